@@ -1,0 +1,164 @@
+// The one boundary between the program and the operating system.
+//
+// Everything that decides is portable and talks to a Desktop; the win32
+// implementation is the product, the fake one is a working simulation for
+// tests. Keep this close to what the OS offers: a boundary, not a framework.
+// No platform type may appear here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CxImage;
+
+// Opaque window identity; 0 is "no window".
+using WindowHandle = std::uintptr_t;
+
+struct Point {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+// As the OS reports window rectangles: right and bottom are exclusive, so the
+// width is right - left. (Rectangles on the game picture are inclusive; that
+// convention belongs to the imaging and screen code, not to this boundary.)
+struct Rect {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+  std::int32_t Width() const { return right - left; }
+  std::int32_t Height() const { return bottom - top; }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct Size {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+// 24-bit RGB with red in the low byte, green in the second, blue in the third.
+using Color = std::uint32_t;
+constexpr Color MakeColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return Color{r} | (Color{g} << 8) | (Color{b} << 16);
+}
+constexpr std::uint8_t RedOf(Color c) { return static_cast<std::uint8_t>(c); }
+constexpr std::uint8_t GreenOf(Color c) { return static_cast<std::uint8_t>(c >> 8); }
+constexpr std::uint8_t BlueOf(Color c) { return static_cast<std::uint8_t>(c >> 16); }
+
+// One synthesized input, shaped like the OS's own input record so that the
+// win32 side passes it through unchanged.
+struct MouseInput {
+  std::int32_t dx = 0;
+  std::int32_t dy = 0;
+  std::uint32_t mouseData = 0;
+  std::uint32_t flags = 0;
+};
+struct KeyInput {
+  std::uint16_t virtualKey = 0;
+  std::uint16_t scanCode = 0;
+  std::uint32_t flags = 0;
+  std::uint32_t time = 0;
+};
+struct Input {
+  enum class Kind { Mouse, Keyboard } kind = Kind::Mouse;
+  MouseInput mouse;
+  KeyInput key;
+  static Input Mouse(MouseInput m) { return Input{Kind::Mouse, m, {}}; }
+  static Input Key(KeyInput k) { return Input{Kind::Keyboard, {}, k}; }
+};
+
+namespace mouse_flags {
+constexpr std::uint32_t Move = 0x0001;
+constexpr std::uint32_t LeftDown = 0x0002;
+constexpr std::uint32_t LeftUp = 0x0004;
+constexpr std::uint32_t RightDown = 0x0008;
+constexpr std::uint32_t RightUp = 0x0010;
+constexpr std::uint32_t MiddleDown = 0x0020;
+constexpr std::uint32_t MiddleUp = 0x0040;
+constexpr std::uint32_t VirtualDesk = 0x4000;
+constexpr std::uint32_t Absolute = 0x8000;
+}  // namespace mouse_flags
+
+namespace key_flags {
+constexpr std::uint32_t KeyUp = 0x0002;
+}  // namespace key_flags
+
+namespace virtual_keys {
+constexpr int LeftButton = 0x01;
+constexpr int RightButton = 0x02;
+constexpr int MiddleButton = 0x04;
+constexpr int Control = 0x11;
+constexpr int Digit0 = 0x30;
+}  // namespace virtual_keys
+
+class Desktop {
+ public:
+  using TimerHandler = std::function<void(unsigned id)>;
+
+  virtual ~Desktop() = default;
+
+  // --- windows ---
+  // Top-level windows in the system's enumeration order (front to back).
+  virtual std::vector<WindowHandle> TopLevelWindows() = 0;
+  virtual bool IsWindow(WindowHandle w) = 0;
+  // At most maxChars characters, as the OS truncates them.
+  virtual std::string ClassName(WindowHandle w, std::size_t maxChars) = 0;
+  virtual std::string Title(WindowHandle w, std::size_t maxChars) = 0;
+  virtual bool IsVisible(WindowHandle w) = 0;
+  virtual bool IsMinimized(WindowHandle w) = 0;
+  // Outer rectangle (frame included) in screen coordinates.
+  virtual bool WindowRect(WindowHandle w, Rect* out) = 0;
+  virtual WindowHandle Parent(WindowHandle w) = 0;
+  // Every descendant, depth first, as the OS enumerates child windows.
+  virtual std::vector<WindowHandle> Descendants(WindowHandle w) = 0;
+  virtual WindowHandle WindowFromPoint(Point screen) = 0;
+  virtual WindowHandle DesktopWindow() = 0;
+  virtual WindowHandle ForegroundWindow() = 0;
+  virtual bool SetForegroundWindow(WindowHandle w) = 0;
+  // New outer size; position and z-order stay.
+  virtual bool ResizeWindow(WindowHandle w, std::int32_t width, std::int32_t height) = 0;
+
+  // --- pixels ---
+  // Copies width x height screen pixels from (left, top) into a 24-bit image.
+  // Pixels outside every monitor come back black. False when nothing could be
+  // captured; *out is then left empty.
+  virtual bool CaptureScreen(std::int32_t left, std::int32_t top, std::int32_t width,
+                             std::int32_t height, CxImage* out) = 0;
+  // A one-pixel outline on the screen through the four inclusive corners,
+  // for diagnostics only.
+  virtual void DrawOutline(std::int32_t left, std::int32_t top, std::int32_t right,
+                           std::int32_t bottom, Color color) = 0;
+
+  // --- input ---
+  virtual bool SendInput(const Input& input) = 0;
+  virtual Point CursorPos() = 0;
+  // The high bit of the asynchronous key state: the key is down right now.
+  virtual bool IsKeyDown(int virtualKey) = 0;
+  virtual bool MouseButtonsSwapped() = 0;
+  virtual Size PrimaryScreenSize() = 0;
+  // Bounding rectangle of all monitors, in screen coordinates.
+  virtual Rect VirtualScreen() = 0;
+
+  // --- time and messages ---
+  // Milliseconds since start; wraps at 2^32.
+  virtual std::uint32_t TickCount() = 0;
+  virtual void Sleep(std::uint32_t ms) = 0;
+  // Removes, translates and dispatches every message waiting in this thread's
+  // queue, timers included.
+  virtual void PumpMessages() = 0;
+  // Window timers of the program's own main window. Re-arming an id replaces
+  // it. Handlers run only from message dispatch (PumpMessages or the main
+  // loop), never from another thread.
+  virtual bool SetTimer(unsigned id, std::uint32_t ms, TimerHandler handler) = 0;
+  virtual void KillTimer(unsigned id) = 0;
+};
+
+// The process-wide desktop. Installed once at start-up; tests install their
+// own per test. Never null after installation.
+Desktop& CurrentDesktop();
+void InstallDesktop(Desktop* desktop);
