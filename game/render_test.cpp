@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -189,6 +191,107 @@ TEST(BoardScreen, LampsShowTheSpecialPieceAndAFullColumn) {
     const std::string text = g.BoardText();
     EXPECT_EQ(text[kSecondMarkerItem], c.special ? 'X' : '.');
     EXPECT_EQ(text[kWarningItem], c.full ? 'X' : '.');
+  }
+}
+
+// How the reader searches for each template, relative to the anchor that is in
+// force when it searches.
+enum class Base { Window, BoardAnchor, PanelAnchor, HomeIcon };
+struct Search {
+  int id;
+  Base base;
+  Box rect;  // relative to the base point; absolute for Base::Window
+  int tol;
+  float percent;
+};
+
+const std::vector<Search>& Searches() {
+  const int w = kWindowWidth;
+  static const std::vector<Search> searches = {
+      {157, Base::Window, kWholeWindow, 25, 0},
+      {186, Base::Window, kWholeWindow, 25, 0},
+      {183, Base::Window, kWholeWindow, 25, 0},
+      {988, Base::Window, {w - 60, 70, w, 375}, 45, 15},
+      {187, Base::BoardAnchor, {9, -191, 31, -169}, 35, 0},
+      // The panel check on the board screen, around the board's anchor.
+      {186, Base::BoardAnchor, {-75, -96, 127, 87}, 35, 10},
+      {183, Base::BoardAnchor, {-75, -96, 127, 87}, 35, 10},
+      {184, Base::PanelAnchor, {191, -40, 346, 25}, 35, 10},
+      {185, Base::PanelAnchor, {191, -40, 346, 25}, 35, 10},
+      {987, Base::HomeIcon, {-553, 290, -235, 511}, 55, 20},
+      {986, Base::HomeIcon, {-553, 290, -235, 511}, 55, 20},
+      {991, Base::HomeIcon, {-609, -60, -183, 183}, 55, 20},
+      {992, Base::HomeIcon, {-609, -60, -183, 183}, 55, 20},
+      {989, Base::HomeIcon, {-609, -60, -183, 183}, 55, 20},
+      {990, Base::HomeIcon, {-609, -60, -183, 183}, 55, 20},
+  };
+  return searches;
+}
+
+TEST(Templates, EachIsFoundOnceWhereExpectedAndNowhereElse) {
+  std::map<int, Canvas> pictures;
+  for (const TemplateCut& t : ReferenceTemplates()) pictures[t.id] = Cut(t);
+  for (Screen screen : {Screen::Board, Screen::PanelA, Screen::PanelB, Screen::Continue,
+                        Screen::ContinueGame, Screen::BackToGame}) {
+    for (int variant : {0, 1}) {
+      for (bool home : {true, false}) {
+        if (!home && screen != Screen::Continue) continue;
+        View view{screen, 100, variant, home};
+        const Canvas shot = RenderWindow(TemplateGame(), view);
+        const bool board = screen == Screen::Board;
+        const bool panel = screen == Screen::PanelA || screen == Screen::PanelB;
+        const bool portal = !board && !panel;
+        for (const Search& s : Searches()) {
+          // The reader only searches relative to an anchor of the screen it is on.
+          if (s.base == Base::BoardAnchor && !board) continue;
+          if (s.base == Base::PanelAnchor && !panel) continue;
+          if (s.base == Base::HomeIcon && !portal) continue;
+          Point base{};
+          if (s.base == Base::BoardAnchor) base = kBoardAnchor;
+          if (s.base == Base::PanelAnchor) base = kPanelAnchor;
+          if (s.base == Base::HomeIcon) base = kHomeIcon;
+          const Box r{base.x + s.rect.l, base.y + s.rect.t, base.x + s.rect.r, base.y + s.rect.b};
+          std::vector<Point> want;
+          for (const TemplateCut& t : ReferenceTemplates()) {
+            const bool shown = t.id == 988 ? home
+                                           : t.screen == screen && (!portal || t.variant == variant);
+            if (t.id == s.id && shown) want.push_back(t.centre);
+          }
+          // The board's panel check must find nothing when no panel is up.
+          if (s.base == Base::BoardAnchor && s.id != 187) want.clear();
+          const std::vector<Point> got = Matches(shot, pictures[s.id], r, s.tol, s.percent);
+          const std::string where = "template " + std::to_string(s.id) + " on " +
+                                    ScreenName(screen) + " variant " + std::to_string(variant) +
+                                    (home ? "" : " without home icon");
+          if (want.empty()) {
+            EXPECT_TRUE(got.empty()) << where << " found at " << got[0].x << "," << got[0].y;
+          } else if (s.percent == 0) {
+            EXPECT_EQ(got, want) << where;
+          } else {
+            // A loose search also accepts the template shifted by a pixel or
+            // two; all of them must be the one spot.
+            EXPECT_FALSE(got.empty()) << where;
+            for (Point p : got) {
+              EXPECT_LE(std::abs(p.x - want[0].x), 2) << where;
+              EXPECT_LE(std::abs(p.y - want[0].y), 2) << where;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(Templates, ZoomedPageHidesEveryAnchorUntilReset) {
+  for (Screen screen : {Screen::Board, Screen::PanelA, Screen::PanelB}) {
+    for (int zoom : {110, 90, 100}) {
+      const Canvas shot = RenderWindow(TemplateGame(), View{screen, zoom, 0, true});
+      int found = 0;
+      for (int id : {157, 186, 183}) {
+        found += static_cast<int>(Matches(shot, Template(id), kWholeWindow, 25, 0).size());
+      }
+      EXPECT_EQ(found, zoom == 100 ? 1 : 0) << ScreenName(screen) << " at " << zoom << " %";
+    }
   }
 }
 
