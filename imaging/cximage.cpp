@@ -242,10 +242,14 @@ bool CxImage::DecodeBmp(std::span<const std::uint8_t> file) {
   if (headerSize == 12) {
     // The old OS/2 core header: 16-bit sizes, 3-byte colour-table entries.
     width = Get16(h + 4);
-    height = static_cast<std::int16_t>(Get16(h + 6));
+    height = Get16(h + 6);
     bpp = Get16(h + 10);
     paletteEntrySize = 3;
-  } else if (headerSize >= 40 && headerSize <= 1024 && size >= kFileHeaderSize + headerSize) {
+  } else if (headerSize >= 40 && headerSize <= 1024) {
+    if (size < kFileHeaderSize + headerSize) {
+      SetError("CxImage::DecodeBmp : truncated header");
+      return false;
+    }
     width = static_cast<std::int32_t>(Get32(h + 4));
     height = static_cast<std::int32_t>(Get32(h + 8));
     bpp = Get16(h + 14);
@@ -253,10 +257,6 @@ bool CxImage::DecodeBmp(std::span<const std::uint8_t> file) {
     clrUsed = Get32(h + 32);
   } else {
     SetError("CxImage::DecodeBmp : unsupported header");
-    return false;
-  }
-  if (size < kFileHeaderSize + headerSize) {
-    SetError("CxImage::DecodeBmp : truncated header");
     return false;
   }
   const bool topDown = height < 0;
