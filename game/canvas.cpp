@@ -76,13 +76,22 @@ void Canvas::VerticalGradient(int left, int top, int right, int bottom, Color fr
 }
 
 void Canvas::FillShape(float left, float top, float right, float bottom,
-                       const std::function<bool(float, float)>& inside, Color c) {
+                       const std::function<bool(float, float)>& inside, Color c, bool convex) {
   const int x0 = std::max(0, static_cast<int>(std::floor(left)));
   const int y0 = std::max(0, static_cast<int>(std::floor(top)));
   const int x1 = std::min(width_, static_cast<int>(std::ceil(right)) + 1);
   const int y1 = std::min(height_, static_cast<int>(std::ceil(bottom)) + 1);
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
+      if (convex) {
+        const int corners = inside(x, y) + inside(x + 1, y) + inside(x, y + 1) +
+                            inside(x + 1, y + 1);
+        if (corners == 4) {
+          Set(x, y, c);
+          continue;
+        }
+        if (corners == 0) continue;
+      }
       int hits = 0;
       for (int sy = 0; sy < 4; ++sy) {
         for (int sx = 0; sx < 4; ++sx) {
@@ -104,7 +113,7 @@ void Canvas::FillEllipse(float cx, float cy, float rx, float ry, Color c) {
               const float dx = (x - cx) / rx, dy = (y - cy) / ry;
               return dx * dx + dy * dy <= 1;
             },
-            c);
+            c, rx >= 4 && ry >= 4);
 }
 
 void Canvas::FillRing(float cx, float cy, float r, float width, Color c) {
@@ -125,7 +134,7 @@ void Canvas::FillRoundRect(float left, float top, float right, float bottom, flo
               const float qy = std::max({top + radius - y, y - (bottom - radius), 0.0f});
               return qx * qx + qy * qy <= radius * radius;
             },
-            c);
+            c, true);
 }
 
 void Canvas::FillPolygon(const std::vector<float>& xy, Color c) {

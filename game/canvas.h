@@ -36,8 +36,10 @@ class Canvas {
   void FillRect(int left, int top, int right, int bottom, Color c);
   void VerticalGradient(int left, int top, int right, int bottom, Color from, Color to);
   // Any shape given by an inside test, sampled 4 x 4 per pixel within the box.
+  // A convex shape is sampled finely only where its edge crosses a pixel.
   void FillShape(float left, float top, float right, float bottom,
-                 const std::function<bool(float, float)>& inside, Color c);
+                 const std::function<bool(float, float)>& inside, Color c,
+                 bool convex = false);
   void FillCircle(float cx, float cy, float r, Color c);
   void FillEllipse(float cx, float cy, float rx, float ry, Color c);
   void FillRing(float cx, float cy, float r, float width, Color c);
