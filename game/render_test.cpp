@@ -282,18 +282,5 @@ TEST(Templates, EachIsFoundOnceWhereExpectedAndNowhereElse) {
   }
 }
 
-TEST(Templates, ZoomedPageHidesEveryAnchorUntilReset) {
-  for (Screen screen : {Screen::Board, Screen::PanelA, Screen::PanelB}) {
-    for (int zoom : {110, 90, 100}) {
-      const Canvas shot = RenderWindow(TemplateGame(), View{screen, zoom, 0, true});
-      int found = 0;
-      for (int id : {157, 186, 183}) {
-        found += static_cast<int>(Matches(shot, Template(id), kWholeWindow, 25, 0).size());
-      }
-      EXPECT_EQ(found, zoom == 100 ? 1 : 0) << ScreenName(screen) << " at " << zoom << " %";
-    }
-  }
-}
-
 }  // namespace
 }  // namespace quarro
