@@ -367,6 +367,52 @@ void DrawResumePage(Canvas& p, bool continueGame, int variant) {
 
 }  // namespace
 
+namespace {
+
+Point Unzoomed(Point window, int zoomPercent) {
+  if (zoomPercent <= 0 || zoomPercent == 100) return window;
+  const int px = window.x - kPageOrigin.x, py = window.y - kPageOrigin.y;
+  return {kPageOrigin.x + px * 100 / zoomPercent, kPageOrigin.y + py * 100 / zoomPercent};
+}
+
+bool Inside(Point p, int l, int t, int r, int b) {
+  return p.x >= l && p.x <= r && p.y >= t && p.y <= b;
+}
+
+}  // namespace
+
+int CellAt(Point window, int zoomPercent) {
+  const Point p = Unzoomed(window, zoomPercent);
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      const Point c = CellPoint(col, row);
+      if (Inside(p, c.x - 22, c.y - 18, c.x + 22, c.y + 26)) return row * kColumns + col;
+    }
+  }
+  return -1;
+}
+
+bool ButtonAt(Screen screen, Point window, int zoomPercent) {
+  const Point p = Unzoomed(window, zoomPercent);
+  switch (screen) {
+    case Screen::Board: return false;
+    case Screen::PanelA:
+    case Screen::PanelB: {
+      const Point a = kPanelAnchor;
+      return Inside(p, a.x + 210, a.y - 26, a.x + 372, a.y + 20);
+    }
+    case Screen::Continue:
+      return Inside(p, kContinueWord.x - 70, kContinueWord.y - 15, kContinueWord.x + 70,
+                    kContinueWord.y + 15);
+    case Screen::ContinueGame:
+    case Screen::BackToGame: {
+      const Point b = screen == Screen::ContinueGame ? kContinueGameButton : kBackToGameButton;
+      return Inside(p, b.x - 70, b.y - 15, b.x + 70, b.y + 15);
+    }
+  }
+  return false;
+}
+
 std::string ScreenName(Screen s) {
   switch (s) {
     case Screen::Board: return "board";
