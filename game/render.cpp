@@ -277,7 +277,7 @@ void DrawPanelPage(Canvas& p, const Game& game, bool variantB) {
   // The cast of the game, waiting for the next round.
   p.FillRoundRect(318, 232, 692, 312, 16, Rgb(0xF3E6FF));
   for (int k = 0; k < kKinds; ++k) {
-    DrawPiece(p, 345 + 53 * k, 260, Piece{static_cast<std::int8_t>(k)});
+    DrawPiece(p, 345 + 53 * k, 260, Piece{static_cast<std::int8_t>(k)}, false);
   }
   p.TextCentered(505, 336, 13, "Every stack of five clears the way", purple);
 
@@ -324,7 +324,7 @@ void DrawPromo(Canvas& p, int top) {
   p.Text(226, top + 70, 13, "New puzzles every morning", Rgb(0x5D3A00));
   p.Text(226, top + 132, 13, "Play free today", kWhite);
   for (int i = 0; i < 3; ++i) {
-    DrawPiece(p, 520 + 42 * i, top + 40, Piece{static_cast<std::int8_t>(i * 2 + 1)});
+    DrawPiece(p, 520 + 42 * i, top + 40, Piece{static_cast<std::int8_t>(i * 2 + 1)}, false);
   }
 }
 
