@@ -162,6 +162,13 @@ TEST(BoardScreen, EveryCellReadsAsItsCode) {
     for (int p = 0; p < 100; ++p) {
       EXPECT_EQ(cells[p], truth[p]) << "board " << i << " cell " << p;
     }
+    // Whatever the pieces, the reader's panel check finds no panel.
+    const Point a = kBoardAnchor;
+    for (int id : {186, 183}) {
+      EXPECT_TRUE(
+          Matches(screen, Template(id), {a.x - 75, a.y - 96, a.x + 127, a.y + 87}, 35, 10).empty())
+          << "board " << i << " template " << id;
+    }
   }
 }
 
