@@ -195,21 +195,28 @@ bool Document::Set(std::string_view section, std::string_view key, std::string_v
     return false;
   }
   const std::string eol = LineBreak();
-  const std::string pair = std::string(key) + "=" + std::string(value);
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on
+  // literal + string.
+  std::string pair(key);
+  pair += '=';
+  pair.append(value);
 
   std::size_t s = FindSection(section);
   if (s == npos) {
     if (!lines_.empty() && lines_.back().terminator.empty()) lines_.back().terminator = eol;
-    lines_.push_back(Classify("[" + std::string(section) + "]", eol));
+    std::string header(1, '[');
+    header.append(section);
+    header += ']';
+    lines_.push_back(Classify(std::move(header), eol));
     lines_.push_back(Classify(pair, eol));
     return true;
   }
   const std::size_t k = FindKey(s, key);
   if (k != npos) {
     Line& line = lines_[k];
-    std::string content = line.has_value
-                              ? line.content.substr(0, line.value_begin) + std::string(value)
-                              : std::string(Trim(line.content)) + "=" + std::string(value);
+    std::string content = line.has_value ? line.content.substr(0, line.value_begin)
+                                         : std::string(Trim(line.content)) + '=';
+    content.append(value);
     lines_[k] = Classify(std::move(content), line.terminator);
     return true;
   }
