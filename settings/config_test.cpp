@@ -145,4 +145,14 @@ TEST_F(ConfigTest, AtomicWriteReplacesTheWholeFile) {
   EXPECT_FALSE(WriteFileAtomically("", "x"));
 }
 
+TEST_F(ConfigTest, AtomicWriteKeepsTheFilesPermissions) {
+  const std::string path = PathOf("f");
+  WriteFile(path, "old");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  ASSERT_TRUE(WriteFileAtomically(path, "new"));
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 }  // namespace

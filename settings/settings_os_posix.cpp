@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <string>
 
 #include "settings/settings_os.h"
@@ -33,22 +32,26 @@ bool WriteAll(int fd, const std::string& content) {
 
 bool WriteFileAtomically(const std::string& path, const std::string& content) {
   if (path.empty()) return false;
+  struct stat old {};
+  const bool exists = stat(path.c_str(), &old) == 0;
   // Windows will not replace a read-only file; neither do we.
-  if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) return false;
+  if (exists && access(path.c_str(), W_OK) != 0) return false;
 
-  std::random_device random;
+  // Unique enough with O_EXCL to settle a clash; nothing here may throw.
+  static unsigned counter = 0;
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(getpid()), ++counter);
     temp = path + suffix;
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
 
-  bool ok = WriteAll(fd, content) && fsync(fd) == 0;
+  bool ok = !exists || fchmod(fd, old.st_mode & 07777) == 0;
+  ok = ok && WriteAll(fd, content) && fsync(fd) == 0;
   ok = (close(fd) == 0) && ok;
   ok = ok && rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) unlink(temp.c_str());
