@@ -69,6 +69,16 @@ TEST_F(ConfigTest, UnreadableFileReadsFallbacksAndIsNeverOverwritten) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"Zendor.ini"});
 }
 
+TEST_F(ConfigTest, HugeFileIsTreatedAsUnreadable) {
+  const std::string path = PathOf("Zendor.ini");
+  WriteFile(path, "[SPEED]\r\nThinkSpeed:=9\r\n");
+  std::filesystem::resize_file(path, 17u << 20);  // sparse: cheap to make
+  const CConfig config(path);
+  EXPECT_EQ(config.GetInt("SPEED", "ThinkSpeed:", 3), 3);
+  EXPECT_FALSE(config.WriteInt("SPEED", "ThinkSpeed:", 5));
+  EXPECT_EQ(std::filesystem::file_size(path), 17u << 20);
+}
+
 TEST_F(ConfigTest, MissingFolderFailsCleanly) {
   const CConfig config(PathOf("no-such-folder/Zendor.ini"));
   EXPECT_FALSE(config.WriteInt("SPEED", "ThinkSpeed:", 5));
