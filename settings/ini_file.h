@@ -15,6 +15,10 @@
 //   name is searched, and in it the first key of a name wins.
 // - A NUL byte ends a name or a value.
 // - A value wrapped in matching single or double quotes loses them.
+// - Numbers: see ParseProfileInt; an empty value reads as missing, not 0.
+// - After a UTF-8 byte-order mark the service converts the text from UTF-8;
+//   we skip the mark and take the bytes as they are, which reads the same
+//   for the ASCII names and numbers that matter here.
 #pragma once
 
 #include <cstddef>
