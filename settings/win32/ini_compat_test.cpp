@@ -124,6 +124,8 @@ class IniCompat : public ::testing::Test {
       EXPECT_EQ(ours.GetInt(q.section, q.key, -5), ServiceInt(path, q.section, q.key, -5));
       EXPECT_EQ(ours.GetString(q.section, q.key, "DEF"),
                 ServiceString(path, q.section, q.key, "DEF"));
+      EXPECT_EQ(ours.GetString(q.section, q.key, " x y  "),
+                ServiceString(path, q.section, q.key, " x y  "));
     }
   }
 
