@@ -21,16 +21,16 @@ std::size_t DriveLength(const std::string& path) {
 std::string ResolveProgramPath(const std::string& folder, const std::string& path) {
   if (DriveLength(path) > 0) return path;
 
-  std::string base = folder;
-  for (char& c : base) {
+  // "/" becomes "\", one "\" is appended, and runs of them collapse to one.
+  std::string base;
+  for (char c : folder + '\\') {
     if (c == '/') c = '\\';
+    if (c == '\\' && !base.empty() && base.back() == '\\') continue;
+    base += c;
   }
-  base += '\\';
-  for (std::size_t at; (at = base.find("\\\\")) != std::string::npos;) base.erase(at, 1);
-
-  // The folder now ends with a backslash, so split into drive and directory
-  // it has no file name; the path's directory, name and extension follow it
-  // unchanged, which is the whole path.
+  // Split by _splitpath, the folder (ending in "\") has only a drive and a
+  // directory, and the path's directory, name and extension joined again are
+  // the path itself.
   return base + path;
 }
 
