@@ -126,6 +126,19 @@ TEST(FakeMessages, SleepDoesNotDispatchAndMissedPeriodsCollapse) {
   EXPECT_EQ(log.lines, (Lines{"1@350", "1@400"}));
 }
 
+TEST(FakeMessages, OnePumpEndsEvenWhenHandlersOutlastTheirPeriod) {
+  FakeDesktop d;
+  int calls = 0;
+  d.SetTimer(1, 10, [&](unsigned) {
+    if (++calls < 5) d.Sleep(15);  // busy past its own next due time
+  });
+  d.Sleep(10);
+  d.PumpMessages();
+  EXPECT_EQ(calls, 1);
+  d.PumpMessages();
+  EXPECT_EQ(calls, 2) << "overdue again by then";
+}
+
 TEST(FakeMessages, PostedMessagesRunAtTheNextPump) {
   FakeDesktop d;
   Log log{d};
