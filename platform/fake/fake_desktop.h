@@ -18,6 +18,13 @@
 //
 // Single-threaded like a user-interface thread; only TickCount() may be read
 // from another thread.
+//
+//   FakeDesktop desktop({1920, 1080});  // now CurrentDesktop()
+//   FakeWindow& browser =
+//       desktop.AddWindow({"Chrome_WidgetWin_1", "Quarro", {100, 80, 1000, 780}});
+//   desktop.SetForegroundWindow(browser.Handle());
+//   ...  // the code under test arms timers, captures, sends input
+//   ASSERT_TRUE(desktop.RunUntil([&] { return finished; }, 3600000));
 #pragma once
 
 #include <atomic>
