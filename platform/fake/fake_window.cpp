@@ -151,11 +151,13 @@ void FakeDesktop::DestroyWindow(FakeWindow& window) {
 }
 
 FakeWindow* FakeDesktop::Find(WindowHandle w) const {
-  if (w == 0) return nullptr;
-  for (const auto& window : windows_) {
-    if (window->handle_ == w) return window->alive_ ? window.get() : nullptr;
-  }
-  return nullptr;
+  // Handles grow with creation, so the list is sorted by them.
+  const auto it = std::lower_bound(windows_.begin(), windows_.end(), w,
+                                   [](const std::unique_ptr<FakeWindow>& window, WindowHandle h) {
+                                     return window->handle_ < h;
+                                   });
+  if (it == windows_.end() || (*it)->handle_ != w || !(*it)->alive_) return nullptr;
+  return it->get();
 }
 
 void FakeDesktop::PlaceInZOrder(FakeWindow& window, bool front) {
