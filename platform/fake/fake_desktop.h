@@ -41,13 +41,11 @@
 
 class FakeDesktop;
 
-// Logical mouse buttons, as window messages name them (after any swap).
-enum class MouseButton { Left, Right, Middle };
-
 struct FakeMouseEvent {
   enum class Kind { Press, Move, Release } kind = Kind::Move;
-  MouseButton button = MouseButton::Left;  // meaningful for Press and Release
-  Point screen;                            // cursor in screen coordinates
+  // Logical, as window messages name them (after any swap).
+  enum class Button { Left, Right, Middle } button = Button::Left;  // for Press and Release
+  Point screen;                                                     // cursor in screen coordinates
   Point local;  // cursor relative to the receiving window's outer top-left
   std::uint32_t tick = 0;
   friend bool operator==(const FakeMouseEvent&, const FakeMouseEvent&) = default;
@@ -326,7 +324,7 @@ class FakeDesktop : public Desktop {
   Point KeepOnMonitor(Point p) const;
   void MoveCursor(Point target);
   void Button(int physicalButton, bool down);
-  void DeliverMouse(FakeWindow& window, FakeMouseEvent::Kind kind, MouseButton button);
+  void DeliverMouse(FakeWindow& window, FakeMouseEvent::Kind kind, FakeMouseEvent::Button button);
   void DeliverKey(int virtualKey, bool down);
 
   void AdvanceTo(std::uint64_t time) { now_.store(time, std::memory_order_relaxed); }

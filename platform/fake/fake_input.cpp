@@ -39,7 +39,8 @@ Point FakeDesktop::KeepOnMonitor(Point p) const {
   return best;
 }
 
-void FakeDesktop::DeliverMouse(FakeWindow& window, FakeMouseEvent::Kind kind, MouseButton button) {
+void FakeDesktop::DeliverMouse(FakeWindow& window, FakeMouseEvent::Kind kind,
+                               FakeMouseEvent::Button button) {
   if (!window.alive_) return;
   const Rect r = window.ScreenRect();
   const FakeMouseEvent event{
@@ -53,16 +54,17 @@ void FakeDesktop::MoveCursor(Point target) {
   if (target == cursor_) return;
   cursor_ = target;
   FakeWindow* receiver = capture_ != nullptr ? capture_ : Find(WindowFromPoint(cursor_));
-  if (receiver != nullptr) DeliverMouse(*receiver, FakeMouseEvent::Kind::Move, MouseButton::Left);
+  if (receiver != nullptr)
+    DeliverMouse(*receiver, FakeMouseEvent::Kind::Move, FakeMouseEvent::Button::Left);
 }
 
 void FakeDesktop::Button(int physicalButton, bool down) {
   keyDown_[physicalButton] = down;
-  MouseButton button = MouseButton::Middle;
+  FakeMouseEvent::Button button = FakeMouseEvent::Button::Middle;
   if (physicalButton == virtual_keys::LeftButton) {
-    button = swapped_ ? MouseButton::Right : MouseButton::Left;
+    button = swapped_ ? FakeMouseEvent::Button::Right : FakeMouseEvent::Button::Left;
   } else if (physicalButton == virtual_keys::RightButton) {
-    button = swapped_ ? MouseButton::Left : MouseButton::Right;
+    button = swapped_ ? FakeMouseEvent::Button::Left : FakeMouseEvent::Button::Right;
   }
   FakeWindow* receiver = capture_ != nullptr ? capture_ : Find(WindowFromPoint(cursor_));
   if (receiver == nullptr) return;

@@ -8,6 +8,7 @@
 namespace {
 
 using Kind = FakeMouseEvent::Kind;
+using MouseButton = FakeMouseEvent::Button;
 constexpr std::uint32_t kAbsoluteMove = mouse_flags::Move | mouse_flags::Absolute;
 
 // The cursor encoding the program's move executor uses.
