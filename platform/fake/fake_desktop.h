@@ -43,10 +43,11 @@ class FakeDesktop;
 
 struct FakeMouseEvent {
   enum class Kind { Press, Move, Release } kind = Kind::Move;
-  // Logical, as window messages name them (after any swap).
-  enum class Button { Left, Right, Middle } button = Button::Left;  // for Press and Release
-  Point screen;                                                     // cursor in screen coordinates
-  Point local;  // cursor relative to the receiving window's outer top-left
+  // Logical, as window messages name them (after any swap); moves say Left.
+  enum class Button { Left, Right, Middle } button = Button::Left;
+  // The cursor on the screen, and relative to the receiver's outer top-left.
+  Point screen;
+  Point local;
   std::uint32_t tick = 0;
   friend bool operator==(const FakeMouseEvent&, const FakeMouseEvent&) = default;
 };
