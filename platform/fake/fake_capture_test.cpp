@@ -13,12 +13,12 @@ constexpr Color kGreen = MakeColor(0, 200, 0);
 constexpr Color kBlue = MakeColor(0, 0, 255);
 constexpr Color kGrey = MakeColor(90, 90, 90);
 
-WindowSpec Spec(Rect rect, Color background) {
-  WindowSpec spec;
-  spec.className = "Paint";
-  spec.rect = rect;
-  spec.background = background;
-  return spec;
+WindowParams Params(Rect rect, Color background) {
+  WindowParams params;
+  params.className = "Paint";
+  params.rect = rect;
+  params.background = background;
+  return params;
 }
 
 // Image coordinates from the top.
@@ -30,10 +30,10 @@ Color At(const CxImage& img, int x, int y) {
 TEST(FakeCapture, ComposesWindowsBackToFrontAndClipsChildren) {
   FakeDesktop d({400, 300});
   d.SetDesktopColor(kGrey);
-  FakeWindow& back = d.AddWindow(Spec({0, 0, 100, 100}, kRed));
-  FakeWindow& front = d.AddWindow(Spec({50, 50, 150, 150}, kBlue));
+  FakeWindow& back = d.AddWindow(Params({0, 0, 100, 100}, kRed));
+  FakeWindow& front = d.AddWindow(Params({50, 50, 150, 150}, kBlue));
   // Sticks out of its parent by 10 pixels on the right.
-  d.AddChild(front, Spec({60, 0, 110, 20}, kGreen));
+  d.AddChild(front, Params({60, 0, 110, 20}, kGreen));
 
   CxImage shot;
   ASSERT_TRUE(d.CaptureScreen(40, 40, 130, 130, &shot));
@@ -73,7 +73,7 @@ TEST(FakeCapture, OnlyMonitorsHavePixels) {
   d.SetDesktopColor(kGrey);
   EXPECT_EQ(d.VirtualScreen(), (Rect{-640, -300, 800, 600}));
   EXPECT_EQ(d.PrimaryScreenSize(), (Size{800, 600}));
-  d.AddWindow(Spec({-700, -50, 100, 700}, kRed));  // spans every monitor and the gaps
+  d.AddWindow(Params({-700, -50, 100, 700}, kRed));  // spans every monitor and the gaps
 
   const struct {
     Point screen;
@@ -95,7 +95,7 @@ TEST(FakeCapture, OnlyMonitorsHavePixels) {
 
 TEST(FakeCapture, PaintsOnlyWhenInvalid) {
   FakeDesktop d({200, 200});
-  FakeWindow& w = d.AddWindow(Spec({10, 10, 60, 60}, kRed));
+  FakeWindow& w = d.AddWindow(Params({10, 10, 60, 60}, kRed));
   int paints = 0;
   w.SetPainter([&](CxImage& surface) {
     ++paints;
@@ -139,7 +139,7 @@ TEST(FakeCapture, RefusesImpossibleRectangles) {
 
 TEST(FakeCapture, OutlinesAreRecordedAndDrawnOnlyWhenAsked) {
   FakeDesktop d({100, 100});
-  d.AddWindow(Spec({0, 0, 100, 100}, kBlue));
+  d.AddWindow(Params({0, 0, 100, 100}, kBlue));
   d.Sleep(7);
   d.DrawOutline(10, 20, 30, 40, kRed);
   ASSERT_EQ(d.Outlines().size(), 1u);
@@ -159,7 +159,7 @@ TEST(FakeCapture, OutlinesAreRecordedAndDrawnOnlyWhenAsked) {
 TEST(FakeCapture, WritesTheScreenAsBmp) {
   FakeDesktop d({64, 48});
   d.AddMonitor({-32, 0, 0, 48});
-  d.AddWindow(Spec({-10, 5, 20, 25}, kGreen));
+  d.AddWindow(Params({-10, 5, 20, 25}, kGreen));
   const std::string path = ::testing::TempDir() + "fake_screen.bmp";
   ASSERT_TRUE(d.WriteScreenBmp(path));
   CxImage read;

@@ -59,7 +59,7 @@ struct FakeKeyEvent {
   friend bool operator==(const FakeKeyEvent&, const FakeKeyEvent&) = default;
 };
 
-struct WindowSpec {
+struct WindowParams {
   std::string className;
   std::string title;
   // Screen rectangle for a top-level window; for a child, relative to the
@@ -207,18 +207,18 @@ class FakeDesktop : public Desktop {
 
   // A new top-level window in front of the others (behind topmost ones).
   template <class W = FakeWindow, class... Args>
-  W& AddWindow(const WindowSpec& spec, Args&&... args) {
+  W& AddWindow(const WindowParams& params, Args&&... args) {
     auto window = std::make_unique<W>(std::forward<Args>(args)...);
     W& ref = *window;
-    Adopt(std::move(window), spec, nullptr);
+    Adopt(std::move(window), params, nullptr);
     return ref;
   }
   // A new child behind its existing siblings, so enumeration follows creation.
   template <class W = FakeWindow, class... Args>
-  W& AddChild(FakeWindow& parent, const WindowSpec& spec, Args&&... args) {
+  W& AddChild(FakeWindow& parent, const WindowParams& params, Args&&... args) {
     auto window = std::make_unique<W>(std::forward<Args>(args)...);
     W& ref = *window;
-    Adopt(std::move(window), spec, &parent);
+    Adopt(std::move(window), params, &parent);
     return ref;
   }
   void DestroyWindow(FakeWindow& window);
@@ -309,7 +309,7 @@ class FakeDesktop : public Desktop {
     TimerHandler handler;
   };
 
-  void Adopt(std::unique_ptr<FakeWindow> window, const WindowSpec& spec, FakeWindow* parent);
+  void Adopt(std::unique_ptr<FakeWindow> window, const WindowParams& params, FakeWindow* parent);
   void Unlink(FakeWindow& window);
   void PlaceInZOrder(FakeWindow& window, bool front);
   void Activate(FakeWindow& window);

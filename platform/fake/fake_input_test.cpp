@@ -25,11 +25,11 @@ Input Mouse(std::int32_t dx, std::int32_t dy, std::uint32_t flags) {
   return Input::Mouse({dx, dy, 0, flags});
 }
 
-WindowSpec Spec(const char* cls, Rect rect) {
-  WindowSpec spec;
-  spec.className = cls;
-  spec.rect = rect;
-  return spec;
+WindowParams Params(const char* cls, Rect rect) {
+  WindowParams params;
+  params.className = cls;
+  params.rect = rect;
+  return params;
 }
 
 // Moves through SendInput the way the executor does, but with an encoding
@@ -114,7 +114,7 @@ TEST(FakeInput, VirtualDeskFlagReachesMonitorsLeftOfAndAboveThePrimary) {
     FakeDesktop d({1920, 1080});
     d.AddMonitor(c.second);
     FakeWindow& game = d.AddWindow(
-        Spec("Game", {c.target.x - 50, c.target.y - 50, c.target.x + 50, c.target.y + 50}));
+        Params("Game", {c.target.x - 50, c.target.y - 50, c.target.x + 50, c.target.y + 50}));
     const Rect v = d.VirtualScreen();
     const std::int32_t dx = Exact(c.target.x - v.left, v.Width());
     const std::int32_t dy = Exact(c.target.y - v.top, v.Height());
@@ -163,8 +163,8 @@ TEST(FakeInput, DragGoesToTheWindowUnderTheCursorOrTheCapturingOne) {
   for (const bool captures : {true, false}) {
     SCOPED_TRACE(captures ? "capturing" : "not capturing");
     FakeDesktop d({1024, 768});
-    FakeWindow& game = d.AddWindow(Spec("Game", {100, 100, 500, 500}));
-    FakeWindow& other = d.AddWindow(Spec("Other", {600, 100, 900, 500}));
+    FakeWindow& game = d.AddWindow(Params("Game", {100, 100, 500, 500}));
+    FakeWindow& other = d.AddWindow(Params("Other", {600, 100, 900, 500}));
     game.SetCapturesDrags(captures);
 
     MoveTo(d, {150, 150});
@@ -212,7 +212,7 @@ TEST(FakeInput, ButtonFlagsArePhysicalAndWindowsSeeLogicalButtons) {
   for (const auto& c : cases) {
     FakeDesktop d({800, 600});
     d.SetMouseButtonsSwapped(c.swapped);
-    FakeWindow& w = d.AddWindow(Spec("W", {0, 0, 800, 600}));
+    FakeWindow& w = d.AddWindow(Params("W", {0, 0, 800, 600}));
     d.SendInput(Mouse(0, 0, c.down));
     for (const int vk :
          {virtual_keys::LeftButton, virtual_keys::RightButton, virtual_keys::MiddleButton}) {
@@ -234,9 +234,9 @@ TEST(FakeInput, ButtonFlagsArePhysicalAndWindowsSeeLogicalButtons) {
 
 TEST(FakeInput, PressActivatesTheClickedTopLevelWindow) {
   FakeDesktop d({800, 600});
-  FakeWindow& back = d.AddWindow(Spec("Back", {0, 0, 400, 400}));
-  FakeWindow& child = d.AddChild(back, Spec("Child", {0, 0, 100, 100}));
-  FakeWindow& front = d.AddWindow(Spec("Front", {200, 200, 600, 600}));
+  FakeWindow& back = d.AddWindow(Params("Back", {0, 0, 400, 400}));
+  FakeWindow& child = d.AddChild(back, Params("Child", {0, 0, 100, 100}));
+  FakeWindow& front = d.AddWindow(Params("Front", {200, 200, 600, 600}));
   d.SetForegroundWindow(front.Handle());
 
   MoveTo(d, {50, 50});
@@ -254,9 +254,9 @@ TEST(FakeInput, PressActivatesTheClickedTopLevelWindow) {
 
 TEST(FakeInput, KeysGoToTheFocusInTheForegroundWindow) {
   FakeDesktop d;
-  FakeWindow& browser = d.AddWindow(Spec("Browser", {0, 0, 500, 500}));
-  FakeWindow& page = d.AddChild(browser, Spec("Page", {0, 50, 500, 500}));
-  FakeWindow& other = d.AddWindow(Spec("Other", {0, 0, 100, 100}));
+  FakeWindow& browser = d.AddWindow(Params("Browser", {0, 0, 500, 500}));
+  FakeWindow& page = d.AddChild(browser, Params("Page", {0, 50, 500, 500}));
+  FakeWindow& other = d.AddWindow(Params("Other", {0, 0, 100, 100}));
   const auto key = [&](int vk, bool up) {
     d.SendInput(Input::Key({static_cast<std::uint16_t>(vk), 0, up ? key_flags::KeyUp : 0u, 0}));
   };
@@ -292,7 +292,7 @@ TEST(FakeInput, KeysGoToTheFocusInTheForegroundWindow) {
 
 TEST(FakeInput, UserInputIsNotLoggedButSeen) {
   FakeDesktop d({800, 600});
-  FakeWindow& w = d.AddWindow(Spec("W", {0, 0, 800, 600}));
+  FakeWindow& w = d.AddWindow(Params("W", {0, 0, 800, 600}));
   d.UserMoveCursor({10, 20});
   d.UserButton(virtual_keys::LeftButton, true);
   EXPECT_TRUE(d.IsKeyDown(virtual_keys::LeftButton));

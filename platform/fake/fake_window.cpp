@@ -106,20 +106,20 @@ Rect FakeDesktop::VirtualScreen() {
 
 // --- FakeDesktop: the window tree ---
 
-void FakeDesktop::Adopt(std::unique_ptr<FakeWindow> window, const WindowSpec& spec,
+void FakeDesktop::Adopt(std::unique_ptr<FakeWindow> window, const WindowParams& params,
                         FakeWindow* parent) {
   FakeWindow& w = *window;
   w.owner_ = this;
   w.handle_ = nextHandle_;
   nextHandle_ += 4;  // handles are never reused, so a stale one stays invalid
   w.alive_ = true;
-  w.className_ = spec.className;
-  w.title_ = spec.title;
-  w.rect_ = spec.rect;
+  w.className_ = params.className;
+  w.title_ = params.title;
+  w.rect_ = params.rect;
   w.rect_.right = std::max(w.rect_.right, w.rect_.left);
   w.rect_.bottom = std::max(w.rect_.bottom, w.rect_.top);
-  w.visible_ = spec.visible;
-  w.background_ = spec.background;
+  w.visible_ = params.visible;
+  w.background_ = params.background;
   w.dirty_ = true;
   w.parent_ = parent;
   windows_.push_back(std::move(window));

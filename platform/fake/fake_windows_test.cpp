@@ -4,12 +4,12 @@
 
 namespace {
 
-WindowSpec Spec(const char* cls, Rect rect, const char* title = "title") {
-  WindowSpec spec;
-  spec.className = cls;
-  spec.title = title;
-  spec.rect = rect;
-  return spec;
+WindowParams Params(const char* cls, Rect rect, const char* title = "title") {
+  WindowParams params;
+  params.className = cls;
+  params.title = title;
+  params.rect = rect;
+  return params;
 }
 
 TEST(FakeWindows, InstallsItselfForItsLifetime) {
@@ -25,13 +25,13 @@ TEST(FakeWindows, InstallsItselfForItsLifetime) {
 
 TEST(FakeWindows, EnumeratesFrontToBackWithTopmostBandAndActivation) {
   FakeDesktop d;
-  FakeWindow& onTop = d.AddWindow(Spec("Tool", {0, 0, 50, 50}));
+  FakeWindow& onTop = d.AddWindow(Params("Tool", {0, 0, 50, 50}));
   onTop.SetTopmost(true);
-  FakeWindow& a = d.AddWindow(Spec("A", {0, 0, 100, 100}));
-  FakeWindow& b = d.AddWindow(Spec("B", {0, 0, 100, 100}));
-  WindowSpec hiddenSpec = Spec("Hidden", {0, 0, 100, 100});
-  hiddenSpec.visible = false;
-  FakeWindow& hidden = d.AddWindow(hiddenSpec);
+  FakeWindow& a = d.AddWindow(Params("A", {0, 0, 100, 100}));
+  FakeWindow& b = d.AddWindow(Params("B", {0, 0, 100, 100}));
+  WindowParams hiddenParams = Params("Hidden", {0, 0, 100, 100});
+  hiddenParams.visible = false;
+  FakeWindow& hidden = d.AddWindow(hiddenParams);
   const WindowHandle t = onTop.Handle(), ha = a.Handle(), hb = b.Handle(), hh = hidden.Handle();
 
   // New windows go in front, but behind the topmost band; hidden ones are
@@ -58,15 +58,15 @@ TEST(FakeWindows, EnumeratesFrontToBackWithTopmostBandAndActivation) {
   EXPECT_FALSE(d.IsWindow(hb));
   EXPECT_FALSE(b.IsAlive());
   EXPECT_EQ(d.TopLevelWindows(), (std::vector<WindowHandle>{t, hh, ha}));
-  FakeWindow& c = d.AddWindow(Spec("C", {0, 0, 10, 10}));
+  FakeWindow& c = d.AddWindow(Params("C", {0, 0, 10, 10}));
   EXPECT_NE(c.Handle(), hb) << "a destroyed window's handle must stay invalid";
 }
 
 TEST(FakeWindows, ForegroundPassesToTheNextShownWindow) {
   FakeDesktop d;
-  FakeWindow& back = d.AddWindow(Spec("Back", {0, 0, 100, 100}));
-  FakeWindow& middle = d.AddWindow(Spec("Middle", {0, 0, 100, 100}));
-  FakeWindow& front = d.AddWindow(Spec("Front", {0, 0, 100, 100}));
+  FakeWindow& back = d.AddWindow(Params("Back", {0, 0, 100, 100}));
+  FakeWindow& middle = d.AddWindow(Params("Middle", {0, 0, 100, 100}));
+  FakeWindow& front = d.AddWindow(Params("Front", {0, 0, 100, 100}));
 
   d.SetForegroundWindow(front.Handle());
   front.SetMinimized(true);
@@ -79,10 +79,10 @@ TEST(FakeWindows, ForegroundPassesToTheNextShownWindow) {
 
 TEST(FakeWindows, AnswersQueriesAsTheSystemDoes) {
   FakeDesktop d({1024, 768});
-  FakeWindow& top = d.AddWindow(Spec("Chrome_WidgetWin_1", {10, 20, 510, 420}, "Game - Browser"));
-  FakeWindow& page = d.AddChild(top, Spec("Chrome_RenderWidgetHostHWND", {8, 80, 492, 392}, ""));
-  FakeWindow& inner = d.AddChild(page, Spec("Inner", {1, 2, 11, 12}));
-  FakeWindow& side = d.AddChild(top, Spec("Side", {0, 0, 8, 400}));
+  FakeWindow& top = d.AddWindow(Params("Chrome_WidgetWin_1", {10, 20, 510, 420}, "Game - Browser"));
+  FakeWindow& page = d.AddChild(top, Params("Chrome_RenderWidgetHostHWND", {8, 80, 492, 392}, ""));
+  FakeWindow& inner = d.AddChild(page, Params("Inner", {1, 2, 11, 12}));
+  FakeWindow& side = d.AddChild(top, Params("Side", {0, 0, 8, 400}));
 
   EXPECT_EQ(d.ClassName(top.Handle(), 100), "Chrome_WidgetWin_1");
   EXPECT_EQ(d.ClassName(top.Handle(), 6), "Chrome");
@@ -121,14 +121,14 @@ TEST(FakeWindows, AnswersQueriesAsTheSystemDoes) {
 
 TEST(FakeWindows, WindowFromPointFindsTheDeepestShownWindow) {
   FakeDesktop d({800, 600});
-  FakeWindow& back = d.AddWindow(Spec("Back", {0, 0, 400, 400}));
-  FakeWindow& front = d.AddWindow(Spec("Front", {200, 200, 600, 500}));
-  FakeWindow& child = d.AddChild(front, Spec("Child", {10, 10, 110, 110}));
-  FakeWindow& grandchild = d.AddChild(child, Spec("Grand", {50, 50, 150, 150}));
-  WindowSpec hiddenSpec = Spec("Hidden", {0, 0, 100, 50});
-  hiddenSpec.visible = false;
-  d.AddChild(back, hiddenSpec);
-  FakeWindow& minimized = d.AddWindow(Spec("Min", {700, 0, 800, 100}));
+  FakeWindow& back = d.AddWindow(Params("Back", {0, 0, 400, 400}));
+  FakeWindow& front = d.AddWindow(Params("Front", {200, 200, 600, 500}));
+  FakeWindow& child = d.AddChild(front, Params("Child", {10, 10, 110, 110}));
+  FakeWindow& grandchild = d.AddChild(child, Params("Grand", {50, 50, 150, 150}));
+  WindowParams hiddenParams = Params("Hidden", {0, 0, 100, 50});
+  hiddenParams.visible = false;
+  d.AddChild(back, hiddenParams);
+  FakeWindow& minimized = d.AddWindow(Params("Min", {700, 0, 800, 100}));
   minimized.SetMinimized(true);
 
   const struct {
@@ -159,7 +159,7 @@ class FramedWindow : public FakeWindow {
 
  protected:
   void OnCreate() override {
-    page = &Owner().AddChild(*this, Spec("Page", {}));
+    page = &Owner().AddChild(*this, Params("Page", {}));
     Layout(Size{PlacedRect().Width(), PlacedRect().Height()});
   }
   void OnResize(Size size) override {
@@ -173,8 +173,8 @@ class FramedWindow : public FakeWindow {
 
 TEST(FakeWindows, ResizeKeepsPlaceAndOrderAndLetsTheWindowLayOut) {
   FakeDesktop d;
-  FramedWindow& browser = d.AddWindow<FramedWindow>(Spec("Browser", {100, 50, 600, 450}));
-  d.AddWindow(Spec("Other", {0, 0, 10, 10}));
+  FramedWindow& browser = d.AddWindow<FramedWindow>(Params("Browser", {100, 50, 600, 450}));
+  d.AddWindow(Params("Other", {0, 0, 10, 10}));
   const auto order = d.TopLevelWindows();
 
   ASSERT_TRUE(d.ResizeWindow(browser.Handle(), 853, 635));
