@@ -449,6 +449,16 @@ TEST_F(Analysis, FindColorPixelModesAndBounds) {
   EXPECT_TRUE(FindColorPixel(pic.get(), MakeColor(252, 255, 253), &out, 0, 0, 6, 5, 1, 0, false));
   MatchTolerance = 2;
   EXPECT_FALSE(FindColorPixel(pic.get(), MakeColor(252, 255, 253), &out, 0, 0, 6, 5, 1, 0, false));
+
+  // Palette pictures compare their colour-table colours exactly.
+  Bitmap pal = Picture(
+      3, 1, [](int, int) { return 0u; }, 8);
+  pal->SetPaletteColor(1, {255, 255, 254, 0});
+  SetPixel(*pal, 2, 0, MakeColor(254, 255, 255));
+  MatchTolerance = 25;
+  EXPECT_FALSE(FindColorPixel(pal.get(), kWhite, &out, 0, 0, 3, 1, 0, 0, false));
+  EXPECT_TRUE(FindColorPixel(pal.get(), MakeColor(254, 255, 255), &out, 0, 0, 3, 1, 0, 0, false));
+  EXPECT_EQ(out, (Point{2, 0}));
 }
 
 TEST_F(Analysis, LocateSearchesInsideTheRectangleAndReportsWindowCoordinates) {

@@ -149,6 +149,21 @@ TEST_F(TextRecogTest, ReadsOneTwentyWithBlankMargins) {
   EXPECT_EQ(TextRecog::ToNumber(ReadAll()), 120);
 }
 
+TEST_F(TextRecogTest, PaletteSnapshotsReadLikeTrueColour) {
+  Bitmap line = Line({2, 8, 3}, 4, 6, 2);
+  for (int bpp : {1, 8}) {
+    SCOPED_TRACE(bpp);
+    auto pal = std::make_unique<CxImage>();
+    ASSERT_TRUE(pal->Create(line->Width(), line->Height(), bpp));
+    pal->SetPaletteColor(0, {0, 0, 0, 0});
+    pal->SetPaletteColor(1, {250, 250, 250, 0});  // near white, within tolerance
+    for (int y = 0; y < line->Height(); ++y)
+      for (int x = 0; x < line->Width(); ++x) SetPixel(*pal, x, y, PixelAt(*line, x, y));
+    GameSnapshot = std::move(pal);
+    EXPECT_EQ(ReadAll(), "120");
+  }
+}
+
 TEST_F(TextRecogTest, LineEdgeCases) {
   struct Case {
     const char* name;
