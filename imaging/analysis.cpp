@@ -21,12 +21,16 @@ int Saturate(std::int64_t v) {
   return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-// |a - b| <= t in one unsigned comparison (t >= 0).
+// Channels differ by 255 at most, so any larger tolerance is 255.
+inline int ChannelTolerance(int t) { return std::min(t, 255); }
+
+// |a - b| <= t in one unsigned comparison (0 <= t <= 255).
 inline bool Near(int a, int b, int t) {
   return static_cast<unsigned>(a - b + t) <= static_cast<unsigned>(2 * t);
 }
 
 inline bool Matches(const std::uint8_t* bgr, Color color, int t) {
+  t = ChannelTolerance(t);
   return t >= 0 && Near(bgr[0], BlueOf(color), t) && Near(bgr[1], GreenOf(color), t) &&
          Near(bgr[2], RedOf(color), t);
 }
@@ -92,7 +96,7 @@ bool SearchTemplate(const CxImage* area, const CxImage* tpl, Point* out, int all
 
   // Palette pictures are compared on their colour-table colours, exactly.
   const bool exact = area->IsPaletted() || tpl->IsPaletted();
-  const int t = exact ? 0 : MatchTolerance;
+  const int t = exact ? 0 : ChannelTolerance(MatchTolerance);
   Rgb24 expandedArea;
   if (area->IsPaletted()) expandedArea = Expand(*area);
   auto areaRow = [&](int y) -> const std::uint8_t* {

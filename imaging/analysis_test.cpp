@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -220,9 +221,11 @@ TEST_F(Analysis, ToleranceIsPerChannelAndInclusive) {
     int tolerance;
     bool found;
   };
-  const Case cases[] = {{MakeColor(125, 75, 125), 25, true},  {MakeColor(126, 100, 100), 25, false},
-                        {MakeColor(100, 100, 74), 25, false}, {MakeColor(102, 98, 100), 2, true},
-                        {MakeColor(100, 100, 100), 0, true},  {MakeColor(100, 100, 101), 0, false}};
+  const Case cases[] = {
+      {MakeColor(125, 75, 125), 25, true},     {MakeColor(126, 100, 100), 25, false},
+      {MakeColor(100, 100, 74), 25, false},    {MakeColor(102, 98, 100), 2, true},
+      {MakeColor(100, 100, 100), 0, true},     {MakeColor(100, 100, 101), 0, false},
+      {MakeColor(255, 0, 255), INT_MAX, true}, {MakeColor(100, 100, 100), INT_MIN, false}};
   for (const Case& c : cases) {
     Bitmap area = Filled(3, 3, c.area);
     MatchTolerance = c.tolerance;
@@ -354,6 +357,7 @@ TEST_F(Analysis, CountColorPixelsOnTrueColourAndPalettePictures) {
     EXPECT_EQ(CountColorPixels(img, MakeColor(0xFE, 0x5E, 0x5F), 0), 1);
     EXPECT_EQ(CountColorPixels(img, MakeColor(0xFE, 0x5E, 0x5F), -1), 0);
     EXPECT_EQ(CountColorPixels(img, kBlack, 255), 12);
+    EXPECT_EQ(CountColorPixels(img, kWhite, INT_MAX), 12);
   }
   EXPECT_EQ(CountColorPixels(nullptr, kBlack, 255), 0);
   CxImage empty;
