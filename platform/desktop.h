@@ -161,4 +161,5 @@ class Desktop {
 // The process-wide desktop. Installed once at start-up; tests install their
 // own per test. Never null after installation.
 Desktop& CurrentDesktop();
+bool HasDesktop();
 void InstallDesktop(Desktop* desktop);
