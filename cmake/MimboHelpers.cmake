@@ -17,9 +17,31 @@ function(mimbo_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   mimbo_warnings(${name})
   if(CMAKE_CROSSCOMPILING)
+    mimbo_wine_session()
     add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_session
+                         ENVIRONMENT "MIMBO_WINEPREFIX=${MIMBO_WINEPREFIX}")
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "MIMBO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endif()
+endfunction()
+
+# The Wine side of the cross build: a prefix of the build tree's own, so suites
+# of different trees never share a wineserver, and one Xvfb and wineserver for
+# the whole ctest run (setup and cleanup fixtures around every Wine test).
+set(MIMBO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the cross-built tests")
+function(mimbo_wine_session)
+  get_property(done GLOBAL PROPERTY MIMBO_WINE_SESSION)
+  if(done)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY MIMBO_WINE_SESSION ON)
+  set(run ${PROJECT_SOURCE_DIR}/cmake/wine-run)
+  add_test(NAME wine_session_start COMMAND ${run} --start)
+  add_test(NAME wine_session_stop COMMAND ${run} --stop)
+  set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session
+                       ENVIRONMENT "MIMBO_WINEPREFIX=${MIMBO_WINEPREFIX}")
+  set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session
+                       ENVIRONMENT "MIMBO_WINEPREFIX=${MIMBO_WINEPREFIX}")
 endfunction()
