@@ -45,3 +45,30 @@ function(mimbo_wine_session)
   set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session
                        ENVIRONMENT "MIMBO_WINEPREFIX=${MIMBO_WINEPREFIX}")
 endfunction()
+
+# mimbo_win32_manifest(target [ADMINISTRATOR])
+# Embeds the application manifest: DPI aware, so every coordinate the program
+# sees is a physical pixel, and the execution level. The program asks for
+# administrator rights (ADMINISTRATOR) to send input to an elevated browser;
+# tests and tools run asInvoker. A target gets at most one manifest, so a
+# resource script of its own must not carry another.
+function(mimbo_win32_manifest target)
+  if(NOT WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "ADMINISTRATOR" "" "" ${ARGN})
+  if(ARG_ADMINISTRATOR)
+    set(MIMBO_EXECUTION_LEVEL requireAdministrator)
+  else()
+    set(MIMBO_EXECUTION_LEVEL asInvoker)
+  endif()
+  set(MIMBO_MANIFEST_NAME ${target})
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest.d)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/app.manifest.in ${dir}/${target}.manifest @ONLY)
+  # 1 = the process's manifest, 24 = RT_MANIFEST; numbers, so no headers.
+  file(CONFIGURE OUTPUT ${dir}/${target}.manifest.rc
+       CONTENT "1 24 \"${dir}/${target}.manifest\"\n")
+  set_source_files_properties(${dir}/${target}.manifest.rc PROPERTIES
+                              OBJECT_DEPENDS ${dir}/${target}.manifest)
+  target_sources(${target} PRIVATE ${dir}/${target}.manifest.rc)
+endfunction()
