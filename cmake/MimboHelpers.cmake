@@ -44,6 +44,10 @@ function(mimbo_wine_session)
                        ENVIRONMENT "MIMBO_WINEPREFIX=${MIMBO_WINEPREFIX}")
   set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session
                        ENVIRONMENT "MIMBO_WINEPREFIX=${MIMBO_WINEPREFIX}")
+  # Static linking is easy to lose with one new library; catch it here.
+  find_program(MIMBO_OBJDUMP NAMES ${MINGW_PREFIX}-objdump objdump REQUIRED)
+  add_test(NAME static_imports
+           COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-imports ${MIMBO_OBJDUMP} ${CMAKE_BINARY_DIR})
 endfunction()
 
 # mimbo_win32_manifest(target [ADMINISTRATOR])

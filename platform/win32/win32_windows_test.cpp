@@ -204,9 +204,18 @@ TEST_F(Win32Windows, ResizeKeepsPlaceOrderAndFocus) {
   EXPECT_FALSE(desktop->ResizeWindow(0, 100, 100));
 }
 
-TEST(Win32Manifest, ProcessIsDpiAware) {
-  // From the embedded manifest; without it every coordinate would be scaled.
-  EXPECT_TRUE(IsProcessDPIAware());
+// Wine reports every process DPI aware, so the manifest is read back from
+// the executable's resources instead.
+TEST(Win32Manifest, ExecutableDeclaresDpiAwarenessAndRunsAsInvoker) {
+  const HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(found, nullptr);
+  const HGLOBAL loaded = LoadResource(nullptr, found);
+  ASSERT_NE(loaded, nullptr);
+  const std::string text(static_cast<const char*>(LockResource(loaded)),
+                         SizeofResource(nullptr, found));
+  for (const char* wanted : {"<dpiAware", "true/pm", "PerMonitorV2", "level=\"asInvoker\""}) {
+    EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
+  }
 }
 
 }  // namespace
