@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include "settings/config.h"
+
 std::int32_t ThinkSpeed = 3;
 bool AlwaysHint = true;
 bool MinimizeToTray = false;
@@ -20,4 +22,66 @@ void ResetSettingsToDefaults() {
   HighScoreMode = false;
   PlaySoundOnStart = false;
   SoundFile = "Zendor.wav";
+}
+
+void LoadSettings() { LoadSettings(CConfig()); }
+
+void LoadSettings(const CConfig& config) {
+  // One reading of the file serves all nine keys.
+  const ini::Document file = config.Read();
+  ThinkSpeed = file.GetInt("SPEED", "ThinkSpeed:", 3);
+  AlwaysHint = file.GetInt("GENERAL", "AlwaysHint:", 1) != 0;
+  MinimizeToTray = file.GetInt("GENERAL", "MinimizeToTray:", 0) != 0;
+  AlwaysOnTop = file.GetInt("GENERAL", "AlwaysOnTop:", 1) != 0;
+  AlwaysPlayAgain = file.GetInt("AUTO-PLAY", "AlwaysPlayAgain:", 1) != 0;
+  PlayTime = file.GetInt("AUTO-PLAY", "PlayTime:", 6);
+  HighScoreMode = file.GetInt("AUTO-PLAY", "highscore:", 0) != 0;
+  PlaySoundOnStart = file.GetInt("SOUND", "PlaySoundOnStart2:", 0) != 0;
+  SoundFile = file.GetString("SOUND", "SoundFile:", "Zendor.wav");
+  // A time limit only makes sense if auto-play goes on from game to game.
+  if (PlayTime < 6) AlwaysPlayAgain = true;
+}
+
+SettingsValues CurrentSettings() {
+  SettingsValues v;
+  v.ThinkSpeed = ThinkSpeed;
+  v.AlwaysHint = AlwaysHint;
+  v.MinimizeToTray = MinimizeToTray;
+  v.AlwaysOnTop = AlwaysOnTop;
+  v.AlwaysPlayAgain = AlwaysPlayAgain;
+  v.PlayTime = PlayTime;
+  v.HighScoreMode = HighScoreMode;
+  v.PlaySoundOnStart = PlaySoundOnStart;
+  v.SoundFile = SoundFile;
+  return v;
+}
+
+bool SaveSettings(const SettingsValues& values) { return SaveSettings(CConfig(), values); }
+
+bool SaveSettings(const CConfig& config, const SettingsValues& v) {
+  const auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+  // This order gives a new file the sections SPEED, GENERAL, AUTO-PLAY, SOUND
+  // with "highscore:" last in AUTO-PLAY.
+  return config.Update([&](ini::Document& doc) {
+    return doc.Set("SPEED", "ThinkSpeed:", std::to_string(v.ThinkSpeed)) &&
+           doc.Set("GENERAL", "AlwaysHint:", flag(v.AlwaysHint)) &&
+           doc.Set("GENERAL", "MinimizeToTray:", flag(v.MinimizeToTray)) &&
+           doc.Set("GENERAL", "AlwaysOnTop:", flag(v.AlwaysOnTop)) &&
+           doc.Set("AUTO-PLAY", "AlwaysPlayAgain:", flag(v.AlwaysPlayAgain)) &&
+           doc.Set("AUTO-PLAY", "PlayTime:", std::to_string(v.PlayTime)) &&
+           doc.Set("SOUND", "PlaySoundOnStart2:", flag(v.PlaySoundOnStart)) &&
+           doc.Set("SOUND", "SoundFile:", v.SoundFile) &&
+           doc.Set("AUTO-PLAY", "highscore:", flag(v.HighScoreMode));
+  });
+}
+
+std::string SettingsAsText() {
+  const auto line = [](const char* key, std::int64_t value) {
+    return std::string(key) + "=" + std::to_string(value) + "\n";
+  };
+  return line("ThinkSpeed:", ThinkSpeed) + line("AlwaysHint:", AlwaysHint) +
+         line("MinimizeToTray:", MinimizeToTray) + line("AlwaysOnTop:", AlwaysOnTop) +
+         line("AlwaysPlayAgain:", AlwaysPlayAgain) + line("PlayTime:", PlayTime) +
+         line("highscore:", HighScoreMode) + line("PlaySoundOnStart2:", PlaySoundOnStart) +
+         "SoundFile:=" + SoundFile + "\n";
 }

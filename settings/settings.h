@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
-extern std::int32_t ThinkSpeed;     // seconds of search budget
+extern std::int32_t ThinkSpeed;  // seconds of search budget
 extern bool AlwaysHint;
 extern bool MinimizeToTray;
 extern bool AlwaysOnTop;
 extern bool AlwaysPlayAgain;
-extern std::int32_t PlayTime;       // index: 0..5 = 1..24 hours, 6 = no limit
+extern std::int32_t PlayTime;  // index: 0..5 = 1..24 hours, 6 = no limit
 extern bool HighScoreMode;
 extern bool PlaySoundOnStart;
 extern std::string SoundFile;
@@ -19,3 +19,39 @@ extern std::string SoundFile;
 // Puts all nine back to their defaults (tests, and the options dialog's
 // "Default" button).
 void ResetSettingsToDefaults();
+
+class CConfig;
+
+// Reads the nine settings from the settings file beside the executable, or
+// from `config`'s file. Missing keys keep their defaults (a missing file
+// gives all nine defaults); values are taken as read, without range checks.
+// A play-time limit (PlayTime below 6) always turns AlwaysPlayAgain on; the
+// file keeps what it says.
+void LoadSettings();
+void LoadSettings(const CConfig& config);
+
+// The nine values as the options dialog hands them over for saving.
+struct SettingsValues {
+  std::int32_t ThinkSpeed = 3;
+  bool AlwaysHint = true;
+  bool MinimizeToTray = false;
+  bool AlwaysOnTop = true;
+  bool AlwaysPlayAgain = true;
+  std::int32_t PlayTime = 6;
+  bool HighScoreMode = false;
+  bool PlaySoundOnStart = false;
+  std::string SoundFile = "Zendor.wav";
+};
+
+// The nine process-wide settings as they stand.
+SettingsValues CurrentSettings();
+
+// Writes all nine keys, changed or not, keeping every other line of the file.
+// All nine are written together or, on failure, none: the old file stays as
+// it was. The result may be ignored (a failed save is silent to the user).
+bool SaveSettings(const SettingsValues& values);
+bool SaveSettings(const CConfig& config, const SettingsValues& values);
+
+// The nine settings, one "key=value" line each, keys as in the file and in
+// load order, flags as 0 or 1.
+std::string SettingsAsText();

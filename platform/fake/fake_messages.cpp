@@ -1,0 +1,104 @@
+// The virtual clock and the message queue with its window timers.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/fake/fake_desktop.h"
+
+namespace {
+
+// Handlers that wait while pumping can nest; this deep means one keeps
+// re-entering itself, which on Windows ends in a stack overflow. Fail loudly.
+constexpr int kMaxDispatchDepth = 200;
+
+// Windows' own ceiling for a timer period (USER_TIMER_MAXIMUM).
+constexpr std::uint32_t kMaxTimerPeriod = 0x7FFFFFFF;
+
+}  // namespace
+
+std::uint32_t FakeDesktop::TickCount() { return static_cast<std::uint32_t>(startTick_ + Now()); }
+
+void FakeDesktop::Sleep(std::uint32_t ms) { AdvanceTo(Now() + ms); }
+
+bool FakeDesktop::SetTimer(unsigned id, std::uint32_t ms, TimerHandler handler) {
+  const std::uint32_t period = std::clamp(ms, kMinTimerPeriod, kMaxTimerPeriod);
+  timers_[id] = Timer{period, Now() + period, ++timerSequence_, std::move(handler)};
+  return true;
+}
+
+void FakeDesktop::KillTimer(unsigned id) { timers_.erase(id); }
+
+std::vector<TimerInfo> FakeDesktop::Timers() const {
+  std::vector<TimerInfo> out;
+  for (const auto& [id, t] : timers_) out.push_back({id, t.period, t.due});
+  return out;
+}
+
+void FakeDesktop::Post(std::function<void()> message) { posted_.push_back(std::move(message)); }
+
+void FakeDesktop::PumpMessages() {
+  if (++dispatchDepth_ > kMaxDispatchDepth) {
+    std::fprintf(stderr,
+                 "FakeDesktop: message dispatch nested %d deep; a handler re-enters itself\n",
+                 dispatchDepth_);
+    std::abort();
+  }
+  // Only what was waiting when we were called: a handler that posts or
+  // re-arms must not keep this call going for ever.
+  const std::uint64_t entry = Now();
+  std::vector<std::function<void()>> posted;
+  posted.swap(posted_);
+  for (auto& message : posted) {
+    if (message) message();
+  }
+  for (;;) {
+    auto next = timers_.end();
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+      if (it->second.due > entry) continue;
+      if (next == timers_.end() || it->second.due < next->second.due ||
+          (it->second.due == next->second.due && it->second.sequence < next->second.sequence)) {
+        next = it;
+      }
+    }
+    if (next == timers_.end()) break;
+    Timer& timer = next->second;
+    // Periods missed while nobody pumped collapse into this one message,
+    // and the next is due after now: a handler that waits while pumping sees
+    // its own timer again only when it is due again.
+    const std::uint64_t now = Now();
+    timer.due += std::uint64_t{timer.period} * ((now - timer.due) / timer.period + 1);
+    // A copy: the handler may kill or replace its own timer.
+    const TimerHandler handler = timer.handler;
+    const unsigned id = next->first;
+    if (handler) handler(id);
+  }
+  --dispatchDepth_;
+}
+
+bool FakeDesktop::NextDue(std::uint64_t* due) const {
+  if (!posted_.empty()) {
+    *due = Now();
+    return true;
+  }
+  bool any = false;
+  for (const auto& [id, t] : timers_) {
+    if (!any || t.due < *due) *due = t.due;
+    any = true;
+  }
+  return any;
+}
+
+bool FakeDesktop::RunUntil(const std::function<bool()>& done, std::uint64_t limitMs) {
+  const std::uint64_t deadline = Now() + limitMs;
+  for (;;) {
+    if (done && done()) return true;
+    PumpMessages();
+    if (done && done()) return true;
+    if (Now() >= deadline) return false;
+    std::uint64_t next = deadline;
+    if (!NextDue(&next) || next > deadline) next = deadline;
+    if (next > Now()) AdvanceTo(next);
+  }
+}
+
+void FakeDesktop::RunFor(std::uint64_t ms) { RunUntil(nullptr, ms); }
