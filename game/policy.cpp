@@ -16,7 +16,7 @@ bool ChooseGreedyMove(const Game& game, int* fromPos, int* toPos) {
         }
         const int landing = game.LandingRow(k);
         const int points = trial.Move(c, r, k).points;
-        // Never stack into the top row while a lower landing exists.
+        // A full column risks an overflow: worth it only for points.
         const int score = points * 4 - (trial.AnyColumnFull() ? 3 : 0);
         if (score >= best) {
           best = score;
