@@ -46,6 +46,9 @@ std::vector<BoardText> BenchBoards(int count, std::uint64_t seed) {
 
 BenchOutcome RunBench(const std::vector<BoardText>& boards) {
   const bool mode = HighScoreMode;
+  const std::int32_t speed = ThinkSpeed;
+  // A budget no board comes near, so that the signature never depends on load.
+  ThinkSpeed = 60;
   std::uint64_t hash = 0xcbf29ce484222325ULL;
   auto mix = [&hash](int v) {
     for (int b = 0; b < 4; ++b) {
@@ -63,5 +66,6 @@ BenchOutcome RunBench(const std::vector<BoardText>& boards) {
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   HighScoreMode = mode;
+  ThinkSpeed = speed;
   return {hash, took.count()};
 }

@@ -35,6 +35,7 @@ struct BenchOutcome {
 };
 
 // Loads each board and runs the search on the calling thread, Normal mode on
-// even boards and High Score mode on odd ones. Leaves HighScoreMode as found.
+// even boards and High Score mode on odd ones, with a generous ThinkSpeed.
+// Leaves both settings as found.
 // Must not run while a background search is running.
 BenchOutcome RunBench(const std::vector<BoardText>& boards);
