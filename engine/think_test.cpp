@@ -14,9 +14,8 @@ using std::chrono::seconds;
 // A busy mid-game board and a few variants of it.
 const BoardText kBoard = Rows({"3", "21..4", "1244.3", "31322n1.5", "2213543216"});
 
-BoardText Change(BoardText text, int pos, char c) {
-  text[pos] = c;
-  return text;
+BoardText Change(const BoardText& text, int pos, char c) {
+  return text.substr(0, pos) + c + text.substr(pos + 1);
 }
 
 class ThinkTest : public ::testing::Test {
