@@ -153,6 +153,8 @@ struct MoveCase {
   int from, to;
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
 class FindBestMoveTest : public SearchTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(FindBestMoveTest, ChoosesTheExpectedMove) {

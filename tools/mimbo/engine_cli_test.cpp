@@ -1,6 +1,7 @@
 // Runs the built mimbo binary: think and bench as a user would call them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -29,8 +30,9 @@ std::string ReadFile(const std::string& path) {
 }
 
 CliRun Mimbo(const std::string& args, const std::string& input = "") {
-  const std::string dir = ::testing::TempDir();
-  const std::string in_path = dir + "/mimbo_cli_in.txt", err_path = dir + "/mimbo_cli_err.txt";
+  // ctest runs the cases of this program side by side: one pair of files per process.
+  const std::string stem = ::testing::TempDir() + "/mimbo_cli_" + std::to_string(getpid());
+  const std::string in_path = stem + "_in.txt", err_path = stem + "_err.txt";
   std::ofstream(in_path, std::ios::binary) << input;
   const std::string command =
       std::string("'") + MIMBO_EXE + "' " + args + " < '" + in_path + "' 2> '" + err_path + "'";
@@ -43,6 +45,8 @@ CliRun Mimbo(const std::string& args, const std::string& input = "") {
   const int status = pclose(pipe);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.err = ReadFile(err_path);
+  std::remove(in_path.c_str());
+  std::remove(err_path.c_str());
   return run;
 }
 
