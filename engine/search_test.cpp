@@ -118,6 +118,7 @@ TEST_F(SearchTest, EvaluateScoresGroupsByTheRules) {
       {"five plain clear", Rows({"22222"}), false, 5, 15},
       {"a doubler doubles", Rows({"22n22"}), false, 10, 20},
       {"marked only never counts", Rows({"nqnqn"}), false, 0, 10},
+      {"a pair counts in the relaxed pass only", Rows({"22"}), false, 0, 14},
       {"four plain: 4 per seed", Rows({"2222"}), false, 0, 26},
       {"four with a doubler: 8 per seed", Rows({"22n2"}), false, 0, 34},
       {"kind 6 in Normal mode", Rows({"66666"}), false, 505, 515},
