@@ -103,13 +103,13 @@ MoveList Engine::Think(const BoardText& text) {
   }
 
   int score = 0;
-  if (!PreviousMask.empty()) {
+  if (PreviousMask.size() == current.size()) {
     for (int i = 0; i < kCellCount; ++i) {
       if (PreviousMask[i] == 'X' && current[i] == '.') score += 1;
       if (PreviousMask[i] == '.' && current[i] == 'X') score += 2;
     }
   }
-  // Exactly one cell emptied is the picked piece vanishing mid-drag, not a new position.
+  // A board that only lost one piece is not a new position.
   const bool changed = PreviousMask != current && score != 1;
 
   if (changed && running) {
