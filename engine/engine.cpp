@@ -11,6 +11,7 @@ std::atomic<std::uint8_t> SearchRunning{0};
 std::atomic<std::uint8_t> SearchAbort{0};
 SearchResultPair SearchResult;
 std::string PreviousMask;
+std::string CurrentMask;
 std::int32_t SearchDepth = -1;
 
 namespace {
@@ -97,7 +98,8 @@ MoveList Engine::Think(const BoardText& text) {
   const bool running = SearchRunning.load(std::memory_order_acquire) != 0;
   if (!running) LoadBoard(text);
 
-  std::string current(kCellCount, '.');
+  std::string& current = CurrentMask;
+  current.assign(kCellCount, '.');
   for (int i = 0; i < kCellCount; ++i) {
     if (BoardTextAt(text, i) != '.') current[i] = 'X';
   }

@@ -24,6 +24,8 @@ extern SearchResultPair SearchResult;
 // Occupancy ("X"/".") of the 100 cells when the last search started; empty
 // when the next board must count as new. Main window thread only.
 extern std::string PreviousMask;
+// Occupancy of the board text Think was last given.
+extern std::string CurrentMask;
 // Depth of the running Search call, -1 outside a search. Search thread only.
 extern std::int32_t SearchDepth;
 
