@@ -57,14 +57,18 @@ bool StrictPassOutOfTime() {
   return budget <= 0 || static_cast<std::int64_t>(elapsed) >= budget;
 }
 
-void SearchThreadBody() {
-  const Engine::Move m = Engine::FindBestMove();
+void SearchThreadBody() { PublishSearchResult(Engine::FindBestMove()); }
+
+}  // namespace
+
+void PublishSearchResult(Engine::Move m) {
+  // An abort that comes after the search's last check must still keep its
+  // move from being played on the board that replaced this one.
+  if (SearchAbort.load(std::memory_order_relaxed)) m = {-11, -11};
   SearchResult.to.store(m.to, std::memory_order_relaxed);
   SearchResult.from.store(m.from, std::memory_order_relaxed);
   SearchRunning.store(0, std::memory_order_release);
 }
-
-}  // namespace
 
 std::uint32_t EngineTick() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();

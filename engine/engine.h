@@ -62,6 +62,10 @@ class Engine {
   static void MoveStack(int L, int x, int y, int k, int h);
 };
 
+// The end of the search thread: stores m (to first, then from; no move if an
+// abort was asked for meanwhile), then clears SearchRunning.
+void PublishSearchResult(Engine::Move m);
+
 // Puts the engine back as at program start: no previous board, no result, an
 // empty work board. Refuses (returns false) while a search is running, since
 // the thread still reads that state.
