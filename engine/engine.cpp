@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 #include <thread>
 
+#include "engine/search_thread.h"
 #include "settings/settings.h"
 
 std::atomic<std::uint8_t> SearchRunning{0};
@@ -145,11 +145,7 @@ MoveList Engine::Think(const BoardText& text) {
     SearchResult.from.store(-1, std::memory_order_relaxed);
     SearchResult.to.store(-1, std::memory_order_relaxed);
     SearchRunning.store(1, std::memory_order_relaxed);
-    try {
-      std::thread(SearchThreadBody).detach();
-    } catch (const std::system_error&) {
-      SearchRunning.store(0, std::memory_order_relaxed);
-    }
+    if (!StartDetachedThread(SearchThreadBody)) SearchRunning.store(0, std::memory_order_relaxed);
     // A started search has just reset the result; a failed start left nothing.
     return {};
   }
