@@ -46,18 +46,38 @@ const Animal kEmptyCell;
 bool InGrid(int x, int y) { return x >= 0 && x < kBoardSize && y >= 0 && y < kBoardSize; }
 bool ValidLayer(int L) { return L >= 0 && L < kLayerCount; }
 
+// The two settings the search reads, as they stood when Think started it: the
+// options dialog may reload the globals on the window thread meanwhile.
+struct SearchSettings {
+  std::int32_t thinkSpeed = 3;
+  bool highScoreMode = false;
+};
+SearchSettings StartedSettings;  // written only while no search runs
+thread_local const SearchSettings* ThreadSettings = nullptr;
+
+// Direct calls on the window thread (tools, tests) read the globals.
+std::int32_t ActiveThinkSpeed() { return ThreadSettings ? ThreadSettings->thinkSpeed : ThinkSpeed; }
+bool ActiveHighScoreMode() {
+  return ThreadSettings ? ThreadSettings->highScoreMode : HighScoreMode;
+}
+
 bool AbortRequested() { return SearchAbort.load(std::memory_order_relaxed) != 0; }
 
 void ClearOutputs() { SourceX = SourceY = TargetX = TargetY = -1; }
 
 // Budget in ms; a zero or negative setting leaves no time for the strict pass.
 bool StrictPassOutOfTime() {
-  const std::int64_t budget = static_cast<std::int64_t>(ThinkSpeed) * 1000;
+  const std::int64_t budget = static_cast<std::int64_t>(ActiveThinkSpeed()) * 1000;
   const std::uint32_t elapsed = EngineTick() - SearchStartTime;
   return budget <= 0 || static_cast<std::int64_t>(elapsed) >= budget;
 }
 
-void SearchThreadBody() { PublishSearchResult(Engine::FindBestMove()); }
+void SearchThreadBody() {
+  const SearchSettings settings = StartedSettings;
+  ThreadSettings = &settings;
+  PublishSearchResult(Engine::FindBestMove());
+  ThreadSettings = nullptr;
+}
 
 }  // namespace
 
@@ -144,6 +164,7 @@ MoveList Engine::Think(const BoardText& text) {
     SearchAbort.store(0, std::memory_order_relaxed);
     SearchResult.from.store(-1, std::memory_order_relaxed);
     SearchResult.to.store(-1, std::memory_order_relaxed);
+    StartedSettings = {ThinkSpeed, HighScoreMode};
     SearchRunning.store(1, std::memory_order_relaxed);
     if (!StartDetachedThread(SearchThreadBody)) SearchRunning.store(0, std::memory_order_relaxed);
     // A started search has just reset the result; a failed start left nothing.
@@ -240,7 +261,7 @@ int Engine::Evaluate(int L, SearchPass pass) {
       const int points = doubled ? 2 * n : n;
       if (n >= 5) {
         sum += points;
-        if (special) sum += HighScoreMode ? -500 : 500;
+        if (special) sum += ActiveHighScoreMode() ? -500 : 500;
         RemoveGroup(x, y, kind, L);
       } else if (n >= 2 && pass == SearchPass::kRelaxed) {
         sum += points;

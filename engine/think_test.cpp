@@ -221,3 +221,22 @@ TEST_F(ThinkTest, ShortAndOddTextsReadMissingPositionsAsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window thread may reload the settings while a search runs; the search
+// must keep the mode it started with.
+TEST_F(ThinkTest, SearchKeepsTheModeItStartedWith) {
+  const BoardText board = Rows({"6666.6"});
+  HighScoreMode = true;
+  const MoveList highScore = Expected(board);
+  ASSERT_TRUE(ResetSearchState());
+
+  EXPECT_TRUE(engine_.Think(board).empty());
+  HighScoreMode = false;
+  ASSERT_TRUE(WaitForSearch(seconds(10)));
+  EXPECT_EQ(engine_.Think(board), highScore);
+  EXPECT_NE(highScore, (MoveList{95, 94}));
+}
+
+}  // namespace
