@@ -4,19 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "game/policy.h"
+#include "engine/engine.h"
 #include "game/render.h"
 #include "game/window_image.h"
 #include "tools/mimbo/command.h"
-
-// The moves are the assistant's own engine's when it is part of the build;
-// without it a greedy stand-in plays, and the output says so.
-#if __has_include("engine/engine.h")
-#include "engine/engine.h"
-#define MIMBO_RENDER_WITH_ENGINE 1
-#else
-#define MIMBO_RENDER_WITH_ENGINE 0
-#endif
 
 namespace {
 
@@ -35,16 +26,14 @@ std::string TrueText(const quarro::Game& game, quarro::Screen screen) {
   return text;
 }
 
+// The assistant's own engine plays the moves, on the text a perfect reading
+// of the board screen gives.
 bool NextMove(const quarro::Game& game, int* from, int* to) {
-#if MIMBO_RENDER_WITH_ENGINE
   Engine::LoadBoard(game.BoardText());
   const Engine::Move m = Engine::FindBestMove();
   *from = m.from;
   *to = m.to;
   return m.from >= 0 && m.to >= 0;
-#else
-  return quarro::ChooseGreedyMove(game, from, to);
-#endif
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -101,9 +90,8 @@ int Run(const std::vector<std::string>& args) {
   }
   std::printf("anchor %d %d\n", anchor.x, anchor.y);
   std::printf("board %s\n", TrueText(game, screen).c_str());
-  std::printf("moves %d score %d tokens %d%s, played by %s\n", game.MovesPlayed(), game.Score(),
-              game.Tokens(), game.Over() ? " over" : "",
-              MIMBO_RENDER_WITH_ENGINE ? "the engine" : "the greedy stand-in");
+  std::printf("moves %d score %d tokens %d%s\n", game.MovesPlayed(), game.Score(), game.Tokens(),
+              game.Over() ? " over" : "");
   if (zoom != 100) std::printf("zoom %d %% (anchor as at 100 %%)\n", zoom);
   return 0;
 }
