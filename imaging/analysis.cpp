@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,12 +21,16 @@ int Saturate(std::int64_t v) {
   return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-// |a - b| <= t in one unsigned comparison (t >= 0).
+// Channels differ by 255 at most, so any larger tolerance is 255.
+inline int ChannelTolerance(int t) { return std::min(t, 255); }
+
+// |a - b| <= t in one unsigned comparison (0 <= t <= 255).
 inline bool Near(int a, int b, int t) {
   return static_cast<unsigned>(a - b + t) <= static_cast<unsigned>(2 * t);
 }
 
 inline bool Matches(const std::uint8_t* bgr, Color color, int t) {
+  t = ChannelTolerance(t);
   return t >= 0 && Near(bgr[0], BlueOf(color), t) && Near(bgr[1], GreenOf(color), t) &&
          Near(bgr[2], RedOf(color), t);
 }
@@ -91,7 +96,7 @@ bool SearchTemplate(const CxImage* area, const CxImage* tpl, Point* out, int all
 
   // Palette pictures are compared on their colour-table colours, exactly.
   const bool exact = area->IsPaletted() || tpl->IsPaletted();
-  const int t = exact ? 0 : MatchTolerance;
+  const int t = exact ? 0 : ChannelTolerance(MatchTolerance);
   Rgb24 expandedArea;
   if (area->IsPaletted()) expandedArea = Expand(*area);
   auto areaRow = [&](int y) -> const std::uint8_t* {
@@ -112,17 +117,45 @@ bool SearchTemplate(const CxImage* area, const CxImage* tpl, Point* out, int all
   }
 
   if (allowance <= 0) {
-    // Per-channel acceptance of the template's first pixel.
-    std::array<std::uint8_t, 256> first[3];
-    for (int c = 0; c < 3; ++c) {
-      for (int v = 0; v < 256; ++v) first[c][v] = Near(v, pattern.bytes[c], t) ? 1 : 0;
+    // Byte-wise acceptance window of the template's first pixel, repeated
+    // along a row so the screening loop is plain byte arithmetic the
+    // compiler can vectorise: a byte v is near c when (v - lo) <= span.
+    const std::size_t scan = std::size_t(W - w + 1) * 3;
+    // ok has a spare byte so each placement's three flags load as one word.
+    constexpr bool kLittle = std::endian::native == std::endian::little;
+    constexpr std::uint32_t kFlagMask = kLittle ? 0x00FFFFFFu : 0xFFFFFF00u;
+    constexpr std::uint32_t kAllFlags = kLittle ? 0x00010101u : 0x01010100u;
+    std::vector<std::uint8_t> lo(scan), span(scan), ok(scan + 1, 0);
+    for (std::size_t i = 0; i < scan; ++i) {
+      const int c = pattern.bytes[i % 3];
+      const int low = std::max(c - t, 0), high = std::min(c + t, 255);
+      lo[i] = static_cast<std::uint8_t>(low);
+      span[i] = static_cast<std::uint8_t>(high - low);
     }
+    // Cheap probes first: corners and centre tell most placements apart at
+    // once, whatever the picture. The full comparison follows.
+    const int probeXY[][2] = {{w - 1, h - 1}, {w / 2, h / 2}, {w - 1, 0}, {0, h - 1}};
+    auto pixelAgrees = [&](int x0, int y0, int px, int py) {
+      const std::uint8_t* a = areaRow(y0 + py) + 3 * (x0 + px);
+      const std::uint8_t* q = pattern.Row(py) + 3 * px;
+      return Near(a[0], q[0], t) && Near(a[1], q[1], t) && Near(a[2], q[2], t);
+    };
     for (int y0 = 0; y0 <= H - h; ++y0) {
       const std::uint8_t* top = areaRow(y0);
+      for (std::size_t i = 0; i < scan; ++i) {
+        ok[i] = static_cast<std::uint8_t>(top[i] - lo[i]) <= span[i];
+      }
       for (int x0 = 0; x0 <= W - w; ++x0) {
-        const std::uint8_t* p = top + 3 * x0;
-        if (!(first[0][p[0]] & first[1][p[1]] & first[2][p[2]])) continue;
+        std::uint32_t flags;
+        std::memcpy(&flags, ok.data() + 3 * x0, sizeof flags);
+        if ((flags & kFlagMask) != kAllFlags) continue;
         bool agree = true;
+        for (const auto& probe : probeXY) {
+          if (!pixelAgrees(x0, y0, probe[0], probe[1])) {
+            agree = false;
+            break;
+          }
+        }
         for (int ty = 0; ty < h && agree; ++ty) {
           const std::uint8_t* a = areaRow(y0 + ty) + 3 * x0;
           const std::uint8_t* q = pattern.Row(ty);

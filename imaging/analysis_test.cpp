@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -220,9 +221,11 @@ TEST_F(Analysis, ToleranceIsPerChannelAndInclusive) {
     int tolerance;
     bool found;
   };
-  const Case cases[] = {{MakeColor(125, 75, 125), 25, true},  {MakeColor(126, 100, 100), 25, false},
-                        {MakeColor(100, 100, 74), 25, false}, {MakeColor(102, 98, 100), 2, true},
-                        {MakeColor(100, 100, 100), 0, true},  {MakeColor(100, 100, 101), 0, false}};
+  const Case cases[] = {
+      {MakeColor(125, 75, 125), 25, true},     {MakeColor(126, 100, 100), 25, false},
+      {MakeColor(100, 100, 74), 25, false},    {MakeColor(102, 98, 100), 2, true},
+      {MakeColor(100, 100, 100), 0, true},     {MakeColor(100, 100, 101), 0, false},
+      {MakeColor(255, 0, 255), INT_MAX, true}, {MakeColor(100, 100, 100), INT_MIN, false}};
   for (const Case& c : cases) {
     Bitmap area = Filled(3, 3, c.area);
     MatchTolerance = c.tolerance;
@@ -354,6 +357,7 @@ TEST_F(Analysis, CountColorPixelsOnTrueColourAndPalettePictures) {
     EXPECT_EQ(CountColorPixels(img, MakeColor(0xFE, 0x5E, 0x5F), 0), 1);
     EXPECT_EQ(CountColorPixels(img, MakeColor(0xFE, 0x5E, 0x5F), -1), 0);
     EXPECT_EQ(CountColorPixels(img, kBlack, 255), 12);
+    EXPECT_EQ(CountColorPixels(img, kWhite, INT_MAX), 12);
   }
   EXPECT_EQ(CountColorPixels(nullptr, kBlack, 255), 0);
   CxImage empty;
@@ -449,6 +453,16 @@ TEST_F(Analysis, FindColorPixelModesAndBounds) {
   EXPECT_TRUE(FindColorPixel(pic.get(), MakeColor(252, 255, 253), &out, 0, 0, 6, 5, 1, 0, false));
   MatchTolerance = 2;
   EXPECT_FALSE(FindColorPixel(pic.get(), MakeColor(252, 255, 253), &out, 0, 0, 6, 5, 1, 0, false));
+
+  // Palette pictures compare their colour-table colours exactly.
+  Bitmap pal = Picture(
+      3, 1, [](int, int) { return 0u; }, 8);
+  pal->SetPaletteColor(1, {255, 255, 254, 0});
+  SetPixel(*pal, 2, 0, MakeColor(254, 255, 255));
+  MatchTolerance = 25;
+  EXPECT_FALSE(FindColorPixel(pal.get(), kWhite, &out, 0, 0, 3, 1, 0, 0, false));
+  EXPECT_TRUE(FindColorPixel(pal.get(), MakeColor(254, 255, 255), &out, 0, 0, 3, 1, 0, 0, false));
+  EXPECT_EQ(out, (Point{2, 0}));
 }
 
 TEST_F(Analysis, LocateSearchesInsideTheRectangleAndReportsWindowCoordinates) {

@@ -213,7 +213,7 @@ TEST(CxImageBmp, WrittenFilesReadBackUnchanged) {
 }
 
 // A .bmp as other programs write it, with the knobs we need to vary.
-struct BmpSpec {
+struct BmpLayout {
   int width = 3, height = 2;  // negative height: top-down
   int bpp = 24;
   std::uint32_t compression = 0;
@@ -233,7 +233,7 @@ void Put16(std::vector<std::uint8_t>& v, std::uint16_t x) {
   v.push_back(std::uint8_t(x >> 8));
 }
 
-std::vector<std::uint8_t> MakeBmp(const BmpSpec& s) {
+std::vector<std::uint8_t> MakeBmp(const BmpLayout& s) {
   std::vector<std::uint8_t> info;
   Put32(info, s.headerSize);
   if (s.headerSize == 12) {
@@ -296,7 +296,7 @@ constexpr Color kRed = MakeColor(255, 0, 0), kGreen = MakeColor(0, 255, 0),
 TEST(CxImageBmp, ForeignLayoutsLoad) {
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     int bpp;
     std::vector<std::vector<Color>> picture;
   };
@@ -367,12 +367,12 @@ TEST(CxImageBmp, ForeignLayoutsLoad) {
       {"OS/2 core header, 8-bit", {2, 1, 8, 0, 12, 0, {}, {}, {{1, 0}}}, 8, {{kGreen, kRed}}},
   };
   // The core header has no colour count: a full 256-entry table follows it.
-  cases.back().spec.palette = rgbw;
-  cases.back().spec.palette.resize(256);
+  cases.back().layout.palette = rgbw;
+  cases.back().layout.palette.resize(256);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CxImage img;
-    ASSERT_TRUE(img.DecodeBmp(MakeBmp(c.spec))) << img.LastError();
+    ASSERT_TRUE(img.DecodeBmp(MakeBmp(c.layout))) << img.LastError();
     EXPECT_EQ(img.BitsPerPixel(), c.bpp);
     EXPECT_GT(img.Height(), 0);
     ExpectPicture(img, c.picture);
@@ -380,9 +380,9 @@ TEST(CxImageBmp, ForeignLayoutsLoad) {
 }
 
 TEST(CxImageBmp, BrokenFilesFailCleanly) {
-  const BmpSpec good = {4, 2, 24, 0, 40, 0, {}, {}, {{1, 2, 3}, {4, 5, 6}}};
+  const BmpLayout good = {4, 2, 24, 0, 40, 0, {}, {}, {{1, 2, 3}, {4, 5, 6}}};
   auto with = [&](auto change) {
-    BmpSpec s = good;
+    BmpLayout s = good;
     change(s);
     return MakeBmp(s);
   };
@@ -407,8 +407,8 @@ TEST(CxImageBmp, BrokenFilesFailCleanly) {
       {"header cut short", truncated(30), "truncated header"},
       {"last row cut short", truncated(valid.size() - 1), "truncated pixel data"},
       {"pixel offset past the end", patched(10, 0xFFFFFFF0u), "truncated pixel data"},
-      {"zero width", with([](BmpSpec& s) { s.width = 0; }), "greater than zero"},
-      {"zero height", with([](BmpSpec& s) {
+      {"zero width", with([](BmpLayout& s) { s.width = 0; }), "greater than zero"},
+      {"zero height", with([](BmpLayout& s) {
          s.height = 0;
          s.rows.clear();
        }),
@@ -416,18 +416,18 @@ TEST(CxImageBmp, BrokenFilesFailCleanly) {
       {"huge height, little data", patched(22, 30000), "truncated pixel data"},
       {"beyond every screen", patched(18, 1000000), "too large"},
       {"most negative height", patched(22, 0x80000000u), "too large"},
-      {"run-length compression", with([](BmpSpec& s) { s.compression = 1; }), "compression"},
-      {"bitfields on 24 bits", with([](BmpSpec& s) { s.compression = 3; }), "compression"},
-      {"seven bits per pixel", with([](BmpSpec& s) { s.bpp = 7; }), "bit depth"},
+      {"run-length compression", with([](BmpLayout& s) { s.compression = 1; }), "compression"},
+      {"bitfields on 24 bits", with([](BmpLayout& s) { s.compression = 3; }), "compression"},
+      {"seven bits per pixel", with([](BmpLayout& s) { s.bpp = 7; }), "bit depth"},
       {"zero header size", patched(14, 0), "unsupported header"},
       {"header larger than the file", patched(14, 1000), "truncated header"},
-      {"colour count beyond the depth", with([](BmpSpec& s) {
+      {"colour count beyond the depth", with([](BmpLayout& s) {
          s.bpp = 8;
          s.clrUsed = 300;
          s.palette.resize(300);
        }),
        "colour-table size"},
-      {"colour table cut short", with([](BmpSpec& s) {
+      {"colour table cut short", with([](BmpLayout& s) {
          s.bpp = 8;
          s.clrUsed = 0;
          s.palette.resize(3);
