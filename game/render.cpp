@@ -1,0 +1,428 @@
+#include "game/render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "game/digits.h"
+#include "game/pieces.h"
+
+namespace quarro {
+
+namespace {
+
+// Page coordinates of the fixed elements (window coordinates minus the page
+// origin).
+constexpr int kAnchorX = kBoardAnchor.x - kFrameSide;
+constexpr int kAnchorY = kBoardAnchor.y - kFrameTop;
+constexpr int kPanelX = kPanelAnchor.x - kFrameSide;
+constexpr int kPanelY = kPanelAnchor.y - kFrameTop;
+constexpr int kGameAreaWidth = 800;  // the portal's sidebar takes the rest
+
+constexpr Color kWhite = Rgb(0xFFFFFF);
+constexpr Color kGold = Rgb(0xFFD66B);
+constexpr Color kPlaque = Rgb(0x241D55);
+constexpr Color kPlaqueEdge = Rgb(0xF2B134);
+constexpr Color kPortalBlue = Rgb(0x1E63C6);
+
+Point PageCell(int col, int row) {
+  const Point p = CellPoint(col, row);
+  return {p.x - kFrameSide, p.y - kFrameTop};
+}
+
+void ShadowedText(Canvas& c, int x, int y, int size, const std::string& text, Color color,
+                  Color shadow) {
+  const int left = x - Canvas::TextWidth(size, text) / 2;
+  c.Text(left + 1, y + 2, size, text, shadow);
+  c.Text(left, y, size, text, color);
+}
+
+void Plaque(Canvas& c, float l, float t, float r, float b) {
+  c.FillRoundRect(l, t, r, b, 12, kPlaqueEdge);
+  c.FillRoundRect(l + 2, t + 2, r - 2, b - 2, 10, kPlaque);
+}
+
+// --- browser frame ---------------------------------------------------------
+
+void DrawFrame(Canvas& w) {
+  const Color chrome = Rgb(0xDEE1E6);
+  w.FillRect(0, 0, kWindowWidth, kWindowHeight, chrome);
+  // Active tab.
+  w.FillRoundRect(16, 8, 256, 48, 8, kWhite);
+  w.FillRoundRect(28, 17, 44, 33, 3, Rgb(0x4CAF50));
+  w.FillCircle(36, 25, 4, Rgb(0xFFF564));
+  w.Text(52, 30, 13, "Quarro - Puzzle Portal", Rgb(0x3C4043));
+  w.Line(236, 20, 244, 28, 1.5f, Rgb(0x5F6368));
+  w.Line(244, 20, 236, 28, 1.5f, Rgb(0x5F6368));
+  w.Text(266, 30, 16, "+", Rgb(0x5F6368));
+  // Caption buttons.
+  const int bx = kWindowWidth - 138;
+  w.Line(bx + 18, 20, bx + 28, 20, 1, Rgb(0x3C4043));
+  w.FillRect(bx + 64, 14, bx + 74, 15, Rgb(0x3C4043));
+  w.FillRect(bx + 64, 24, bx + 74, 25, Rgb(0x3C4043));
+  w.FillRect(bx + 64, 14, bx + 65, 25, Rgb(0x3C4043));
+  w.FillRect(bx + 73, 14, bx + 74, 25, Rgb(0x3C4043));
+  w.Line(bx + 110, 14, bx + 120, 24, 1.2f, Rgb(0x3C4043));
+  w.Line(bx + 120, 14, bx + 110, 24, 1.2f, Rgb(0x3C4043));
+  // Toolbar.
+  w.FillRect(kFrameSide, 40, kWindowWidth - kFrameSide, kFrameTop, kWhite);
+  const Color icon = Rgb(0x5F6368);
+  w.Line(22, 62, 34, 62, 2, icon);
+  w.Line(22, 62, 27, 57, 2, icon);
+  w.Line(22, 62, 27, 67, 2, icon);
+  w.Line(50, 62, 62, 62, 2, Rgb(0xBDC1C6));
+  w.Line(62, 62, 57, 57, 2, Rgb(0xBDC1C6));
+  w.Line(62, 62, 57, 67, 2, Rgb(0xBDC1C6));
+  w.Arc(88, 62, 6, -60, 240, 2, icon);
+  w.FillPolygon({91, 53, 96, 57, 90, 59}, icon);
+  w.FillRoundRect(112, 47, 780, 77, 15, Rgb(0xF1F3F4));
+  w.FillRoundRect(128, 57, 136, 67, 2, icon);
+  w.Arc(132, 57, 3, 180, 360, 1.5f, icon);
+  w.Text(146, 67, 13, "puzzleportal.example/games/quarro", Rgb(0x202124));
+  w.Star(764, 62, 7, 3, Rgb(0xBDC1C6));
+  for (int i = 0; i < 3; ++i) w.FillCircle(840, 55 + 7 * i, 1.8f, icon);
+  w.FillRect(kFrameSide, kFrameTop - 1, kWindowWidth - kFrameSide, kFrameTop, Rgb(0xDADCE0));
+}
+
+// --- portal sidebar --------------------------------------------------------
+
+void DrawSidebar(Canvas& p, bool homeIcon) {
+  const Color bar = Rgb(0x34373C), iconInk = Rgb(0xBFC3C9);
+  p.FillRect(kGameAreaWidth, 0, kPageWidth, kPageHeight, bar);
+  const int hx = kHomeIcon.x - kFrameSide, hy = kHomeIcon.y - kFrameTop;
+  if (homeIcon) {
+    p.FillRect(hx - 11, hy - 11, hx + 12, hy + 12, Rgb(0x4A4D54));
+    p.FillPolygon({hx + 0.5f, hy - 8.0f, hx - 8.5f, hy + 0.5f, hx + 9.5f, hy + 0.5f}, kWhite);
+    p.FillRect(hx - 6, hy, hx + 7, hy + 9, kWhite);
+    p.FillRect(hx - 2, hy + 3, hx + 3, hy + 9, Rgb(0x4A4D54));
+    p.FillRect(hx + 4, hy - 8, hx + 7, hy - 3, kWhite);
+  }
+  // Trophy, chat, star and gear: the portal's other corners.
+  int y = 72;
+  p.FillEllipse(hx + 0.5f, y - 3, 8, 6, iconInk);
+  p.FillRect(hx - 1, y, hx + 2, y + 7, iconInk);
+  p.FillRect(hx - 6, y + 7, hx + 7, y + 10, iconInk);
+  p.Arc(hx - 7.5f, y - 3, 4, 90, 270, 2, iconInk);
+  y = 118;
+  p.FillRoundRect(hx - 10, y - 8, hx + 11, y + 6, 4, iconInk);
+  p.FillPolygon({hx - 5.0f, y + 5.0f, hx - 5.0f, y + 11.0f, hx + 1.0f, y + 5.0f}, iconInk);
+  for (int i = -1; i <= 1; ++i) p.FillCircle(hx + 0.5f + 6 * i, y - 1, 1.6f, bar);
+  p.Star(hx + 0.5f, 164, 10, 4.2f, iconInk);
+  p.FillRing(hx + 0.5f, 210, 9, 4, iconInk);
+  for (int i = 0; i < 8; ++i) {
+    const float a = i * 3.14159265f / 4;
+    p.Line(hx + 0.5f + 7 * std::cos(a), 210 + 7 * std::sin(a), hx + 0.5f + 11 * std::cos(a),
+           210 + 11 * std::sin(a), 3, iconInk);
+  }
+}
+
+// --- board screen ----------------------------------------------------------
+
+void DrawBackdrop(Canvas& p) {
+  p.VerticalGradient(0, 0, kGameAreaWidth, kPageHeight, Rgb(0x5A4BB0), Rgb(0x2A2368));
+  const float bubbles[][3] = {{40, 560, 26}, {120, 420, 14}, {770, 90, 20}, {760, 560, 34},
+                              {30, 250, 10}, {255, 575, 12}, {780, 330, 9}};
+  for (const auto& b : bubbles) {
+    p.FillCircle(b[0], b[1], b[2], Mix(Rgb(0x8C7FE0), p.Get(int(b[0]), int(b[1])), 0.35f));
+  }
+}
+
+void DrawLeftColumn(Canvas& p, const Game& game) {
+  ShadowedText(p, 135, 48, 28, "Quarro", kWhite, Rgb(0x1B1545));
+  p.TextCentered(135, 66, 11, "animal stacks", kGold);
+
+  Plaque(p, 28, 82, 242, 150);
+  p.TextCentered(135, 102, 13, "SCORE", kGold);
+  p.TextCentered(135, 138, 28, std::to_string(game.Score()), kWhite);
+  Plaque(p, 28, 160, 242, 216);
+  p.TextCentered(135, 178, 11, "MOVES", kGold);
+  p.TextCentered(135, 205, 20, std::to_string(game.MovesPlayed()), kWhite);
+
+  // Lamps: the bonus lamp is lit while a special piece is on the board, the
+  // warning lamp while a column is full.
+  Plaque(p, 28, 266, 242, 334);
+  p.Text(46, 295, 13, "BONUS", kGold);
+  p.Text(46, 318, 13, "TOO HIGH", kGold);
+  const int mx = kAnchorX + 20, my = kAnchorY - 180;
+  p.FillRoundRect(mx - 9.5f, my - 9.5f, mx + 10.5f, my + 10.5f, 4, Rgb(0x120E33));
+  if (game.SecondMarkerShown()) {
+    p.FillRect(mx - 5, my - 5, mx + 6, my + 6, Rgb(0xFF8C1A));
+    p.Line(mx - 4, my - 4, mx + 5, my + 5, 2.2f, Rgb(0x3A2410));
+  } else {
+    p.FillRect(mx - 5, my - 5, mx + 6, my + 6, Rgb(0x5E5648));
+    p.Line(mx - 4, my - 4, mx + 5, my + 5, 2.2f, Rgb(0x4A4238));
+  }
+  const float wx = kAnchorX + 20.5f, wy = kAnchorY - 157.5f;
+  p.FillCircle(wx, wy, 6.5f, Rgb(0x120E33));
+  if (game.AnyColumnFull()) {
+    p.FillCircle(wx, wy, 4.2f, Rgb(0xFF1111));
+    p.FillCircle(wx - 1.3f, wy - 1.3f, 1.1f, Rgb(0xFFC0C0));
+  } else {
+    p.FillCircle(wx, wy, 4.2f, Rgb(0x5A2323));
+  }
+
+  // The big red round button the board is anchored to.
+  const float bx = kAnchorX + 10.5f, by = kAnchorY + 10.5f;
+  p.FillCircle(bx + 2, by + 4, 35, Rgb(0x1A1444));
+  p.FillCircle(bx, by, 35, Rgb(0x9E1B1B));
+  p.FillCircle(bx, by, 32, Rgb(0xD92B2B));
+  p.FillCircle(bx - 3, by - 4, 27, Rgb(0xEE4A3F));
+  p.FillEllipse(bx - 11, by - 14, 10, 6, Rgb(0xFFB3A8));
+  p.FillPolygon({bx - 9, by + 1, bx + 9, by + 1, bx, by + 14}, kWhite);
+  p.FillRect(int(bx) - 3, int(by) - 12, int(bx) + 4, int(by) + 2, kWhite);
+  p.TextCentered(int(bx), int(by) + 56, 13, "DROP", kGold);
+}
+
+void DrawBoard(Canvas& p, const Game& game) {
+  const Point first = PageCell(0, 0), last = PageCell(kColumns - 1, kRows - 1);
+  const float l = first.x - 22 - 14, t = first.y - 18 - 14;
+  const float r = last.x + 23 + 14, b = last.y + 27 + 14;
+  p.FillRoundRect(l + 3, t + 5, r + 3, b + 5, 18, Rgb(0x1A1444));
+  p.FillRoundRect(l, t, r, b, 18, Rgb(0x7A4A22));
+  p.FillRoundRect(l + 3, t + 3, r - 3, b - 3, 16, Rgb(0xA8723C));
+  p.FillRoundRect(l + 8, t + 8, r - 8, b - 8, 10, Rgb(0x1B2540));
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      const Point c = PageCell(col, row);
+      const Color tile = (row + col) % 2 ? Rgb(0x1F2B4D) : Rgb(0x243259);
+      p.FillRoundRect(c.x - 21, c.y - 17, c.x + 22, c.y + 26, 5, tile);
+    }
+  }
+  for (int col = 0; col < kColumns; ++col) {
+    if (game.ColumnHeight(col) < kRows) continue;
+    const Point c = PageCell(col, 0);
+    p.FillRoundRect(c.x - 18, t + 2, c.x + 19, t + 6, 2, Rgb(0xFF5A36));
+  }
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      const Point c = PageCell(col, row);
+      DrawPiece(p, c.x, c.y, game.At(col, row));
+    }
+  }
+}
+
+void DrawBoardPage(Canvas& p, const Game& game) {
+  DrawBackdrop(p);
+  DrawLeftColumn(p, game);
+  DrawBoard(p, game);
+}
+
+// --- end-of-game panel -------------------------------------------------------
+
+void Darken(Canvas& p, int right, float keep) {
+  for (int y = 0; y < p.Height(); ++y) {
+    for (int x = 0; x < right; ++x) p.Set(x, y, Mix(p.Get(x, y), Rgb(0x0B0820), keep));
+  }
+}
+
+void DrawMascot(Canvas& p, bool variantB) {
+  const Color face = variantB ? Rgb(0xEC6FA8) : Rgb(0xF7A8C8);
+  const Color snout = variantB ? Rgb(0xD24F8C) : Rgb(0xE98AB4);
+  const Color cap = variantB ? Rgb(0x2E7D32) : Rgb(0x4CB050);
+  const Color capDark = variantB ? Rgb(0x1B5E20) : Rgb(0x2F8A3A);
+  const float cx = kPanelX + 0.5f, cy = kPanelY + 38.5f;
+  for (float s : {-1.0f, 1.0f}) {
+    p.FillPolygon({cx + s * 24, cy - 24, cx + s * 42, cy - 40, cx + s * 38, cy - 12}, face);
+  }
+  p.FillCircle(cx, cy, 40, face);
+  // The leafy cap sits on the head; its brim runs just below the anchor
+  // point, so the anchor picture is cap above and face below.
+  const float brim = kPanelY + 1.5f;
+  p.FillShape(cx - 36, brim - 24, cx + 36, brim + 5,
+              [=](float x, float y) {
+                const float dx = (x - cx) / 34, dy = (y - brim) / 22;
+                if (dx * dx > 1) return false;
+                return y <= brim + 3 * (1 - dx * dx) && (y >= brim || dx * dx + dy * dy <= 1);
+              },
+              cap);
+  p.Line(cx - 22, brim - 6, cx + 20, brim - 13, 2, capDark);
+  p.Line(cx, brim - 21, cx + 3, brim - 31, 3, capDark);
+  p.FillEllipse(cx + 12, brim - 31, 10, 4.5f, cap);
+  p.FillCircle(cx + 4, brim - 5, 3.2f, Rgb(0xFFDD55));
+  p.FillCircle(cx - 6, brim - 8, 2.2f, Rgb(0xFFFFFF));
+  for (float s : {-1.0f, 1.0f}) {
+    p.FillCircle(cx + s * 15, cy - 10, 4.5f, Rgb(0x2E2420));
+    p.FillCircle(cx + s * 15 - 1.5f, cy - 11.5f, 1.5f, kWhite);
+    p.FillEllipse(cx + s * 26, cy + 6, 6, 4, snout);
+  }
+  p.FillEllipse(cx, cy + 8, 14, 10, snout);
+  for (float s : {-1.0f, 1.0f}) p.FillEllipse(cx + s * 5, cy + 8, 2.5f, 3.5f, Rgb(0x8C2F5C));
+  p.Arc(cx, cy + 17, 8, 30, 150, 2, Rgb(0x8C2F5C));
+}
+
+void DrawPanelPage(Canvas& p, const Game& game, bool variantB) {
+  DrawBoardPage(p, game);
+  Darken(p, kGameAreaWidth, 0.45f);
+  const Color purple = Rgb(0x5B3FA8);
+  p.FillRoundRect(63, 135, 723, 545, 24, Rgb(0x0B0820));
+  p.FillRoundRect(60, 130, 720, 540, 24, purple);
+  p.FillRoundRect(65, 135, 715, 535, 20, Rgb(0xFFF6E5));
+  p.FillRoundRect(200, 108, 580, 164, 16, Rgb(0x3E2A80));
+  p.FillRoundRect(202, 110, 578, 160, 14, Rgb(0x6C4BC9));
+  ShadowedText(p, 390, 146, 28, variantB ? "GREAT GAME!" : "GAME OVER", kWhite,
+               Rgb(0x3E2A80));
+  for (float s : {-1.0f, 1.0f}) p.Star(390 + s * 220, 136, 13, 5.5f, Rgb(0xFFC83D));
+
+  p.Text(84, 234, 13, "YOUR RESULT", purple);
+  p.FillRoundRect(84, 244, 256, 318, 8, Rgb(0x000000));
+  p.Star(95.5f, 270.5f, 7.5f, 3.2f, Rgb(0xFFC83D));
+  p.FillCircle(95.5f, 295.5f, 6.5f, Rgb(0xD98A12));
+  p.FillCircle(95.5f, 295.5f, 4.5f, Rgb(0xFFD45C));
+  p.Text(192, 276, 11, "POINTS", Rgb(0xFFC83D));
+  p.Text(192, 301, 11, "TOKENS", Rgb(0xFFC83D));
+  // Both numbers in the game's own digit faces, white on the black board.
+  DrawNumber(p, 107, 261, game.Score(), DigitFace::Large, kWhite);
+  DrawNumber(p, 109, 288, game.Tokens(), DigitFace::Small, kWhite);
+
+  p.TextCentered(170, 350, 13, "Moves played", purple);
+  p.TextCentered(170, 376, 20, std::to_string(game.MovesPlayed()), Rgb(0x3E2A80));
+
+  DrawMascot(p, variantB);
+
+  const Color top = variantB ? Rgb(0x5DB8E8) : Rgb(0xA8E4FB);
+  const Color bottom = variantB ? Rgb(0x3E9FD6) : Rgb(0x7CCDF2);
+  const Color edge = variantB ? Rgb(0x1F6FA3) : Rgb(0x3A9CCB);
+  const float bl = kPanelX + 210, bt = kPanelY - 26, br = bl + 162, bb = bt + 46;
+  p.FillRoundRect(bl + 2, bt + 4, br + 2, bb + 4, 12, Rgb(0xD9C8B0));
+  p.FillRoundRect(bl, bt, br, bb, 12, edge);
+  p.FillRoundRect(bl + 2, bt + 2, br - 2, bb - 2, 10, bottom);
+  p.FillRoundRect(bl + 2, bt + 2, br - 2, bt + 24, 10, top);
+  p.FillRect(int(bl) + 4, int(bt) + 16, int(br) - 4, int(bt) + 24, top);
+  ShadowedText(p, int(bl + br) / 2, int(bt) + 30, 16, "PLAY AGAIN", kWhite, edge);
+  p.TextCentered(int(bl + br) / 2, int(bb) + 30, 13, "Beat your best score!", purple);
+}
+
+// --- portal pages ----------------------------------------------------------
+
+void DrawPortalChrome(Canvas& p, const std::string& heading, const std::string& line) {
+  p.FillRect(0, 0, kGameAreaWidth, kPageHeight, Rgb(0xEEF2F9));
+  p.FillRect(0, 0, kGameAreaWidth, 56, kPortalBlue);
+  p.Text(22, 37, 20, "PuzzlePortal", kWhite);
+  int x = 420;
+  for (const char* item : {"Games", "Puzzles", "Cards", "Word"}) {
+    x += p.Text(x, 34, 13, item, Rgb(0xCFE0FA)) + 26;
+  }
+  p.FillRoundRect(122, 84, 742, 566, 14, Rgb(0xD5DCEA));
+  p.FillRoundRect(120, 80, 740, 562, 14, kWhite);
+  p.TextCentered(430, 112, 20, heading, Rgb(0x22325A));
+  p.TextCentered(430, 196, 13, line, Rgb(0x6B7590));
+}
+
+void DrawPromo(Canvas& p, int top) {
+  p.FillRoundRect(200, top, 660, top + 150, 12, Rgb(0xFFB74D));
+  p.FillRoundRect(200, top + 100, 660, top + 150, 12, Rgb(0xF57C00));
+  p.FillRect(200, top + 100, 660, top + 112, Rgb(0xF57C00));
+  p.Text(226, top + 44, 20, "Daily Challenge", kWhite);
+  p.Text(226, top + 70, 13, "New puzzles every morning", Rgb(0x5D3A00));
+  p.Text(226, top + 132, 13, "Play free today", kWhite);
+  for (int i = 0; i < 3; ++i) {
+    DrawPiece(p, 520 + 42 * i, top + 40, Piece{static_cast<std::int8_t>(i * 2 + 1)});
+  }
+}
+
+void Button(Canvas& p, int cx, int cy, int variant) {
+  const Color face = variant ? Rgb(0x2F80ED) : kPortalBlue;
+  p.FillRoundRect(cx - 70 + 1, cy - 15 + 2, cx + 71 + 1, cy + 16 + 2, 7, Rgb(0xB8C4DA));
+  p.FillRoundRect(cx - 70, cy - 15, cx + 71, cy + 16, 7, face);
+}
+
+void DrawContinuePage(Canvas& p, int variant) {
+  DrawPortalChrome(p, "Thanks for playing Quarro!", "Your next game is one click away.");
+  DrawPromo(p, 222);
+  const int cx = kContinueWord.x - kFrameSide, cy = kContinueWord.y - kFrameTop;
+  Button(p, cx, cy, variant);
+  if (variant == 0) {
+    p.TextCentered(cx, cy + 6, 13, "CONTINUE", kWhite);
+  } else {
+    p.TextCentered(cx, cy + 6, 13, "CONTINUE", kWhite, 2);
+  }
+}
+
+void DrawResumePage(Canvas& p, bool continueGame, int variant) {
+  if (continueGame) {
+    DrawPortalChrome(p, "Welcome back!", "Pick up right where you left off.");
+  } else {
+    DrawPortalChrome(p, "Your game is waiting", "You left the game; it is still open.");
+  }
+  const Point b = continueGame ? kContinueGameButton : kBackToGameButton;
+  const int cx = b.x - kFrameSide, cy = b.y - kFrameTop;
+  Button(p, cx, cy, variant);
+  const int spacing = variant;
+  if (continueGame) {
+    p.FillPolygon({cx - 60.0f, cy - 6.0f, cx - 60.0f, cy + 7.0f, cx - 50.0f, cy + 0.5f}, kWhite);
+    p.TextCentered(cx + 8, cy + 5, 11, "CONTINUE GAME", kWhite, spacing);
+  } else {
+    p.TextCentered(cx, cy + 5, 11, "BACK TO GAME", kWhite, spacing);
+  }
+  DrawPromo(p, 300);
+}
+
+}  // namespace
+
+std::string ScreenName(Screen s) {
+  switch (s) {
+    case Screen::Board: return "board";
+    case Screen::PanelA: return "panel-a";
+    case Screen::PanelB: return "panel-b";
+    case Screen::Continue: return "continue";
+    case Screen::ContinueGame: return "continue-game";
+    case Screen::BackToGame: return "back-to-game";
+  }
+  return "board";
+}
+
+bool ParseScreen(const std::string& name, Screen* out) {
+  for (Screen s : {Screen::Board, Screen::PanelA, Screen::PanelB, Screen::Continue,
+                   Screen::ContinueGame, Screen::BackToGame}) {
+    if (ScreenName(s) == name) {
+      *out = s;
+      return true;
+    }
+  }
+  return false;
+}
+
+Canvas RenderWindow(const Game& game, const View& view) {
+  Canvas page(kPageWidth, kPageHeight, kWhite);
+  switch (view.screen) {
+    case Screen::Board: DrawBoardPage(page, game); break;
+    case Screen::PanelA: DrawPanelPage(page, game, false); break;
+    case Screen::PanelB: DrawPanelPage(page, game, true); break;
+    case Screen::Continue: DrawContinuePage(page, view.variant); break;
+    case Screen::ContinueGame: DrawResumePage(page, true, view.variant); break;
+    case Screen::BackToGame: DrawResumePage(page, false, view.variant); break;
+  }
+  DrawSidebar(page, view.homeIcon);
+  Canvas window(kWindowWidth, kWindowHeight, 0);
+  DrawFrame(window);
+  window.Blit(page.Zoomed(view.zoomPercent), kPageOrigin.x, kPageOrigin.y);
+  return window;
+}
+
+const std::vector<TemplateCut>& ReferenceTemplates() {
+  static const std::vector<TemplateCut> cuts = {
+      {157, Screen::Board, 0, kBoardAnchor, 19, 19},
+      {187, Screen::Board, 0, {kBoardAnchor.x + 20, kBoardAnchor.y - 180}, 11, 11},
+      {988, Screen::Board, 0, kHomeIcon, 23, 23},
+      {186, Screen::PanelA, 0, kPanelAnchor, 19, 19},
+      {183, Screen::PanelB, 0, kPanelAnchor, 19, 19},
+      {184, Screen::PanelA, 0, {kPanelAnchor.x + 217, kPanelAnchor.y - 17}, 20, 24},
+      {185, Screen::PanelB, 0, {kPanelAnchor.x + 217, kPanelAnchor.y - 17}, 20, 24},
+      {987, Screen::Continue, 0, kContinueWord, 76, 14},
+      {986, Screen::Continue, 1, kContinueWord, 85, 8},
+      {991, Screen::ContinueGame, 0, {kContinueGameButton.x + 20, kContinueGameButton.y}, 78, 9},
+      {992, Screen::ContinueGame, 1, {kContinueGameButton.x + 20, kContinueGameButton.y}, 83, 8},
+      {989, Screen::BackToGame, 0, kBackToGameButton, 82, 9},
+      {990, Screen::BackToGame, 1, kBackToGameButton, 83, 9},
+  };
+  return cuts;
+}
+
+Game TemplateGame() {
+  Game g(20240601);
+  // The bonus lamp must be lit for its template: put a special piece in.
+  if (!g.SecondMarkerShown()) g.Set(4, kRows - 1 - g.ColumnHeight(4), Piece{kSpecialKind});
+  return g;
+}
+
+}  // namespace quarro

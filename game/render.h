@@ -1,0 +1,73 @@
+// Every screen of the reference game, drawn as the browser window shows it:
+// a Chromium-like frame (tab strip and toolbar) around an 848 x 600 page.
+//
+// Positions are window coordinates (the window's outer top-left is 0, 0), the
+// coordinates the assistant's reader works in. The layout is fixed; the
+// assistant finds it by pixels, so the constants here are for tests and for
+// the resource generator, never for the assistant.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/canvas.h"
+#include "game/rules.h"
+
+namespace quarro {
+
+enum class Screen { Board, PanelA, PanelB, Continue, ContinueGame, BackToGame };
+
+struct View {
+  Screen screen = Screen::Board;
+  int zoomPercent = 100;
+  // The portal draws its buttons in two renderings (0 and 1).
+  int variant = 0;
+  bool homeIcon = true;
+};
+
+constexpr int kPageWidth = 848;
+constexpr int kPageHeight = 600;
+constexpr int kFrameSide = 8;
+constexpr int kFrameTop = 84;
+constexpr int kWindowWidth = kPageWidth + 2 * kFrameSide;
+constexpr int kWindowHeight = kFrameTop + kPageHeight + kFrameSide;
+// The page area inside the window.
+constexpr Point kPageOrigin{kFrameSide, kFrameTop};
+
+// Centre of the red round element the board screen is found by.
+constexpr Point kBoardAnchor{kFrameSide + 190, kFrameTop + 470};
+// Centre of the cap edge of the end-of-game mascot.
+constexpr Point kPanelAnchor{kBoardAnchor.x + 100, kBoardAnchor.y - 40};
+// Centre of the portal's home icon.
+constexpr Point kHomeIcon{kFrameSide + 824, kFrameTop + 22};
+// Centres of the portal buttons' words.
+constexpr Point kContinueWord{kFrameSide + 430, kFrameTop + 420};
+constexpr Point kContinueGameButton{kFrameSide + 430, kFrameTop + 150};
+constexpr Point kBackToGameButton{kFrameSide + 430, kFrameTop + 150};
+
+// Reference point of board cell (col, row): the reader samples around it.
+inline Point CellPoint(int col, int row) {
+  return {kBoardAnchor.x + 124 + 45 * col, kBoardAnchor.y - 384 + 45 * row};
+}
+
+std::string ScreenName(Screen s);
+bool ParseScreen(const std::string& name, Screen* out);
+
+// The whole window for the game in its current state.
+Canvas RenderWindow(const Game& game, const View& view);
+
+// A picture cut from a screen: the reference templates the assistant carries.
+struct TemplateCut {
+  int id;
+  Screen screen;
+  int variant;
+  Point centre;  // where a search reports it: top-left + (w / 2, h / 2)
+  int width;
+  int height;
+};
+const std::vector<TemplateCut>& ReferenceTemplates();
+// The game position the templates are cut from: a few engine-free moves in,
+// with a special piece on the board so the bonus lamp is lit.
+Game TemplateGame();
+
+}  // namespace quarro

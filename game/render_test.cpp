@@ -1,0 +1,286 @@
+// The board screen must satisfy every pixel rule of the assistant's reader.
+// The reader's rules are restated here from its own description, with slow,
+// obvious helpers, so a renderer change that breaks a rule fails here first.
+#include "game/render.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/policy.h"
+
+namespace quarro {
+namespace {
+
+struct Box {
+  int l, t, r, b;  // inclusive, window coordinates
+};
+
+bool Near(Color a, Color b, int tol) {
+  auto d = [](int x, int y) { return x > y ? x - y : y - x; };
+  return d(RedOf(a), RedOf(b)) <= tol && d(GreenOf(a), GreenOf(b)) <= tol &&
+         d(BlueOf(a), BlueOf(b)) <= tol;
+}
+
+int Count(const Canvas& c, Box box, Color colour, int tol) {
+  int n = 0;
+  for (int y = box.t; y <= box.b; ++y) {
+    for (int x = box.l; x <= box.r; ++x) n += c.Contains(x, y) && Near(c.Get(x, y), colour, tol);
+  }
+  return n;
+}
+
+// Every placement of tpl inside box where at most allowance pixels disagree
+// beyond tol; reported by centre, as the reader reports a match.
+std::vector<Point> Matches(const Canvas& c, const Canvas& tpl, Box box, int tol, float percent) {
+  const int allowance = static_cast<int>(percent / 100.0f * tpl.Width() * tpl.Height());
+  std::vector<Point> found;
+  for (int y0 = box.t; y0 + tpl.Height() - 1 <= box.b; ++y0) {
+    for (int x0 = box.l; x0 + tpl.Width() - 1 <= box.r; ++x0) {
+      int bad = 0;
+      for (int y = 0; y < tpl.Height() && bad <= allowance; ++y) {
+        for (int x = 0; x < tpl.Width() && bad <= allowance; ++x) {
+          bad += !Near(c.Get(x0 + x, y0 + y), tpl.Get(x, y), tol);
+        }
+      }
+      if (bad <= allowance) found.push_back({x0 + tpl.Width() / 2, y0 + tpl.Height() / 2});
+    }
+  }
+  return found;
+}
+
+struct ColourRule {
+  Color colour;
+  int tol;
+  int min;
+};
+struct KindRule {
+  std::vector<ColourRule> colours;
+  const char* codes;  // plain, mark A, mark B
+};
+
+// The reader's kind table, in the reader's order.
+const std::vector<KindRule>& Kinds() {
+  static const std::vector<KindRule> kinds = {
+      {{{Rgb(0xC9EF46), 5, 5}, {Rgb(0x8DD032), 5, 3}}, "1rb"},
+      {{{Rgb(0xD99740), 5, 5}}, "4s7"},
+      {{{Rgb(0xFEEEB2), 5, 5}, {Rgb(0xF4D2A4), 5, 3}, {Rgb(0xFFE0AE), 5, 5}}, "0uk"},
+      {{{Rgb(0xE8B728), 5, 5}, {Rgb(0xECB425), 5, 5}}, "2qn"},
+      {{{Rgb(0xFE5E5F), 7, 3}}, "3tl"},
+      {{{Rgb(0x979B9C), 5, 5}}, "5jh"},
+      {{{Rgb(0xFFF564), 5, 5}}, "6"},
+  };
+  return kinds;
+}
+
+char ClassifyCell(const Canvas& c, Point anchor, int col, int row) {
+  const int x = anchor.x + 124 + 45 * col, y = anchor.y - 384 + 45 * row;
+  const Box s{x - 9, y - 5, x + 5, y + 14};
+  for (const KindRule& kind : Kinds()) {
+    for (const ColourRule& rule : kind.colours) {
+      if (Count(c, s, rule.colour, rule.tol) < rule.min) continue;
+      if (kind.codes[1] == '\0') return kind.codes[0];
+      if (Count(c, {s.l + 13, s.t + 17, s.r + 13, s.b + 12}, Rgb(0x66D6EC), 10) >= 5) {
+        return kind.codes[1];
+      }
+      if (Count(c, {s.l - 14, s.t - 12, s.r - 14, s.b - 17}, Rgb(0xFFFD05), 15) >= 1) {
+        return kind.codes[2];
+      }
+      return kind.codes[0];
+    }
+  }
+  return '.';
+}
+
+Canvas Cut(const TemplateCut& t) {
+  View v;
+  v.screen = t.screen;
+  v.variant = t.variant;
+  return RenderWindow(TemplateGame(), v)
+      .Crop(t.centre.x - t.width / 2, t.centre.y - t.height / 2, t.width, t.height);
+}
+
+Canvas Template(int id) {
+  for (const TemplateCut& t : ReferenceTemplates()) {
+    if (t.id == id) return Cut(t);
+  }
+  ADD_FAILURE() << "no template " << id;
+  return Canvas(1, 1, 0);
+}
+
+const Box kWholeWindow{0, 0, kWindowWidth - 1, kWindowHeight - 1};
+
+// Where the board screen's anchor is, found the way the locator finds it.
+Point FindBoardAnchor(const Canvas& screen) {
+  const std::vector<Point> m = Matches(screen, Template(157), kWholeWindow, 25, 0);
+  EXPECT_EQ(m.size(), 1u);
+  return m.empty() ? Point{} : m[0];
+}
+
+std::string ReadCells(const Canvas& screen) {
+  const Point a = FindBoardAnchor(screen);
+  std::string cells;
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) cells += ClassifyCell(screen, a, col, row);
+  }
+  return cells;
+}
+
+// Every kind with every mark, each next to many different neighbours.
+Game Showcase(int shift) {
+  std::vector<Piece> all;
+  for (int k = 0; k < kKinds; ++k) {
+    for (int m = 0; m < (k == kSpecialKind ? 1 : 3); ++m) {
+      all.push_back(Piece{static_cast<std::int8_t>(k), Mark(m)});
+    }
+  }
+  all.push_back(Piece{});
+  Game g = Game::Empty();
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      g.Set(col, row, all[(row * 7 + col * shift) % all.size()]);
+    }
+  }
+  return g;
+}
+
+TEST(BoardScreen, EveryCellReadsAsItsCode) {
+  std::vector<Game> games = {Showcase(1), Showcase(3), Showcase(11), Game::Empty()};
+  for (std::uint64_t seed : {5u, 9u}) {
+    Game g(seed);
+    int from = 0, to = 0;
+    for (int i = 0; i < 30 && !g.Over() && ChooseGreedyMove(g, &from, &to); ++i) g.Move(from, to);
+    games.push_back(g);
+  }
+  for (std::size_t i = 0; i < games.size(); ++i) {
+    const Canvas screen = RenderWindow(games[i], View{});
+    const std::string cells = ReadCells(screen);
+    const std::string truth = games[i].BoardText().substr(0, 100);
+    for (int p = 0; p < 100; ++p) {
+      EXPECT_EQ(cells[p], truth[p]) << "board " << i << " cell " << p;
+    }
+  }
+}
+
+TEST(BoardScreen, LampsShowTheSpecialPieceAndAFullColumn) {
+  const Canvas bonus = Template(187);
+  struct Case {
+    bool special, full;
+  };
+  for (Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    Game g = Game::Empty();
+    g.Set(3, 9, Piece{2});
+    if (c.special) g.Set(5, 9, Piece{kSpecialKind});
+    if (c.full) {
+      for (int row = 0; row < kRows; ++row) g.Set(7, row, Piece{static_cast<std::int8_t>(row % 2)});
+    }
+    const Canvas screen = RenderWindow(g, View{});
+    const Point a = FindBoardAnchor(screen);
+    const int red = Count(screen, {a.x + 16, a.y - 162, a.x + 24, a.y - 154}, Rgb(0xFF0000), 35);
+    if (c.full) {
+      EXPECT_GE(red, 1);
+      EXPECT_LE(red, 80);
+    } else {
+      EXPECT_EQ(red, 0);
+    }
+    const auto lit = Matches(screen, bonus, {a.x + 9, a.y - 191, a.x + 31, a.y - 169}, 35, 0);
+    EXPECT_EQ(lit.size(), c.special ? 1u : 0u);
+    const std::string text = g.BoardText();
+    EXPECT_EQ(text[kSecondMarkerItem], c.special ? 'X' : '.');
+    EXPECT_EQ(text[kWarningItem], c.full ? 'X' : '.');
+  }
+}
+
+// How the reader searches for each template, relative to the anchor that is in
+// force when it searches.
+enum class Base { Window, BoardAnchor, PanelAnchor, HomeIcon };
+struct Search {
+  int id;
+  Base base;
+  Box rect;  // relative to the base point; absolute for Base::Window
+  int tol;
+  float percent;
+};
+
+const std::vector<Search>& Searches() {
+  const int w = kWindowWidth;
+  static const std::vector<Search> searches = {
+      {157, Base::Window, kWholeWindow, 25, 0},
+      {186, Base::Window, kWholeWindow, 25, 0},
+      {183, Base::Window, kWholeWindow, 25, 0},
+      {988, Base::Window, {w - 60, 70, w, 375}, 45, 15},
+      {187, Base::BoardAnchor, {9, -191, 31, -169}, 35, 0},
+      // The panel check on the board screen, around the board's anchor.
+      {186, Base::BoardAnchor, {-75, -96, 127, 87}, 35, 10},
+      {183, Base::BoardAnchor, {-75, -96, 127, 87}, 35, 10},
+      {184, Base::PanelAnchor, {191, -40, 346, 25}, 35, 10},
+      {185, Base::PanelAnchor, {191, -40, 346, 25}, 35, 10},
+      {987, Base::HomeIcon, {-553, 290, -235, 511}, 55, 20},
+      {986, Base::HomeIcon, {-553, 290, -235, 511}, 55, 20},
+      {991, Base::HomeIcon, {-609, -60, -183, 183}, 55, 20},
+      {992, Base::HomeIcon, {-609, -60, -183, 183}, 55, 20},
+      {989, Base::HomeIcon, {-609, -60, -183, 183}, 55, 20},
+      {990, Base::HomeIcon, {-609, -60, -183, 183}, 55, 20},
+  };
+  return searches;
+}
+
+TEST(Templates, EachIsFoundOnceWhereExpectedAndNowhereElse) {
+  std::map<int, Canvas> pictures;
+  for (const TemplateCut& t : ReferenceTemplates()) pictures[t.id] = Cut(t);
+  for (Screen screen : {Screen::Board, Screen::PanelA, Screen::PanelB, Screen::Continue,
+                        Screen::ContinueGame, Screen::BackToGame}) {
+    for (int variant : {0, 1}) {
+      for (bool home : {true, false}) {
+        if (!home && screen != Screen::Continue) continue;
+        View view{screen, 100, variant, home};
+        const Canvas shot = RenderWindow(TemplateGame(), view);
+        const bool board = screen == Screen::Board;
+        const bool panel = screen == Screen::PanelA || screen == Screen::PanelB;
+        const bool portal = !board && !panel;
+        for (const Search& s : Searches()) {
+          // The reader only searches relative to an anchor of the screen it is on.
+          if (s.base == Base::BoardAnchor && !board) continue;
+          if (s.base == Base::PanelAnchor && !panel) continue;
+          if (s.base == Base::HomeIcon && !portal) continue;
+          Point base{};
+          if (s.base == Base::BoardAnchor) base = kBoardAnchor;
+          if (s.base == Base::PanelAnchor) base = kPanelAnchor;
+          if (s.base == Base::HomeIcon) base = kHomeIcon;
+          const Box r{base.x + s.rect.l, base.y + s.rect.t, base.x + s.rect.r, base.y + s.rect.b};
+          std::vector<Point> want;
+          for (const TemplateCut& t : ReferenceTemplates()) {
+            const bool shown = t.id == 988 ? home
+                                           : t.screen == screen && (!portal || t.variant == variant);
+            if (t.id == s.id && shown) want.push_back(t.centre);
+          }
+          // The board's panel check must find nothing when no panel is up.
+          if (s.base == Base::BoardAnchor && s.id != 187) want.clear();
+          const std::vector<Point> got = Matches(shot, pictures[s.id], r, s.tol, s.percent);
+          const std::string where = "template " + std::to_string(s.id) + " on " +
+                                    ScreenName(screen) + " variant " + std::to_string(variant) +
+                                    (home ? "" : " without home icon");
+          if (want.empty()) {
+            EXPECT_TRUE(got.empty()) << where << " found at " << got[0].x << "," << got[0].y;
+          } else if (s.percent == 0) {
+            EXPECT_EQ(got, want) << where;
+          } else {
+            // A loose search also accepts the template shifted by a pixel or
+            // two; all of them must be the one spot.
+            EXPECT_FALSE(got.empty()) << where;
+            for (Point p : got) {
+              EXPECT_LE(std::abs(p.x - want[0].x), 2) << where;
+              EXPECT_LE(std::abs(p.y - want[0].y), 2) << where;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarro

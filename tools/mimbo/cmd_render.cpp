@@ -1,0 +1,97 @@
+// mimbo render: one screen of the reference game, as the browser window shows
+// it, written as a 24-bit .bmp; prints where its anchor is and the board text
+// the assistant should read from it.
+#include <cstdio>
+#include <string>
+
+#include "game/policy.h"
+#include "game/render.h"
+#include "game/window_image.h"
+#include "tools/mimbo/command.h"
+
+namespace {
+
+// What a perfect reading of the screen gives: the cells and lamps on the board
+// screen, the status item of the button elsewhere.
+std::string TrueText(const quarro::Game& game, quarro::Screen screen) {
+  std::string text(quarro::kBoardTextLength, '.');
+  switch (screen) {
+    case quarro::Screen::Board: return game.BoardText();
+    case quarro::Screen::PanelA:
+    case quarro::Screen::PanelB: text[104] = 'X'; break;
+    case quarro::Screen::Continue: text[101] = 'X'; break;
+    case quarro::Screen::ContinueGame:
+    case quarro::Screen::BackToGame: text[103] = 'X'; break;
+  }
+  return text;
+}
+
+int Run(const std::vector<std::string>& args) {
+  int seed = 1, moves = 0, zoom = 100, variant = 0;
+  bool home = true;
+  quarro::Screen screen = quarro::Screen::Board;
+  std::string out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    bool ok = true;
+    if (a == "--seed" && hasValue) {
+      ok = mimbo_cli::ParseInt(args[++i], &seed);
+    } else if (a == "--moves" && hasValue) {
+      ok = mimbo_cli::ParseInt(args[++i], &moves) && moves >= 0;
+    } else if (a == "--zoom" && hasValue) {
+      ok = mimbo_cli::ParseInt(args[++i], &zoom) && zoom >= 25 && zoom <= 500;
+    } else if (a == "--variant" && hasValue) {
+      ok = mimbo_cli::ParseInt(args[++i], &variant) && (variant == 0 || variant == 1);
+    } else if (a == "--screen" && hasValue) {
+      ok = quarro::ParseScreen(args[++i], &screen);
+    } else if (a == "--no-home") {
+      home = false;
+    } else if (out.empty() && !a.empty() && a[0] != '-') {
+      out = a;
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "mimbo render: bad argument '%s'\n", a.c_str());
+      return 2;
+    }
+  }
+  if (out.empty()) {
+    std::fprintf(stderr, "mimbo render: no output file\n");
+    return 2;
+  }
+
+  quarro::Game game(static_cast<std::uint64_t>(seed));
+  int from = 0, to = 0;
+  while (game.MovesPlayed() < moves && !game.Over() &&
+         quarro::ChooseGreedyMove(game, &from, &to)) {
+    game.Move(from, to);
+  }
+  CxImage image;
+  const quarro::View view{screen, zoom, variant, home};
+  if (!quarro::RenderWindowImage(game, view, &image) || !image.WriteBmp(out)) {
+    std::fprintf(stderr, "mimbo render: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  Point anchor = quarro::kHomeIcon;
+  if (screen == quarro::Screen::Board) anchor = quarro::kBoardAnchor;
+  if (screen == quarro::Screen::PanelA || screen == quarro::Screen::PanelB) {
+    anchor = quarro::kPanelAnchor;
+  }
+  std::printf("anchor %d %d\n", anchor.x, anchor.y);
+  std::printf("board %s\n", TrueText(game, screen).c_str());
+  std::printf("moves %d score %d tokens %d%s\n", game.MovesPlayed(), game.Score(), game.Tokens(),
+              game.Over() ? " over" : "");
+  if (zoom != 100) std::printf("zoom %d %% (anchor as at 100 %%)\n", zoom);
+  return 0;
+}
+
+const mimbo_cli::Register kRender({
+    "render",
+    "render --seed N --screen board|panel-a|panel-b|continue|continue-game|back-to-game "
+    "[--moves K] [--zoom P] [--variant 0|1] [--no-home] OUT.bmp",
+    Run,
+});
+
+}  // namespace
