@@ -99,6 +99,9 @@ class GameScreen {
 
   // --- reader ---
   BoardText ReadScreen();
+  // Reads what GameSnapshot shows, by ScreenState and anchor as they stand:
+  // ReadScreen after its locate cycle.
+  BoardText ReadCapture();
   int ReadFinalScore();
   int ReadTokens();
   char DetectContinue();

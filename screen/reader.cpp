@@ -50,8 +50,12 @@ void ResetReaderState() { ReadingText() = BlankText(); }
 
 BoardText GameScreen::ReadScreen() {
   if (!LocateGame()) return BlankText();
+  if (IsPrimaryButtonDown()) return ReadingText();
+  return ReadCapture();
+}
+
+BoardText GameScreen::ReadCapture() {
   BoardText& text = ReadingText();
-  if (IsPrimaryButtonDown()) return text;
   text = BlankText();
   switch (ScreenState) {
     case 8:

@@ -11,12 +11,20 @@ using quarro::Screen;
 
 class Reader : public ScreenTest {};
 
+// Every seed renders a screen, which the sanitizers make slow; the release
+// build goes through hundreds.
+#ifdef NDEBUG
+constexpr std::uint64_t kSeeds = 400;
+#else
+constexpr std::uint64_t kSeeds = 40;
+#endif
+
 TEST_F(Reader, ReadsTheBoardsOfManySeedsExactly) {
   quarro::FakeBrowser& browser = AddBrowser();
   GameScreen screen;
   ASSERT_TRUE(LocateWithin(screen));
   int marked = 0, warnings = 0, lamps = 0;
-  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+  for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
     browser.SetGame(PlayedGame(seed, static_cast<int>(seed % 23)));
     const std::string expected = browser.ExpectedText();
     const BoardText read = screen.ReadScreen();
@@ -28,7 +36,7 @@ TEST_F(Reader, ReadsTheBoardsOfManySeedsExactly) {
     lamps += read[110] == 'X';
   }
   // The seeds must have shown what the reader tells apart, or the test says little.
-  EXPECT_GT(marked, 100);
+  EXPECT_GT(marked, static_cast<int>(kSeeds));
   EXPECT_GT(warnings, 0);
   EXPECT_GT(lamps, 0);
 }
@@ -108,8 +116,8 @@ TEST_F(Reader, ScoreAndTokensReadBackExactly) {
   quarro::FakeBrowser& browser = AddBrowser();
   GameScreen screen;
   int checked = 0;
-  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
-    quarro::Game game = PlayedGame(seed * 7919, 200);
+  for (std::uint64_t seed = 1; seed <= kSeeds / 2; ++seed) {
+    quarro::Game game = PlayedGame(seed * 7919, 5 + static_cast<int>(seed % 40));
     if (game.Score() == 0) continue;
     browser.SetGame(game);
     browser.Show(seed % 2 ? Screen::PanelA : Screen::PanelB);
@@ -120,7 +128,7 @@ TEST_F(Reader, ScoreAndTokensReadBackExactly) {
     EXPECT_EQ(screen.ReadTokens(), game.Tokens()) << "seed " << seed;
     ++checked;
   }
-  EXPECT_GT(checked, 20);
+  EXPECT_GT(checked, static_cast<int>(kSeeds) / 4);
 }
 
 TEST_F(Reader, HeldButtonHandsOutThePreviousReadingWithoutCapturing) {
