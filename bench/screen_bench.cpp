@@ -67,4 +67,32 @@ void BM_ReadCycleAnchorLost(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadCycleAnchorLost)->Unit(benchmark::kMicrosecond);
 
+// The reading alone, on the capture the last locate cycle made.
+void BM_ReadCaptureOnly(benchmark::State& state) {
+  Scene scene;
+  if (ScreenState != 3) state.SkipWithError("not on the board screen");
+  for (auto _ : state) {
+    BoardText text = scene.screen.ReadCapture();
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_ReadCaptureOnly)->Unit(benchmark::kMicrosecond);
+
+// The locate cycle alone: window checks, capture, home icon and anchor search.
+void BM_LocateAnchorLocked(benchmark::State& state) {
+  Scene scene;
+  for (auto _ : state) benchmark::DoNotOptimize(scene.screen.LocateGame());
+  if (!AnchorLocked) state.SkipWithError("lost the anchor");
+}
+BENCHMARK(BM_LocateAnchorLocked)->Unit(benchmark::kMicrosecond);
+
+void BM_LocateAnchorLost(benchmark::State& state) {
+  Scene scene;
+  for (auto _ : state) {
+    AnchorLocked = false;
+    benchmark::DoNotOptimize(scene.screen.LocateGame());
+  }
+}
+BENCHMARK(BM_LocateAnchorLost)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
