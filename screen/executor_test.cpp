@@ -257,6 +257,20 @@ TEST_F(Executor, WaitsAfterADragWhileTheWarningShows) {
   EXPECT_LE(desktop.Now() - t1, 240u);
 }
 
+TEST_F(Executor, AWindowClosedDuringThePauseGetsNoMoreInput) {
+  quarro::FakeBrowser& browser = ReadyBrowser();
+  Play();
+  HintPlayActive = 1;
+  desktop.SetTimer(3, 500, [&](unsigned) {
+    if (browser.IsAlive()) desktop.DestroyWindow(browser);
+  });
+  const std::size_t start = desktop.InputLog().size();
+  // Three elements: clicks one by one (two would be a drag).
+  EXPECT_TRUE(screen.ExecuteMove({105, 106, 107}));
+  EXPECT_EQ(Steps(start).size(), 4u);  // the first click only
+  EXPECT_FALSE(browser.IsAlive());
+}
+
 TEST_F(Executor, NothingHappensForAClosedWindow) {
   quarro::FakeBrowser& browser = ReadyBrowser();
   const WindowHandle h = browser.Handle();

@@ -209,6 +209,21 @@ TEST_F(Locator, SurvivesWindowsThatGoOrMoveOffTheScreen) {
   EXPECT_EQ(screen.ReadScreen(), BoardText(kBoardTextLength, '.'));
 }
 
+TEST_F(Locator, AFailedCaptureIsNoScreenAtAll) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  GameScreen screen;
+  ASSERT_TRUE(LocateWithin(screen));
+  screen.LocateGame();
+  ASSERT_EQ(SizedWindow, browser.Handle());
+  // Too wide for any picture, and with no page area left to size back.
+  desktop.DestroyWindow(*browser.PageArea());
+  browser.Resize(40000, browser.ScreenRect().Height());
+  EXPECT_FALSE(screen.LocateGame());
+  EXPECT_EQ(GameSnapshot, nullptr);
+  EXPECT_EQ(screen.GetAnchor(), (Point{0, 0}));
+  EXPECT_EQ(screen.ReadScreen(), BoardText(kBoardTextLength, '.'));
+}
+
 TEST_F(Locator, FindChildByClassAndTopLevelAncestor) {
   quarro::FakeBrowser& browser = AddBrowser();
   const WindowHandle page = browser.PageArea()->Handle();
