@@ -17,9 +17,62 @@ function(mimbo_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   mimbo_warnings(${name})
   if(CMAKE_CROSSCOMPILING)
+    mimbo_wine_session()
     add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_session
+                         ENVIRONMENT "MIMBO_WINEPREFIX=${MIMBO_WINEPREFIX}")
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "MIMBO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endif()
+endfunction()
+
+# The Wine side of the cross build: a prefix of the build tree's own, so suites
+# of different trees never share a wineserver, and one Xvfb and wineserver for
+# the whole ctest run (setup and cleanup fixtures around every Wine test).
+set(MIMBO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the cross-built tests")
+function(mimbo_wine_session)
+  get_property(done GLOBAL PROPERTY MIMBO_WINE_SESSION)
+  if(done)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY MIMBO_WINE_SESSION ON)
+  set(run ${PROJECT_SOURCE_DIR}/cmake/wine-run)
+  add_test(NAME wine_session_start COMMAND ${run} --start)
+  add_test(NAME wine_session_stop COMMAND ${run} --stop)
+  set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine_session
+                       ENVIRONMENT "MIMBO_WINEPREFIX=${MIMBO_WINEPREFIX}")
+  set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine_session
+                       ENVIRONMENT "MIMBO_WINEPREFIX=${MIMBO_WINEPREFIX}")
+  # Static linking is easy to lose with one new library; catch it here.
+  find_program(MIMBO_OBJDUMP NAMES ${MINGW_PREFIX}-objdump objdump REQUIRED)
+  add_test(NAME static_imports
+           COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-imports ${MIMBO_OBJDUMP} ${CMAKE_BINARY_DIR})
+endfunction()
+
+# mimbo_win32_manifest(target [ADMINISTRATOR])
+# Embeds the application manifest: DPI aware, so every coordinate the program
+# sees is a physical pixel, and the execution level. The program asks for
+# administrator rights (ADMINISTRATOR) to send input to an elevated browser;
+# tests and tools run asInvoker. A target gets at most one manifest, so a
+# resource script of its own must not carry another.
+function(mimbo_win32_manifest target)
+  if(NOT WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "ADMINISTRATOR" "" "" ${ARGN})
+  if(ARG_ADMINISTRATOR)
+    set(MIMBO_EXECUTION_LEVEL requireAdministrator)
+  else()
+    set(MIMBO_EXECUTION_LEVEL asInvoker)
+  endif()
+  set(MIMBO_MANIFEST_NAME ${target})
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest.d)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/app.manifest.in ${dir}/${target}.manifest @ONLY)
+  # 1 = the process's manifest, 24 = RT_MANIFEST; numbers, so no headers.
+  file(CONFIGURE OUTPUT ${dir}/${target}.manifest.rc
+       CONTENT "1 24 \"${dir}/${target}.manifest\"\n")
+  set_source_files_properties(${dir}/${target}.manifest.rc PROPERTIES
+                              OBJECT_DEPENDS ${dir}/${target}.manifest)
+  target_sources(${target} PRIVATE ${dir}/${target}.manifest.rc)
 endfunction()

@@ -99,9 +99,11 @@ bool SearchTemplate(const CxImage* area, const CxImage* tpl, Point* out, int all
   const int t = exact ? 0 : ChannelTolerance(MatchTolerance);
   Rgb24 expandedArea;
   if (area->IsPaletted()) expandedArea = Expand(*area);
-  auto areaRow = [&](int y) -> const std::uint8_t* {
-    return area->IsPaletted() ? expandedArea.Row(y) : area->RowFromTop(y);
-  };
+  std::vector<const std::uint8_t*> areaRows(static_cast<std::size_t>(H));
+  for (int y = 0; y < H; ++y) {
+    areaRows[y] = area->IsPaletted() ? expandedArea.Row(y) : area->RowFromTop(y);
+  }
+  auto areaRow = [&areaRows](int y) { return areaRows[static_cast<std::size_t>(y)]; };
   const Rgb24 pattern = Expand(*tpl);
   const std::size_t rowBytes = std::size_t(w) * 3;
 

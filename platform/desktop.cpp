@@ -1,9 +1,22 @@
 #include "platform/desktop.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 Desktop* installed = nullptr;
 }
 
-Desktop& CurrentDesktop() { return *installed; }
+Desktop& CurrentDesktop() {
+  // Using the desktop before start-up installed one is a programming error;
+  // stop with a message rather than through a null reference.
+  if (installed == nullptr) {
+    std::fputs("internal error: no desktop installed\n", stderr);
+    std::abort();
+  }
+  return *installed;
+}
+
+bool HasDesktop() { return installed != nullptr; }
 
 void InstallDesktop(Desktop* desktop) { installed = desktop; }

@@ -113,6 +113,8 @@ class Desktop {
   virtual bool IsMinimized(WindowHandle w) = 0;
   // Outer rectangle (frame included) in screen coordinates.
   virtual bool WindowRect(WindowHandle w, Rect* out) = 0;
+  // The window that contains w; 0 for a top-level window. Never the owner of
+  // a popup: a popup over a window is not part of it.
   virtual WindowHandle Parent(WindowHandle w) = 0;
   // Every descendant, depth first, as the OS enumerates child windows.
   virtual std::vector<WindowHandle> Descendants(WindowHandle w) = 0;
@@ -161,4 +163,5 @@ class Desktop {
 // The process-wide desktop. Installed once at start-up; tests install their
 // own per test. Never null after installation.
 Desktop& CurrentDesktop();
+bool HasDesktop();
 void InstallDesktop(Desktop* desktop);

@@ -1,0 +1,66 @@
+// The Desktop on the plain Win32 API. Private to platform/win32: one source
+// file per area (windows, capture, input, time and messages).
+#pragma once
+
+#include <map>
+
+#include "platform/desktop.h"
+#include "platform/win32/win32_api.h"
+
+namespace win32 {
+
+inline HWND ToHwnd(WindowHandle w) { return reinterpret_cast<HWND>(w); }
+inline WindowHandle FromHwnd(HWND h) { return reinterpret_cast<WindowHandle>(h); }
+
+class Win32Desktop final : public Desktop {
+ public:
+  Win32Desktop() = default;
+  ~Win32Desktop() override;
+  Win32Desktop(const Win32Desktop&) = delete;
+  Win32Desktop& operator=(const Win32Desktop&) = delete;
+
+  std::vector<WindowHandle> TopLevelWindows() override;
+  bool IsWindow(WindowHandle w) override;
+  std::string ClassName(WindowHandle w, std::size_t maxChars) override;
+  std::string Title(WindowHandle w, std::size_t maxChars) override;
+  bool IsVisible(WindowHandle w) override;
+  bool IsMinimized(WindowHandle w) override;
+  bool WindowRect(WindowHandle w, Rect* out) override;
+  WindowHandle Parent(WindowHandle w) override;
+  std::vector<WindowHandle> Descendants(WindowHandle w) override;
+  WindowHandle WindowFromPoint(Point screen) override;
+  WindowHandle DesktopWindow() override;
+  WindowHandle ForegroundWindow() override;
+  bool SetForegroundWindow(WindowHandle w) override;
+  bool ResizeWindow(WindowHandle w, std::int32_t width, std::int32_t height) override;
+
+  bool CaptureScreen(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                     CxImage* out) override;
+  void DrawOutline(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                   Color color) override;
+
+  bool SendInput(const Input& input) override;
+  Point CursorPos() override;
+  bool IsKeyDown(int virtualKey) override;
+  bool MouseButtonsSwapped() override;
+  Size PrimaryScreenSize() override;
+  Rect VirtualScreen() override;
+
+  std::uint32_t TickCount() override;
+  void Sleep(std::uint32_t ms) override;
+  void PumpMessages() override;
+  bool SetTimer(unsigned id, std::uint32_t ms, TimerHandler handler) override;
+  void KillTimer(unsigned id) override;
+
+ private:
+  static LRESULT CALLBACK TimerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  bool EnsureTimerWindow();
+  void OnTimer(unsigned id);
+
+  // Message-only window that owns the timers; created on first use, on the
+  // thread that arms the first timer.
+  HWND timerWindow_ = nullptr;
+  std::map<unsigned, TimerHandler> timers_;
+};
+
+}  // namespace win32

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/win32/win32_desktop.h"
+#include "platform/win32/win32_test_windows.h"
+
+namespace {
+
+using win32_test::PumpUntil;
+using win32_test::TestWindow;
+
+class Win32Input : public ::testing::Test {
+ protected:
+  // The executor's mapping of a primary-screen pixel to absolute input.
+  bool MoveTo(int x, int y) {
+    const Size s = desktop->PrimaryScreenSize();
+    MouseInput m;
+    m.dx = static_cast<std::int32_t>(65535.0 / (s.width - 1) * x);
+    m.dy = static_cast<std::int32_t>(65535.0 / (s.height - 1) * y);
+    m.flags = mouse_flags::Move | mouse_flags::Absolute;
+    return desktop->SendInput(Input::Mouse(m));
+  }
+  bool Mouse(std::uint32_t flags) {
+    MouseInput m;
+    m.flags = flags;
+    return desktop->SendInput(Input::Mouse(m));
+  }
+  bool Key(int vk, bool up) {
+    KeyInput k;
+    k.virtualKey = static_cast<std::uint16_t>(vk);
+    k.flags = up ? key_flags::KeyUp : 0;
+    return desktop->SendInput(Input::Key(k));
+  }
+  // A focused frame window in front of everything, logging its input.
+  std::unique_ptr<TestWindow> FrontWindow(RECT rect) {
+    TestWindow::Options o;
+    o.className = L"MimboInput";
+    o.title = L"input";
+    o.rect = rect;
+    o.style = WS_POPUP | WS_VISIBLE;
+    auto w = std::make_unique<TestWindow>(o);
+    desktop->SetForegroundWindow(w->handle());
+    PumpUntil(*desktop, [&] {
+      return desktop->ForegroundWindow() == w->handle() && GetFocus() == w->hwnd();
+    });
+    return w;
+  }
+
+  std::unique_ptr<Desktop> desktop = CreateWin32Desktop();
+};
+
+TEST_F(Win32Input, ScreenMetrics) {
+  const Size primary = desktop->PrimaryScreenSize();
+  const Rect all = desktop->VirtualScreen();
+  EXPECT_GT(primary.width, 0);
+  EXPECT_GT(primary.height, 0);
+  // The primary screen has its top-left at the origin, inside the virtual one.
+  EXPECT_LE(all.left, 0);
+  EXPECT_LE(all.top, 0);
+  EXPECT_GE(all.right, primary.width);
+  EXPECT_GE(all.bottom, primary.height);
+}
+
+TEST_F(Win32Input, AbsoluteMovesLandOnTheExpectedPixel) {
+  const Size s = desktop->PrimaryScreenSize();
+  // The system maps back with truncation, so the executor's normalisation
+  // lands a pixel short near the origin, where trunc(65535 / (W - 1) * x)
+  // loses more than x / (W - 1) pixels; everywhere else it is exact.
+  auto landing = [](int x, int w) {
+    const auto n = static_cast<std::int64_t>(65535.0 / (w - 1) * x);
+    return static_cast<int>(n * w / 65536);
+  };
+  for (Point p : {Point{0, 0}, Point{1, 1}, Point{2, 7}, Point{s.width - 1, s.height - 1},
+                  Point{s.width / 2, s.height / 2}, Point{637, 411}, Point{191, 209},
+                  Point{s.width - 2, 3}}) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+    const Point expected{landing(p.x, s.width), landing(p.y, s.height)};
+    EXPECT_LE(p.x - expected.x, 1);
+    EXPECT_LE(p.y - expected.y, 1);
+    ASSERT_TRUE(MoveTo(p.x, p.y));
+    EXPECT_TRUE(PumpUntil(
+        *desktop, [&] { return desktop->CursorPos() == expected; }, 500))
+        << "cursor at " << desktop->CursorPos().x << "," << desktop->CursorPos().y;
+  }
+  // Corners and the centre are exact.
+  for (int x : {0, s.width / 2, s.width - 1}) EXPECT_EQ(landing(x, s.width), x);
+}
+
+TEST_F(Win32Input, ButtonsArriveAtTheWindowUnderTheCursor) {
+  auto w = FrontWindow({300, 200, 500, 350});
+  const bool swapped = desktop->MouseButtonsSwapped();
+  struct Case {
+    std::uint32_t down, up;
+    UINT downMessage, upMessage;
+    int key;
+  };
+  const Case cases[] = {
+      {mouse_flags::LeftDown, mouse_flags::LeftUp, WM_LBUTTONDOWN, WM_LBUTTONUP,
+       virtual_keys::LeftButton},
+      {mouse_flags::RightDown, mouse_flags::RightUp, WM_RBUTTONDOWN, WM_RBUTTONUP,
+       virtual_keys::RightButton},
+      {mouse_flags::MiddleDown, mouse_flags::MiddleUp, WM_MBUTTONDOWN, WM_MBUTTONUP,
+       virtual_keys::MiddleButton},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.downMessage);
+    const bool sideButton = c.key != virtual_keys::MiddleButton;
+    // Swapping exchanges the left and right messages and key states.
+    const UINT downMessage =
+        swapped && sideButton ? (c.downMessage ^ WM_LBUTTONDOWN ^ WM_RBUTTONDOWN) : c.downMessage;
+    const UINT upMessage =
+        swapped && sideButton ? (c.upMessage ^ WM_LBUTTONUP ^ WM_RBUTTONUP) : c.upMessage;
+    w->ClearEvents();
+    ASSERT_TRUE(MoveTo(345, 260));
+    ASSERT_TRUE(Mouse(c.down));
+    EXPECT_TRUE(PumpUntil(*desktop, [&] { return !w->events().empty(); }));
+    EXPECT_TRUE(PumpUntil(*desktop, [&] { return desktop->IsKeyDown(c.key); }));
+    ASSERT_TRUE(Mouse(c.up));
+    EXPECT_TRUE(PumpUntil(*desktop, [&] { return w->events().size() >= 2; }));
+    EXPECT_TRUE(PumpUntil(*desktop, [&] { return !desktop->IsKeyDown(c.key); }));
+    ASSERT_EQ(w->events().size(), 2u);
+    EXPECT_EQ(w->events()[0].message, downMessage);
+    EXPECT_EQ(w->events()[1].message, upMessage);
+    for (const auto& e : w->events()) {
+      EXPECT_EQ(e.client.x, 45);
+      EXPECT_EQ(e.client.y, 60);
+    }
+  }
+}
+
+TEST_F(Win32Input, KeysArriveAtTheFocusedWindow) {
+  auto w = FrontWindow({300, 200, 500, 350});
+  // The zoom reset the locator sends: Ctrl down, 0 down, 0 up, Ctrl up.
+  // (Key state is checked on the mouse buttons only, the one the program
+  // reads: Wine squares injected keys with the X server's keyboard state.)
+  for (auto [vk, up] :
+       {std::pair{virtual_keys::Control, false}, std::pair{virtual_keys::Digit0, false},
+        std::pair{virtual_keys::Digit0, true}, std::pair{virtual_keys::Control, true}}) {
+    ASSERT_TRUE(Key(vk, up));
+  }
+  EXPECT_TRUE(PumpUntil(*desktop, [&] { return w->events().size() >= 4; }));
+  ASSERT_EQ(w->events().size(), 4u);
+  const std::pair<UINT, WPARAM> expected[] = {{WM_KEYDOWN, virtual_keys::Control},
+                                              {WM_KEYDOWN, virtual_keys::Digit0},
+                                              {WM_KEYUP, virtual_keys::Digit0},
+                                              {WM_KEYUP, virtual_keys::Control}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(w->events()[i].message, expected[i].first) << i;
+    EXPECT_EQ(w->events()[i].wParam, expected[i].second) << i;
+  }
+}
+
+TEST_F(Win32Input, SwappedButtonsAreReported) {
+  const bool before = desktop->MouseButtonsSwapped();
+  SwapMouseButton(!before);
+  EXPECT_EQ(desktop->MouseButtonsSwapped(), !before);
+  SwapMouseButton(before);
+  EXPECT_EQ(desktop->MouseButtonsSwapped(), before);
+}
+
+}  // namespace
