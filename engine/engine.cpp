@@ -11,6 +11,7 @@ std::atomic<std::uint8_t> SearchRunning{0};
 std::atomic<std::uint8_t> SearchAbort{0};
 SearchResultPair SearchResult;
 std::string PreviousMask;
+std::string CurrentMask;
 std::int32_t SearchDepth = -1;
 
 namespace {
@@ -56,14 +57,18 @@ bool StrictPassOutOfTime() {
   return budget <= 0 || static_cast<std::int64_t>(elapsed) >= budget;
 }
 
-void SearchThreadBody() {
-  const Engine::Move m = Engine::FindBestMove();
+void SearchThreadBody() { PublishSearchResult(Engine::FindBestMove()); }
+
+}  // namespace
+
+void PublishSearchResult(Engine::Move m) {
+  // An abort that comes after the search's last check must still keep its
+  // move from being played on the board that replaced this one.
+  if (SearchAbort.load(std::memory_order_relaxed)) m = {-11, -11};
   SearchResult.to.store(m.to, std::memory_order_relaxed);
   SearchResult.from.store(m.from, std::memory_order_relaxed);
   SearchRunning.store(0, std::memory_order_release);
 }
-
-}  // namespace
 
 std::uint32_t EngineTick() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -97,7 +102,8 @@ MoveList Engine::Think(const BoardText& text) {
   const bool running = SearchRunning.load(std::memory_order_acquire) != 0;
   if (!running) LoadBoard(text);
 
-  std::string current(kCellCount, '.');
+  std::string& current = CurrentMask;
+  current.assign(kCellCount, '.');
   for (int i = 0; i < kCellCount; ++i) {
     if (BoardTextAt(text, i) != '.') current[i] = 'X';
   }

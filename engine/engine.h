@@ -24,6 +24,8 @@ extern SearchResultPair SearchResult;
 // Occupancy ("X"/".") of the 100 cells when the last search started; empty
 // when the next board must count as new. Main window thread only.
 extern std::string PreviousMask;
+// Occupancy of the board text Think was last given.
+extern std::string CurrentMask;
 // Depth of the running Search call, -1 outside a search. Search thread only.
 extern std::int32_t SearchDepth;
 
@@ -59,6 +61,10 @@ class Engine {
   static int LandingRow(int k, int L);
   static void MoveStack(int L, int x, int y, int k, int h);
 };
+
+// The end of the search thread: stores m (to first, then from; no move if an
+// abort was asked for meanwhile), then clears SearchRunning.
+void PublishSearchResult(Engine::Move m);
 
 // Puts the engine back as at program start: no previous board, no result, an
 // empty work board. Refuses (returns false) while a search is running, since

@@ -179,6 +179,22 @@ TEST_F(ThinkTest, AnAbortedSearchLeavesNoResultAndTheNextBoardStartsAfresh) {
   EXPECT_EQ(ThinkToTheEnd(kBoard), expected);
 }
 
+TEST_F(ThinkTest, AnAbortAfterTheLastCheckStillPublishesNoMove) {
+  const struct {
+    std::uint8_t abort;
+    int from, to;
+  } cases[] = {{0, 98, 87}, {1, -11, -11}};
+  for (const auto& c : cases) {
+    SearchRunning = 1;
+    SearchAbort = c.abort;
+    PublishSearchResult({98, 87});
+    EXPECT_EQ(SearchRunning.load(), 0);
+    EXPECT_EQ(SearchResult.from.load(), c.from);
+    EXPECT_EQ(SearchResult.to.load(), c.to);
+  }
+  SearchAbort = 0;
+}
+
 TEST_F(ThinkTest, NoLegalMoveGivesAnEmptyListAfterTheSearch) {
   const BoardText full(100, '1');  // and no status part at all
   EXPECT_TRUE(ThinkToTheEnd(full).empty());
