@@ -258,4 +258,29 @@ Canvas Canvas::Zoomed(int percent) const {
   return out;
 }
 
+Canvas Canvas::Shrunk(int width, int height) const {
+  Canvas out(width, height, 0);
+  if (width <= 0 || height <= 0 || width_ == 0 || height_ == 0) return out;
+  const float sx = float(width_) / width, sy = float(height_) / height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      // Area average over the source pixels the target pixel covers.
+      float r = 0, g = 0, b = 0, total = 0;
+      for (int v = int(y * sy); v < std::min(height_, int(std::ceil((y + 1) * sy))); ++v) {
+        const float wy = std::min<float>(v + 1, (y + 1) * sy) - std::max<float>(v, y * sy);
+        for (int u = int(x * sx); u < std::min(width_, int(std::ceil((x + 1) * sx))); ++u) {
+          const float wx = std::min<float>(u + 1, (x + 1) * sx) - std::max<float>(u, x * sx);
+          const Color c = Get(u, v);
+          r += RedOf(c) * wx * wy;
+          g += GreenOf(c) * wx * wy;
+          b += BlueOf(c) * wx * wy;
+          total += wx * wy;
+        }
+      }
+      out.Set(x, y, MakeColor(Channel(r / total), Channel(g / total), Channel(b / total)));
+    }
+  }
+  return out;
+}
+
 }  // namespace quarro

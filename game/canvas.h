@@ -62,6 +62,8 @@ class Canvas {
   // The picture as a browser shows it at another page zoom: bilinear, the
   // top-left corner kept, cropped to the same size.
   Canvas Zoomed(int percent) const;
+  // The whole picture averaged down to width x height.
+  Canvas Shrunk(int width, int height) const;
 
  private:
   int width_ = 0;

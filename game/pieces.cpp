@@ -135,11 +135,11 @@ Color KindColor(int kind) {
   return kind >= 0 && kind < kKinds ? kKeys[kind] : 0;
 }
 
-void DrawPiece(Canvas& canvas, int x, int y, Piece p) {
+void DrawPiece(Canvas& canvas, int x, int y, Piece p, bool shadow) {
   if (p.Empty()) return;
   // Shape space: pixel (x, y) covers [x, x + 1), so its centre is x + 0.5.
   const float cx = x + 0.5f, cy = y + 4.5f;
-  canvas.FillEllipse(cx + 1, cy + 3, 18, 17, kShadow);
+  if (shadow) canvas.FillEllipse(cx + 1, cy + 3, 18, 17, kShadow);
   switch (p.kind) {
     case 0: Sheep(canvas, cx, cy); break;
     case 1: Frog(canvas, cx, cy); break;

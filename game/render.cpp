@@ -274,6 +274,13 @@ void DrawPanelPage(Canvas& p, const Game& game, bool variantB) {
   DrawNumber(p, 107, 261, game.Score(), DigitFace::Large, kWhite);
   DrawNumber(p, 109, 288, game.Tokens(), DigitFace::Small, kWhite);
 
+  // The cast of the game, waiting for the next round.
+  p.FillRoundRect(318, 232, 692, 312, 16, Rgb(0xF3E6FF));
+  for (int k = 0; k < kKinds; ++k) {
+    DrawPiece(p, 345 + 53 * k, 260, Piece{static_cast<std::int8_t>(k)}, false);
+  }
+  p.TextCentered(505, 336, 13, "Every stack of five clears the way", purple);
+
   p.TextCentered(170, 350, 13, "Moves played", purple);
   p.TextCentered(170, 376, 20, std::to_string(game.MovesPlayed()), Rgb(0x3E2A80));
 
@@ -294,7 +301,8 @@ void DrawPanelPage(Canvas& p, const Game& game, bool variantB) {
 
 // --- portal pages ----------------------------------------------------------
 
-void DrawPortalChrome(Canvas& p, const std::string& heading, const std::string& line) {
+void DrawPortalChrome(Canvas& p, const std::string& heading, const std::string& line,
+                      int lineY) {
   p.FillRect(0, 0, kGameAreaWidth, kPageHeight, Rgb(0xEEF2F9));
   p.FillRect(0, 0, kGameAreaWidth, 56, kPortalBlue);
   p.Text(22, 37, 20, "PuzzlePortal", kWhite);
@@ -305,7 +313,7 @@ void DrawPortalChrome(Canvas& p, const std::string& heading, const std::string& 
   p.FillRoundRect(122, 84, 742, 566, 14, Rgb(0xD5DCEA));
   p.FillRoundRect(120, 80, 740, 562, 14, kWhite);
   p.TextCentered(430, 112, 20, heading, Rgb(0x22325A));
-  p.TextCentered(430, 196, 13, line, Rgb(0x6B7590));
+  p.TextCentered(430, lineY, 13, line, Rgb(0x6B7590));
 }
 
 void DrawPromo(Canvas& p, int top) {
@@ -316,7 +324,7 @@ void DrawPromo(Canvas& p, int top) {
   p.Text(226, top + 70, 13, "New puzzles every morning", Rgb(0x5D3A00));
   p.Text(226, top + 132, 13, "Play free today", kWhite);
   for (int i = 0; i < 3; ++i) {
-    DrawPiece(p, 520 + 42 * i, top + 40, Piece{static_cast<std::int8_t>(i * 2 + 1)});
+    DrawPiece(p, 520 + 42 * i, top + 40, Piece{static_cast<std::int8_t>(i * 2 + 1)}, false);
   }
 }
 
@@ -327,7 +335,7 @@ void Button(Canvas& p, int cx, int cy, int variant) {
 }
 
 void DrawContinuePage(Canvas& p, int variant) {
-  DrawPortalChrome(p, "Thanks for playing Quarro!", "Your next game is one click away.");
+  DrawPortalChrome(p, "Thanks for playing Quarro!", "Your next game is one click away.", 140);
   DrawPromo(p, 222);
   const int cx = kContinueWord.x - kFrameSide, cy = kContinueWord.y - kFrameTop;
   Button(p, cx, cy, variant);
@@ -340,9 +348,9 @@ void DrawContinuePage(Canvas& p, int variant) {
 
 void DrawResumePage(Canvas& p, bool continueGame, int variant) {
   if (continueGame) {
-    DrawPortalChrome(p, "Welcome back!", "Pick up right where you left off.");
+    DrawPortalChrome(p, "Welcome back!", "Pick up right where you left off.", 196);
   } else {
-    DrawPortalChrome(p, "Your game is waiting", "You left the game; it is still open.");
+    DrawPortalChrome(p, "Your game is waiting", "You left the game; it is still open.", 196);
   }
   const Point b = continueGame ? kContinueGameButton : kBackToGameButton;
   const int cx = b.x - kFrameSide, cy = b.y - kFrameTop;
@@ -358,6 +366,52 @@ void DrawResumePage(Canvas& p, bool continueGame, int variant) {
 }
 
 }  // namespace
+
+namespace {
+
+Point Unzoomed(Point window, int zoomPercent) {
+  if (zoomPercent <= 0 || zoomPercent == 100) return window;
+  const int px = window.x - kPageOrigin.x, py = window.y - kPageOrigin.y;
+  return {kPageOrigin.x + px * 100 / zoomPercent, kPageOrigin.y + py * 100 / zoomPercent};
+}
+
+bool Inside(Point p, int l, int t, int r, int b) {
+  return p.x >= l && p.x <= r && p.y >= t && p.y <= b;
+}
+
+}  // namespace
+
+int CellAt(Point window, int zoomPercent) {
+  const Point p = Unzoomed(window, zoomPercent);
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      const Point c = CellPoint(col, row);
+      if (Inside(p, c.x - 22, c.y - 18, c.x + 22, c.y + 26)) return row * kColumns + col;
+    }
+  }
+  return -1;
+}
+
+bool ButtonAt(Screen screen, Point window, int zoomPercent) {
+  const Point p = Unzoomed(window, zoomPercent);
+  switch (screen) {
+    case Screen::Board: return false;
+    case Screen::PanelA:
+    case Screen::PanelB: {
+      const Point a = kPanelAnchor;
+      return Inside(p, a.x + 210, a.y - 26, a.x + 372, a.y + 20);
+    }
+    case Screen::Continue:
+      return Inside(p, kContinueWord.x - 70, kContinueWord.y - 15, kContinueWord.x + 70,
+                    kContinueWord.y + 15);
+    case Screen::ContinueGame:
+    case Screen::BackToGame: {
+      const Point b = screen == Screen::ContinueGame ? kContinueGameButton : kBackToGameButton;
+      return Inside(p, b.x - 70, b.y - 15, b.x + 70, b.y + 15);
+    }
+  }
+  return false;
+}
 
 std::string ScreenName(Screen s) {
   switch (s) {

@@ -50,6 +50,13 @@ inline Point CellPoint(int col, int row) {
   return {kBoardAnchor.x + 124 + 45 * col, kBoardAnchor.y - 384 + 45 * row};
 }
 
+// What a click or a drag end at a window point lands on, so a presenter can
+// play the game with the mouse. The page zoom is undone first.
+// Board position 0..99 of the cell under the point, or -1.
+int CellAt(Point window, int zoomPercent = 100);
+// The screen's one button (play again, continue...) is under the point.
+bool ButtonAt(Screen screen, Point window, int zoomPercent = 100);
+
 std::string ScreenName(Screen s);
 bool ParseScreen(const std::string& name, Screen* out);
 

@@ -162,6 +162,13 @@ TEST(BoardScreen, EveryCellReadsAsItsCode) {
     for (int p = 0; p < 100; ++p) {
       EXPECT_EQ(cells[p], truth[p]) << "board " << i << " cell " << p;
     }
+    // Whatever the pieces, the reader's panel check finds no panel.
+    const Point a = kBoardAnchor;
+    for (int id : {186, 183}) {
+      EXPECT_TRUE(
+          Matches(screen, Template(id), {a.x - 75, a.y - 96, a.x + 127, a.y + 87}, 35, 10).empty())
+          << "board " << i << " template " << id;
+    }
   }
 }
 
@@ -192,6 +199,30 @@ TEST(BoardScreen, LampsShowTheSpecialPieceAndAFullColumn) {
     EXPECT_EQ(text[kSecondMarkerItem], c.special ? 'X' : '.');
     EXPECT_EQ(text[kWarningItem], c.full ? 'X' : '.');
   }
+}
+
+TEST(HitTest, ClicksLandWhereTheReaderAims) {
+  // The reader drags from the centre of its 8 x 8 cell rectangle.
+  for (int pos : {0, 9, 45, 90, 99}) {
+    const Point c = CellPoint(pos % 10, pos / 10);
+    EXPECT_EQ(CellAt({c.x - 2, c.y - 1}), pos);
+    // At 110 % the same cell sits further right and down on the screen.
+    const Point z{kPageOrigin.x + (c.x - 2 - kPageOrigin.x) * 110 / 100,
+                  kPageOrigin.y + (c.y - 1 - kPageOrigin.y) * 110 / 100};
+    EXPECT_EQ(CellAt(z, 110), pos);
+  }
+  EXPECT_EQ(CellAt(kBoardAnchor), -1);
+  EXPECT_EQ(CellAt({0, 0}), -1);
+  // The reader clicks the centre of the rectangles it keeps for its buttons.
+  const Point pa = kPanelAnchor;
+  EXPECT_TRUE(ButtonAt(Screen::PanelA, {pa.x + 217, pa.y - 17}));
+  EXPECT_TRUE(ButtonAt(Screen::PanelB, {pa.x + 268, pa.y - 7}));
+  EXPECT_FALSE(ButtonAt(Screen::PanelA, pa));
+  EXPECT_TRUE(ButtonAt(Screen::Continue, kContinueWord));
+  EXPECT_TRUE(ButtonAt(Screen::ContinueGame, kContinueGameButton));
+  EXPECT_TRUE(ButtonAt(Screen::BackToGame, kBackToGameButton));
+  EXPECT_FALSE(ButtonAt(Screen::Board, kBoardAnchor));
+  EXPECT_FALSE(ButtonAt(Screen::Continue, kHomeIcon));
 }
 
 // How the reader searches for each template, relative to the anchor that is in

@@ -144,9 +144,9 @@ MoveOutcome Game::Move(int fromCol, int fromRow, int toCol) {
 }
 
 int Game::ArrivalsAfterMove(int clearedByMove) const {
-  // One piece per move, a second one every other move, and the pace rises as
-  // the game goes on; a move that clears nothing is punished with two more.
-  int n = 1 + moves_ / 40;
+  // One piece per move, one more every 25 moves, and one more after a move
+  // that clears nothing: a good player lasts about a hundred moves.
+  int n = 1 + moves_ / 25;
   if (clearedByMove == 0) n += 1;
   return n;
 }

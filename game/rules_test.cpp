@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ struct ClearCase {
   int points;
   int cleared;
 };
+
+void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
 
 class Clearing : public ::testing::TestWithParam<ClearCase> {};
 

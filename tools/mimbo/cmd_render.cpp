@@ -9,6 +9,15 @@
 #include "game/window_image.h"
 #include "tools/mimbo/command.h"
 
+// The moves are the assistant's own engine's when it is part of the build;
+// without it a greedy stand-in plays, and the output says so.
+#if __has_include("engine/engine.h")
+#include "engine/engine.h"
+#define MIMBO_RENDER_WITH_ENGINE 1
+#else
+#define MIMBO_RENDER_WITH_ENGINE 0
+#endif
+
 namespace {
 
 // What a perfect reading of the screen gives: the cells and lamps on the board
@@ -24,6 +33,18 @@ std::string TrueText(const quarro::Game& game, quarro::Screen screen) {
     case quarro::Screen::BackToGame: text[103] = 'X'; break;
   }
   return text;
+}
+
+bool NextMove(const quarro::Game& game, int* from, int* to) {
+#if MIMBO_RENDER_WITH_ENGINE
+  Engine::LoadBoard(game.BoardText());
+  const Engine::Move m = Engine::FindBestMove();
+  *from = m.from;
+  *to = m.to;
+  return m.from >= 0 && m.to >= 0;
+#else
+  return quarro::ChooseGreedyMove(game, from, to);
+#endif
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -64,9 +85,8 @@ int Run(const std::vector<std::string>& args) {
 
   quarro::Game game(static_cast<std::uint64_t>(seed));
   int from = 0, to = 0;
-  while (game.MovesPlayed() < moves && !game.Over() &&
-         quarro::ChooseGreedyMove(game, &from, &to)) {
-    game.Move(from, to);
+  while (game.MovesPlayed() < moves && !game.Over() && NextMove(game, &from, &to)) {
+    if (!game.Move(from, to).legal) break;
   }
   CxImage image;
   const quarro::View view{screen, zoom, variant, home};
@@ -81,8 +101,9 @@ int Run(const std::vector<std::string>& args) {
   }
   std::printf("anchor %d %d\n", anchor.x, anchor.y);
   std::printf("board %s\n", TrueText(game, screen).c_str());
-  std::printf("moves %d score %d tokens %d%s\n", game.MovesPlayed(), game.Score(), game.Tokens(),
-              game.Over() ? " over" : "");
+  std::printf("moves %d score %d tokens %d%s, played by %s\n", game.MovesPlayed(), game.Score(),
+              game.Tokens(), game.Over() ? " over" : "",
+              MIMBO_RENDER_WITH_ENGINE ? "the engine" : "the greedy stand-in");
   if (zoom != 100) std::printf("zoom %d %% (anchor as at 100 %%)\n", zoom);
   return 0;
 }

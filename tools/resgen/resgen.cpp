@@ -1,8 +1,11 @@
-// Cuts the reference templates out of the reference game's screens into
-// res/bitmaps/<id>.bmp, byte for byte the same on every run.
+// Writes the program's pictures into the resource folder, byte for byte the
+// same on every run:
+//   bitmaps/<id>.bmp  the reference templates, cut from the reference game's
+//                     screens, and the program's own artwork;
+//   icons/<id>.ico    the program's icons.
 //
-//   resgen DIR          write the templates into DIR
-//   resgen --check DIR  exit 1 unless DIR holds exactly what would be written
+//   resgen RESDIR          write them
+//   resgen --check RESDIR  exit 1 unless RESDIR holds exactly what would be written
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -11,6 +14,7 @@
 
 #include "game/render.h"
 #include "game/window_image.h"
+#include "tools/resgen/artwork.h"
 
 namespace {
 
@@ -19,35 +23,58 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+struct Output {
+  std::string path;
+  std::vector<std::uint8_t> bytes;
+};
+
+std::vector<std::uint8_t> Bmp(const quarro::Canvas& picture) {
+  CxImage image;
+  return quarro::ToImage(picture, &image) ? image.EncodeBmp() : std::vector<std::uint8_t>{};
+}
+
+std::vector<Output> Everything(const std::string& dir) {
+  std::vector<Output> out;
+  for (const quarro::TemplateCut& cut : quarro::ReferenceTemplates()) {
+    CxImage image;
+    if (quarro::CutTemplateImage(cut, &image)) {
+      out.push_back({dir + "/bitmaps/" + std::to_string(cut.id) + ".bmp", image.EncodeBmp()});
+    }
+  }
+  for (const ArtBitmap& art : ProgramArtwork()) {
+    out.push_back({dir + "/bitmaps/" + std::to_string(art.id) + ".bmp", Bmp(art.picture)});
+  }
+  for (const ArtIcon& icon : ProgramIcons()) {
+    out.push_back({dir + "/icons/" + std::to_string(icon.id) + ".ico", EncodeIco(icon)});
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool check = argc == 3 && std::string(argv[1]) == "--check";
   if (argc != 2 && !check) {
-    std::fprintf(stderr, "usage: resgen [--check] DIR\n");
+    std::fprintf(stderr, "usage: resgen [--check] RESDIR\n");
     return 2;
   }
-  const std::string dir = argv[argc - 1];
   int bad = 0;
-  for (const quarro::TemplateCut& cut : quarro::ReferenceTemplates()) {
-    CxImage image;
-    if (!quarro::CutTemplateImage(cut, &image)) {
-      std::fprintf(stderr, "resgen: cannot cut %d\n", cut.id);
+  for (const Output& o : Everything(argv[argc - 1])) {
+    if (o.bytes.empty()) {
+      std::fprintf(stderr, "resgen: cannot make %s\n", o.path.c_str());
       return 1;
     }
-    const std::vector<std::uint8_t> bytes = image.EncodeBmp();
-    const std::string path = dir + "/" + std::to_string(cut.id) + ".bmp";
     if (check) {
-      if (ReadFile(path) != bytes) {
-        std::fprintf(stderr, "resgen: %s differs from the game's screens\n", path.c_str());
+      if (ReadFile(o.path) != o.bytes) {
+        std::fprintf(stderr, "resgen: %s is not what resgen makes today\n", o.path.c_str());
         ++bad;
       }
       continue;
     }
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) {
-      std::fprintf(stderr, "resgen: cannot write %s\n", path.c_str());
+    std::ofstream file(o.path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(o.bytes.data()), std::streamsize(o.bytes.size()));
+    if (!file) {
+      std::fprintf(stderr, "resgen: cannot write %s\n", o.path.c_str());
       return 1;
     }
   }

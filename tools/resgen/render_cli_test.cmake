@@ -1,0 +1,27 @@
+# mimbo render writes the picture and prints the anchor and a board text.
+execute_process(COMMAND ${MIMBO} render --seed 4 --screen board --moves 12 ${DIR}/render_cli.bmp
+                OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "mimbo render failed (${rc}): ${out}")
+endif()
+if(NOT out MATCHES "anchor 198 554\n")
+  message(FATAL_ERROR "no board anchor in: ${out}")
+endif()
+if(NOT out MATCHES "board [.0-9a-u][.0-9a-u.X]+\n")
+  message(FATAL_ERROR "no board text in: ${out}")
+endif()
+string(REGEX MATCH "board ([^\n]*)" line "${out}")
+string(LENGTH "${CMAKE_MATCH_1}" length)
+if(NOT length EQUAL 114)
+  message(FATAL_ERROR "board text of ${length} characters: ${CMAKE_MATCH_1}")
+endif()
+file(SIZE ${DIR}/render_cli.bmp size)
+# 864 x 692 pixels, 24-bit rows of 2592 bytes, plus the two headers.
+if(NOT size EQUAL 1793718)
+  message(FATAL_ERROR "unexpected picture size ${size}")
+endif()
+execute_process(COMMAND ${MIMBO} render --screen sideways ${DIR}/x.bmp
+                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "an unknown screen was accepted")
+endif()
