@@ -1,0 +1,98 @@
+// One reading cycle of the game screen (locate + read) on an 870 x 700
+// browser window of the fake desktop: with the anchor locked, and with it lost
+// so that the cycle searches a sector. The capture alone is measured too, so
+// its share can be taken out of the cycle figures.
+#include <benchmark/benchmark.h>
+
+#include "game/browser/fake_browser.h"
+#include "game/policy.h"
+#include "screen/game_screen.h"
+
+namespace {
+
+struct Scene {
+  FakeDesktop desktop{{1920, 1080}};
+  quarro::FakeBrowser* browser = nullptr;
+  GameScreen screen;
+
+  Scene() {
+    ResetGameScreenState();
+    quarro::BrowserOptions options;
+    // A browser whose page the locator leaves alone, so the size stays.
+    options.family = quarro::BrowserFamily::Firefox;
+    options.page = {870 - quarro::FakeBrowser::kFrameWidth,
+                    700 - quarro::FakeBrowser::kFrameHeight};
+    quarro::Game game(42);
+    for (int i = 0; i < 10; ++i) {
+      int from = 0, to = 0;
+      if (quarro::ChooseGreedyMove(game, &from, &to)) game.Move(from, to);
+    }
+    browser = &quarro::AddFakeBrowser(desktop, {30, 20}, options);
+    browser->SetGame(game);
+    desktop.SetForegroundWindow(browser->Handle());
+    for (int i = 0; i < 7 && !screen.LocateGame(); ++i) {
+    }
+  }
+  ~Scene() { ResetGameScreenState(); }
+};
+
+void BM_CaptureOnly(benchmark::State& state) {
+  Scene scene;
+  for (auto _ : state) {
+    scene.screen.CaptureGameWindow(scene.browser->Handle());
+    benchmark::DoNotOptimize(GameSnapshot.get());
+  }
+}
+BENCHMARK(BM_CaptureOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadCycleAnchorLocked(benchmark::State& state) {
+  Scene scene;
+  if (!AnchorLocked) state.SkipWithError("anchor not found");
+  for (auto _ : state) {
+    BoardText text = scene.screen.ReadScreen();
+    benchmark::DoNotOptimize(text.data());
+  }
+  if (!AnchorLocked || ScreenState != 3) state.SkipWithError("lost the anchor");
+}
+BENCHMARK(BM_ReadCycleAnchorLocked)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadCycleAnchorLost(benchmark::State& state) {
+  Scene scene;
+  for (auto _ : state) {
+    // Every cycle searches the next sector, as after losing the anchor.
+    AnchorLocked = false;
+    BoardText text = scene.screen.ReadScreen();
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_ReadCycleAnchorLost)->Unit(benchmark::kMicrosecond);
+
+// The reading alone, on the capture the last locate cycle made.
+void BM_ReadCaptureOnly(benchmark::State& state) {
+  Scene scene;
+  if (ScreenState != 3) state.SkipWithError("not on the board screen");
+  for (auto _ : state) {
+    BoardText text = scene.screen.ReadCapture();
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_ReadCaptureOnly)->Unit(benchmark::kMicrosecond);
+
+// The locate cycle alone: window checks, capture, home icon and anchor search.
+void BM_LocateAnchorLocked(benchmark::State& state) {
+  Scene scene;
+  for (auto _ : state) benchmark::DoNotOptimize(scene.screen.LocateGame());
+  if (!AnchorLocked) state.SkipWithError("lost the anchor");
+}
+BENCHMARK(BM_LocateAnchorLocked)->Unit(benchmark::kMicrosecond);
+
+void BM_LocateAnchorLost(benchmark::State& state) {
+  Scene scene;
+  for (auto _ : state) {
+    AnchorLocked = false;
+    benchmark::DoNotOptimize(scene.screen.LocateGame());
+  }
+}
+BENCHMARK(BM_LocateAnchorLost)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The game screen: finding the browser window that shows the game, reading
+// the board and the game's buttons from its pixels, and playing moves on it
+// with synthesized mouse input.
+//
+// Points and rectangles on the game are window coordinates: pixel offsets
+// from the top-left of the game window's outer rectangle, which are the pixel
+// coordinates of GameSnapshot. Item rectangles are inclusive on all sides.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/board.h"
+#include "imaging/analysis.h"
+#include "imaging/text_recog.h"
+#include "platform/desktop.h"
+
+// Which screen the game shows; written by the locator only.
+//   0 nothing yet, 1 end panel A, 2 end panel B, 3 board,
+//   7 portal page with the home icon, 8 portal page, home icon not seen now.
+extern std::int32_t ScreenState;
+
+// Play flags, set by the play cycle and obeyed here.
+extern std::uint8_t PlayActive;      // auto-play or a requested hint play runs
+extern std::uint8_t HintPlayActive;  // the running play is one hint move
+extern std::int32_t PlayDelayUnit;   // a play pause is PlayDelayUnit * 301 ms
+
+// Locator state that outlives a cycle. Process-wide, like the rest.
+extern WindowHandle RememberedWindow;
+extern bool AnchorLocked;
+extern std::int32_t SearchSector;
+extern bool ZoomResetPending;
+extern bool HomeIconSeen;
+extern Point HomeIconPoint;
+extern WindowHandle SizedWindow;
+
+// The pictures of status items (and cells) that the board display shows, one
+// per board-text position; filled by the reader.
+extern std::array<Bitmap, kBoardTextLength> SpecialRegionImages;
+
+// Puts every process-wide value above back to its start-up state and drops
+// GameSnapshot. The program never needs it; every test does.
+void ResetGameScreenState();
+
+// An inclusive rectangle on the game window.
+struct ItemRect {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+  friend bool operator==(const ItemRect&, const ItemRect&) = default;
+};
+
+// The user holds the primary mouse button (the right one when swapped).
+bool IsPrimaryButtonDown();
+// Waits ms milliseconds while dispatching messages; returns the time waited.
+std::uint32_t WaitPumping(std::uint32_t ms);
+void PumpMessages();
+
+// Locator helpers.
+std::vector<WindowHandle> CollectCandidateWindows();
+WindowHandle FindChildByClass(WindowHandle parent, const std::vector<std::string>& include,
+                              const std::vector<std::string>& exclude, bool caseSensitive);
+WindowHandle TopLevelAncestor(WindowHandle window);
+Point WindowPointToScreen(WindowHandle window, Point p);
+
+// Executor helpers. Button codes: 0 left, 1 right, 2 middle.
+bool ClickInRect(WindowHandle window, ItemRect rect, int button, bool restoreCursor,
+                 bool doubleClick, std::uint32_t waitAfter, std::uint32_t waitBefore,
+                 std::uint32_t hold);
+bool DragBetween(WindowHandle window, Point from, Point to, int button, bool restoreCursor,
+                 std::uint32_t waitAfter, std::uint32_t hold, std::uint32_t waitBefore,
+                 bool extraStep, std::uint32_t waitAfterPress);
+void MoveCursorTo(std::int32_t x, std::int32_t y);
+Point WindowToScreen(WindowHandle window, Point p);
+Point RectCenter(ItemRect rect);
+
+class GameScreen {
+ public:
+  // mainWindow is the program's own window, never taken for the game.
+  explicit GameScreen(WindowHandle mainWindow = 0);
+  virtual ~GameScreen();
+  GameScreen(const GameScreen&) = delete;
+  GameScreen& operator=(const GameScreen&) = delete;
+
+  // --- locator ---
+  bool LocateGame();
+  bool FindGameWindow();
+  bool HasWindow() const { return gameWindow != 0; }
+  bool IsReady() const { return gameWindow != 0 && anchor.x != 0 && anchor.y != 0; }
+  bool IsActive() const;
+  Point GetAnchor() const { return anchor; }
+  void Activate();
+  // Rebuilds itemRects around anchor; the cells wait for the next grid reading.
+  void SetItemRects();
+  void CaptureGameWindow(WindowHandle window);
+
+  // --- reader ---
+  BoardText ReadScreen();
+  // Reads what GameSnapshot shows, by ScreenState and anchor as they stand:
+  // ReadScreen after its locate cycle.
+  BoardText ReadCapture();
+  int ReadFinalScore();
+  int ReadTokens();
+  char DetectContinue();
+  char DetectContinueGame();
+  char DetectPlayAgain();
+  char DetectSecondMarker();
+  char DetectWarningMarker();
+  void ReadGrid(BoardText& text);
+  // l, t, r, b: the 15 x 20 sample of one cell.
+  char ClassifyCell(int l, int t, int r, int b) const;
+  void CaptureItemImages(const BoardText& text);
+
+  // --- executor ---
+  bool ExecuteMove(const MoveList& moves);
+
+  WindowHandle gameWindow = 0;
+  TextRecog recog;
+  Point anchor;
+  std::array<ItemRect, kBoardTextLength> itemRects{};
+
+ private:
+  WindowHandle mainWindow_ = 0;
+};

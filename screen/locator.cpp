@@ -1,0 +1,368 @@
+// Finding the game window, preparing it once, capturing it, and telling which
+// screen it shows by its anchor pictures.
+#include <algorithm>
+#include <cctype>
+
+#include "screen/game_screen.h"
+
+WindowHandle RememberedWindow = 0;
+bool AnchorLocked = false;
+std::int32_t SearchSector = 0;
+bool ZoomResetPending = false;
+bool HomeIconSeen = false;
+Point HomeIconPoint;
+WindowHandle SizedWindow = 0;
+
+namespace {
+
+// The rest of the locator's memory between cycles.
+struct LocatorMemory {
+  Rect windowRect;
+  Rect previousWindowRect;
+  WindowHandle previousWindow = 0;
+  std::uint32_t foundTime = 0;
+  bool foundTimeSet = false;
+  Point lastMatch;
+};
+LocatorMemory memory;
+
+// Windows that sit above a browser without being one: the shell, tool tips,
+// dialogs and the on-screen tools of common desktop utilities.
+constexpr const char* kExcludedClasses[] = {
+    "ThumbnailClass",
+    "Button",
+    "Shell_TrayWnd",
+    "Progman",
+    "SysListView32",
+    "SHELLDLL_DefView",
+    "SysHeader",
+    "CabinetWClass",
+    "Desktop User Picture",
+    "DV2ControlHost",
+    "SideBar",
+    "tooltips_class",
+    "WorkerW",
+    "Internet Explorer_Hidden",
+    "ComboLBox",
+    "ThumbnailStackClass",
+    "#32770",
+    "libBRDlg",
+    "TCallMonitorForm",
+    "HwndWrapper",
+    "WindowsForms",
+    "ACMON",
+    "YahooBuddyMain",
+    "ROCKETDOCK",
+    "wndclass NumLock OSD",
+    "BasicWindow",
+    "TStarForm",
+    "RfFloatingBar",
+    "TForm1",
+    "Afx:0000000000400000:0",
+    "CompatWindowDesktop",
+    "StartMenuSearchPane",
+    "MagnifierWindow",
+    "SymHTMLDialog",
+    "Windows.UI.Core.CoreWindow",
+    "PokkiSimpleAppClass",
+    "OSKMainClass",
+    "CisMainWizard",
+    "OtakuSoftware",
+    "Qt5QWindow",
+};
+static_assert(std::size(kExcludedClasses) == 40);
+
+constexpr const char* kBrowserClasses[] = {"IEFrame", "Chrome_WidgetWin_1", "MozillaWindowClass"};
+constexpr const char* kChromeClass = "Chrome_WidgetWin_1";
+constexpr const char* kPageAreaClass = "Chrome_RenderWidgetHostHWND";
+
+constexpr int kPageWidth = 848;
+constexpr int kPageHeight = 600;
+constexpr std::uint32_t kZoomResetDelayMs = 3000;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool IsCandidate(Desktop& desktop, WindowHandle w) {
+  if (!desktop.IsVisible(w) || desktop.IsMinimized(w)) return false;
+  const std::string title = desktop.Title(w, 250);
+  if (title.empty()) return false;
+  const std::string className = desktop.ClassName(w, 100);
+  for (const char* excluded : kExcludedClasses) {
+    if (Contains(className, excluded)) return false;
+  }
+  if (Contains(title, "Microsoft Store")) return false;
+  Rect r;
+  if (!desktop.WindowRect(w, &r)) return false;
+  return r.Width() > 450 && r.Height() > 400;
+}
+
+bool IsBrowserClass(const std::string& className) {
+  return std::any_of(std::begin(kBrowserClasses), std::end(kBrowserClasses),
+                     [&](const char* c) { return Contains(className, c); });
+}
+
+void SendKey(Desktop& desktop, int virtualKey, bool up) {
+  KeyInput key;
+  key.virtualKey = static_cast<std::uint16_t>(virtualKey);
+  key.flags = up ? key_flags::KeyUp : 0;
+  desktop.SendInput(Input::Key(key));
+}
+
+}  // namespace
+
+void ResetLocatorState() {
+  RememberedWindow = 0;
+  AnchorLocked = false;
+  SearchSector = 0;
+  ZoomResetPending = false;
+  HomeIconSeen = false;
+  HomeIconPoint = {};
+  SizedWindow = 0;
+  memory = LocatorMemory{};
+}
+
+std::vector<WindowHandle> CollectCandidateWindows() {
+  Desktop& desktop = CurrentDesktop();
+  std::vector<WindowHandle> result;
+  for (WindowHandle w : desktop.TopLevelWindows()) {
+    if (IsCandidate(desktop, w)) result.push_back(w);
+  }
+  return result;
+}
+
+WindowHandle FindChildByClass(WindowHandle parent, const std::vector<std::string>& include,
+                              const std::vector<std::string>& exclude, bool caseSensitive) {
+  Desktop& desktop = CurrentDesktop();
+  auto fold = [&](const std::string& s) { return caseSensitive ? s : Lower(s); };
+  for (WindowHandle child : desktop.Descendants(parent)) {
+    const std::string name = fold(desktop.ClassName(child, 16768));
+    if (name.empty()) continue;
+    const bool all = std::all_of(include.begin(), include.end(),
+                                 [&](const std::string& s) { return Contains(name, fold(s)); });
+    const bool none = std::none_of(exclude.begin(), exclude.end(),
+                                   [&](const std::string& s) { return Contains(name, fold(s)); });
+    if (all && none) return child;
+  }
+  return 0;
+}
+
+WindowHandle TopLevelAncestor(WindowHandle window) {
+  if (window == 0) return 0;
+  Desktop& desktop = CurrentDesktop();
+  const WindowHandle root = desktop.DesktopWindow();
+  for (int depth = 0; depth < 1000; ++depth) {  // a parent loop must not hang us
+    const WindowHandle parent = desktop.Parent(window);
+    if (parent == 0 || parent == root) break;
+    window = parent;
+  }
+  return window;
+}
+
+Point WindowPointToScreen(WindowHandle window, Point p) {
+  Rect r;
+  if (!CurrentDesktop().WindowRect(window, &r)) return p;
+  return {r.left + p.x, r.top + p.y};
+}
+
+bool GameScreen::IsActive() const {
+  return IsReady() && CurrentDesktop().ForegroundWindow() == gameWindow;
+}
+
+void GameScreen::Activate() {
+  if (gameWindow != 0) CurrentDesktop().SetForegroundWindow(gameWindow);
+}
+
+bool GameScreen::FindGameWindow() {
+  Desktop& desktop = CurrentDesktop();
+  const WindowHandle root = desktop.DesktopWindow();
+  gameWindow = 0;
+  if (RememberedWindow != 0 && desktop.IsWindow(RememberedWindow) &&
+      desktop.IsVisible(RememberedWindow) && !desktop.IsMinimized(RememberedWindow) &&
+      RememberedWindow != root) {
+    gameWindow = RememberedWindow;
+    return true;
+  }
+  const bool hasAnchor = anchor.x != 0 || anchor.y != 0;
+  for (WindowHandle k : CollectCandidateWindows()) {
+    if (k == mainWindow_ || k == root) continue;
+    gameWindow = k;
+    if (hasAnchor && RememberedWindow == 0) {
+      // Only a window whose anchor pixel is its own (nothing covers the game
+      // there) is remembered.
+      const Point at = WindowPointToScreen(k, anchor);
+      if (TopLevelAncestor(desktop.WindowFromPoint(at)) == k) RememberedWindow = k;
+    }
+    if (hasAnchor && RememberedWindow != k) {
+      RememberedWindow = 0;
+      gameWindow = 0;
+      return false;
+    }
+    break;
+  }
+  return gameWindow != 0;
+}
+
+void GameScreen::CaptureGameWindow(WindowHandle window) {
+  GameSnapshot.reset();
+  Rect r;
+  if (!CurrentDesktop().WindowRect(window, &r)) return;
+  CaptureRegion(CurrentDesktop().DesktopWindow(), r.left, r.top, r.right - 1, r.bottom - 1,
+                &GameSnapshot, false);
+}
+
+bool GameScreen::LocateGame() {
+  if (IsPrimaryButtonDown()) return AnchorLocked;
+  Desktop& desktop = CurrentDesktop();
+
+  auto lose = [&] {
+    SizedWindow = 0;
+    HomeIconSeen = false;
+    anchor = {};
+    AnchorLocked = false;
+    return false;
+  };
+  if (!FindGameWindow()) return lose();
+
+  Rect rect;
+  // The window may have closed since it was chosen.
+  if (!desktop.WindowRect(gameWindow, &rect)) {
+    gameWindow = 0;
+    RememberedWindow = 0;
+    return lose();
+  }
+  memory.windowRect = rect;
+  if (rect.Width() != memory.previousWindowRect.Width() ||
+      rect.Height() != memory.previousWindowRect.Height()) {
+    AnchorLocked = false;
+  }
+  memory.previousWindowRect = rect;
+
+  if (!memory.foundTimeSet) {
+    memory.foundTime = desktop.TickCount();
+    memory.foundTimeSet = true;
+  }
+  if (gameWindow != memory.previousWindow) {
+    SizedWindow = 0;
+    HomeIconSeen = false;
+    AnchorLocked = false;
+    ZoomResetPending = true;
+    memory.foundTime = desktop.TickCount();
+  }
+
+  const std::string className = desktop.ClassName(gameWindow, 100);
+  if (ZoomResetPending && desktop.ForegroundWindow() == gameWindow &&
+      desktop.TickCount() - memory.foundTime >= kZoomResetDelayMs && !PlayActive) {
+    ZoomResetPending = false;
+    if (IsBrowserClass(className)) {
+      SendKey(desktop, virtual_keys::Control, false);
+      SendKey(desktop, virtual_keys::Digit0, false);
+      SendKey(desktop, virtual_keys::Digit0, true);
+      SendKey(desktop, virtual_keys::Control, true);
+    }
+  } else if (HomeIconSeen && desktop.IsWindow(gameWindow) && !PlayActive &&
+             Contains(className, kChromeClass)) {
+    const WindowHandle page = FindChildByClass(gameWindow, {kPageAreaClass}, {}, false);
+    Rect p;
+    if (page != 0 && desktop.WindowRect(page, &p)) {
+      SizedWindow = gameWindow;
+      const int target = rect.Width() - p.Width() + kPageWidth;
+      // A page that is too wide or wrongly tall is first made a little too
+      // narrow, so the width is always reached from below.
+      if (p.Height() != kPageHeight) {
+        desktop.ResizeWindow(gameWindow, target - 5, rect.Height() - p.Height() + kPageHeight);
+      } else if (p.Width() > kPageWidth) {
+        desktop.ResizeWindow(gameWindow, target - 5, rect.Height());
+      } else if (p.Width() < kPageWidth) {
+        desktop.ResizeWindow(gameWindow, target, rect.Height());
+      }
+    }
+  }
+  memory.previousWindow = gameWindow;
+
+  SearchSector = SearchSector >= 7 ? 1 : SearchSector + 1;
+  const bool locked = AnchorLocked && ScreenState != 7 && ScreenState != 8;
+  if (locked) SearchSector = 7;
+
+  CaptureGameWindow(gameWindow);
+  auto miss = [&] {
+    anchor = {};
+    MatchTolerance = kDefaultMatchTolerance;
+    AnchorLocked = false;
+    return false;
+  };
+  // Without a picture nothing below could be told, not even a portal page.
+  if (GameSnapshot == nullptr) return miss();
+  // The window may have changed size since its rectangle was read (the page
+  // sizing above does it on purpose): the areas follow the picture. The next
+  // cycle still sees the change and lets go of the lock.
+  const Size shot = BitmapSize(GameSnapshot.get());
+  const int w = shot.width, h = shot.height;
+  ItemRect area;
+  if (locked) {
+    const Point m = memory.lastMatch;
+    area = {m.x - 25, m.y - 25, m.x + 25, m.y + 25};
+  } else {
+    switch (SearchSector) {
+      case 1:
+        area = {0, 0, w / 2, h / 2};
+        break;
+      case 2:
+        area = {w / 2, 0, w, h / 2};
+        break;
+      case 3:
+        area = {0, h / 2, w / 2, h};
+        break;
+      case 4:
+        area = {w / 2, h / 2, w, h};
+        break;
+      case 5:
+        area = {w / 2 - 30, 0, w / 2 + 30, h};
+        break;
+      default:
+        area = {0, h / 2 - 30, w, h / 2 + 30};
+        break;
+    }
+  }
+
+  MatchTolerance = 45;
+  Point icon;
+  HomeIconSeen = LocateResourceLoose(gameWindow, 988, &icon, w - 60, 70, w, 375, false, false, 15);
+  if (HomeIconSeen) HomeIconPoint = icon;
+  MatchTolerance = 25;
+
+  static constexpr struct {
+    int id;
+    int state;
+  } kAnchors[] = {{186, 1}, {183, 2}, {157, 3}};
+  for (const auto& a : kAnchors) {
+    Point found;
+    if (LocateResource(gameWindow, a.id, &found, area.left, area.top, area.right, area.bottom,
+                       false, false)) {
+      memory.lastMatch = found;
+      anchor = found;
+      SetItemRects();
+      AnchorLocked = true;
+      ScreenState = a.state;
+      MatchTolerance = kDefaultMatchTolerance;
+      return true;
+    }
+  }
+
+  if (SizedWindow != 0 && desktop.IsWindow(SizedWindow)) {
+    anchor = HomeIconPoint;
+    SetItemRects();
+    AnchorLocked = true;
+    ScreenState = HomeIconSeen ? 7 : 8;
+    MatchTolerance = kDefaultMatchTolerance;
+    return true;
+  }
+  return miss();
+}

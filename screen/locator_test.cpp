@@ -1,0 +1,239 @@
+// Choosing, preparing and searching the game window.
+#include "screen/screen_test_util.h"
+
+namespace {
+
+using quarro::BrowserEvent;
+
+class Locator : public ScreenTest {
+ protected:
+  FakeWindow& AddPlain(const std::string& cls, const std::string& title, Rect rect) {
+    return desktop.AddWindow({cls, title, rect});
+  }
+  int KeyInputs() const {
+    int n = 0;
+    for (const InputRecord& r : desktop.InputLog()) n += r.input.kind == Input::Kind::Keyboard;
+    return n;
+  }
+};
+
+TEST_F(Locator, CandidatesFollowTheRules) {
+  FakeWindow& ok = AddPlain("SomeApp", "Game", {0, 0, 451, 401});
+  AddPlain("SomeApp", "Narrow", {0, 0, 450, 500});
+  AddPlain("SomeApp", "Short", {0, 0, 500, 400});
+  AddPlain("SomeApp", "", {0, 0, 900, 900});
+  AddPlain("Windows.UI.Core.CoreWindow", "Apps", {0, 0, 900, 900});
+  AddPlain("xYahooBuddyMainx", "Messenger", {0, 0, 900, 900});
+  AddPlain("Chrome_WidgetWin_1", "Microsoft Store", {0, 0, 900, 900});
+  AddPlain("SomeApp", "Hidden", {0, 0, 900, 900}).SetVisible(false);
+  AddPlain("SomeApp", "Minimized", {0, 0, 900, 900}).SetMinimized(true);
+  FakeWindow& last = AddPlain("MozillaWindowClass", "Browser", {0, 0, 900, 900});
+  EXPECT_EQ(CollectCandidateWindows(), (std::vector<WindowHandle>{last.Handle(), ok.Handle()}));
+}
+
+TEST_F(Locator, SkipsTheProgramsOwnWindow) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  FakeWindow& own = AddPlain("OwnDialog", "Quarro Mimbo", {0, 0, 500, 500});
+  GameScreen screen(own.Handle());
+  EXPECT_TRUE(screen.FindGameWindow());
+  EXPECT_EQ(screen.gameWindow, browser.Handle());
+}
+
+TEST_F(Locator, CoveredAnchorMakesTheWindowWalkFail) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  GameScreen screen;
+  ASSERT_TRUE(LocateWithin(screen));
+  // A large window over the board, in front.
+  FakeWindow& cover = AddPlain("Notepad", "Notes", {0, 300, 700, 900});
+  desktop.SetForegroundWindow(cover.Handle());
+  EXPECT_FALSE(screen.LocateGame());  // the front candidate does not own the anchor pixel
+  EXPECT_FALSE(screen.HasWindow());
+  EXPECT_EQ(screen.GetAnchor(), (Point{0, 0}));
+  // Without an anchor the front window is taken on trust, and nothing is found in it.
+  for (int i = 0; i < 7; ++i) EXPECT_FALSE(screen.LocateGame());
+  EXPECT_EQ(screen.gameWindow, cover.Handle());
+  // The cover goes: the browser is found again, confirmed and remembered.
+  desktop.DestroyWindow(cover);
+  ASSERT_TRUE(LocateWithin(screen));
+  EXPECT_EQ(screen.gameWindow, browser.Handle());
+  EXPECT_TRUE(screen.LocateGame());
+  EXPECT_EQ(RememberedWindow, browser.Handle());
+}
+
+TEST_F(Locator, LocksOnTheAnchorAndWalksSectorsAfterAResize) {
+  // A browser whose page is never sized, so only the user's resize counts.
+  quarro::FakeBrowser& browser = AddBrowser({.family = quarro::BrowserFamily::Firefox});
+  GameScreen screen;
+  ASSERT_TRUE(LocateWithin(screen));
+  EXPECT_EQ(ScreenState, 3);
+  EXPECT_EQ(screen.GetAnchor(), quarro::kBoardAnchor);
+  EXPECT_TRUE(AnchorLocked);
+  EXPECT_TRUE(screen.LocateGame());
+  EXPECT_EQ(SearchSector, 7);
+  // One pixel taller: the lock goes in that very cycle, which searches
+  // sector 1 (top-left quarter), where the anchor is not.
+  const Rect r = browser.ScreenRect();
+  browser.Resize(r.Width(), r.Height() + 1);
+  EXPECT_FALSE(screen.LocateGame());
+  EXPECT_EQ(SearchSector, 1);
+  EXPECT_FALSE(AnchorLocked);
+  // Sectors 2 and then 3 (bottom-left) hold it.
+  EXPECT_FALSE(screen.LocateGame());
+  EXPECT_TRUE(screen.LocateGame());
+  EXPECT_EQ(SearchSector, 3);
+}
+
+TEST_F(Locator, ResetsTheZoomOnceAfterThreeSecondsAndNotWhilePlaying) {
+  quarro::FakeBrowser& browser = AddBrowser({.zoomPercent = 110});
+  GameScreen screen;
+  for (int i = 0; i < 7; ++i) EXPECT_FALSE(screen.LocateGame());  // zoomed: no anchor
+  EXPECT_TRUE(ZoomResetPending);
+  desktop.RunFor(2900);
+  screen.LocateGame();
+  EXPECT_EQ(KeyInputs(), 0);
+  desktop.RunFor(200);
+  PlayActive = 1;
+  screen.LocateGame();
+  EXPECT_EQ(KeyInputs(), 0);
+  PlayActive = 0;
+  screen.LocateGame();
+  ASSERT_EQ(KeyInputs(), 4);
+  const std::vector<std::pair<int, bool>> expected = {
+      {0x11, true}, {0x30, true}, {0x30, false}, {0x11, false}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const KeyInput& k = desktop.InputLog()[i].input.key;
+    EXPECT_EQ(k.virtualKey, expected[i].first);
+    EXPECT_EQ((k.flags & key_flags::KeyUp) == 0, expected[i].second);
+    EXPECT_EQ(k.scanCode, 0);
+    EXPECT_EQ(k.time, 0u);
+  }
+  EXPECT_EQ(browser.ZoomPercent(), 100);
+  EXPECT_FALSE(ZoomResetPending);
+  EXPECT_TRUE(LocateWithin(screen));
+  desktop.RunFor(10000);
+  for (int i = 0; i < 5; ++i) screen.LocateGame();
+  EXPECT_EQ(KeyInputs(), 4);
+}
+
+TEST_F(Locator, ZoomResetWaitsForTheForeground) {
+  AddBrowser();
+  FakeWindow& other = AddPlain("Small", "Tool", {0, 0, 100, 100});
+  desktop.SetForegroundWindow(other.Handle());
+  GameScreen screen;
+  screen.LocateGame();
+  desktop.RunFor(5000);
+  screen.LocateGame();
+  EXPECT_EQ(KeyInputs(), 0);
+  EXPECT_TRUE(ZoomResetPending);
+}
+
+TEST_F(Locator, SizesAChromePageTo848By600FromBelow) {
+  quarro::FakeBrowser& browser = AddBrowser({.page = {900, 600}});
+  GameScreen screen;
+  auto pageWidth = [&] { return browser.PageArea()->ScreenRect().Width(); };
+  screen.LocateGame();  // sees the home icon
+  EXPECT_EQ(pageWidth(), 900);
+  screen.LocateGame();
+  EXPECT_EQ(pageWidth(), 843);
+  EXPECT_EQ(SizedWindow, browser.Handle());
+  screen.LocateGame();
+  EXPECT_EQ(pageWidth(), 848);
+  EXPECT_EQ(browser.PageArea()->ScreenRect().Height(), 600);
+  // Done: no more resizing, and the window never moved.
+  for (int i = 0; i < 7; ++i) screen.LocateGame();
+  EXPECT_EQ(browser.ScreenRect(), (Rect{40, 30, 40 + 848 + quarro::FakeBrowser::kFrameWidth,
+                                        30 + 600 + quarro::FakeBrowser::kFrameHeight}));
+  EXPECT_TRUE(screen.IsReady());
+}
+
+TEST_F(Locator, SizesATallPageAndLeavesOtherBrowsersAlone) {
+  struct Case {
+    quarro::BrowserFamily family;
+    Size page;
+    Size expected;  // page size after the locator's cycles
+  };
+  const Case cases[] = {
+      {quarro::BrowserFamily::Chrome, {848, 700}, {848, 600}},
+      {quarro::BrowserFamily::Chrome, {800, 600}, {848, 600}},
+      {quarro::BrowserFamily::InternetExplorer, {900, 700}, {900, 700}},
+      {quarro::BrowserFamily::Firefox, {900, 700}, {900, 700}},
+  };
+  for (const Case& c : cases) {
+    ResetGameScreenState();
+    quarro::FakeBrowser& browser = AddBrowser({.family = c.family, .page = c.page});
+    GameScreen screen;
+    for (int i = 0; i < 20; ++i) screen.LocateGame();
+    const Rect p = browser.PageArea()->ScreenRect();
+    EXPECT_EQ((Size{p.Width(), p.Height()}), c.expected) << browser.ClassName();
+    EXPECT_TRUE(screen.IsReady()) << browser.ClassName();
+    desktop.DestroyWindow(browser);
+  }
+}
+
+TEST_F(Locator, HeldButtonReturnsTheLockWithoutCapturing) {
+  AddBrowser();
+  GameScreen screen;
+  ASSERT_TRUE(LocateWithin(screen));
+  for (bool swapped : {false, true}) {
+    desktop.SetMouseButtonsSwapped(swapped);
+    const int primary = swapped ? virtual_keys::RightButton : virtual_keys::LeftButton;
+    const int secondary = swapped ? virtual_keys::LeftButton : virtual_keys::RightButton;
+    desktop.SetKeyState(secondary, true);
+    EXPECT_FALSE(IsPrimaryButtonDown());
+    desktop.SetKeyState(secondary, false);
+    desktop.SetKeyState(primary, true);
+    EXPECT_TRUE(IsPrimaryButtonDown());
+    GameSnapshot.reset();
+    const std::int32_t sector = SearchSector;
+    EXPECT_TRUE(screen.LocateGame());
+    EXPECT_EQ(GameSnapshot, nullptr);
+    EXPECT_EQ(SearchSector, sector);
+    desktop.SetKeyState(primary, false);
+  }
+}
+
+TEST_F(Locator, SurvivesWindowsThatGoOrMoveOffTheScreen) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  GameScreen screen;
+  ASSERT_TRUE(LocateWithin(screen));
+  // Partly off the left edge: the anchor is still on the screen and is found.
+  browser.SetPlacedRect(
+      {-150, 30, -150 + browser.ScreenRect().Width(), 30 + browser.ScreenRect().Height()});
+  EXPECT_TRUE(LocateWithin(screen));
+  EXPECT_EQ(screen.GetAnchor(), quarro::kBoardAnchor);
+  EXPECT_EQ(screen.ReadScreen(), browser.ExpectedText());
+  // Closed: nothing is left to read.
+  desktop.DestroyWindow(browser);
+  EXPECT_FALSE(screen.LocateGame());
+  EXPECT_FALSE(screen.HasWindow());
+  EXPECT_EQ(screen.ReadScreen(), BoardText(kBoardTextLength, '.'));
+}
+
+TEST_F(Locator, AFailedCaptureIsNoScreenAtAll) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  GameScreen screen;
+  ASSERT_TRUE(LocateWithin(screen));
+  screen.LocateGame();
+  ASSERT_EQ(SizedWindow, browser.Handle());
+  // Too wide for any picture, and with no page area left to size back.
+  desktop.DestroyWindow(*browser.PageArea());
+  browser.Resize(40000, browser.ScreenRect().Height());
+  EXPECT_FALSE(screen.LocateGame());
+  EXPECT_EQ(GameSnapshot, nullptr);
+  EXPECT_EQ(screen.GetAnchor(), (Point{0, 0}));
+  EXPECT_EQ(screen.ReadScreen(), BoardText(kBoardTextLength, '.'));
+}
+
+TEST_F(Locator, FindChildByClassAndTopLevelAncestor) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  const WindowHandle page = browser.PageArea()->Handle();
+  EXPECT_EQ(FindChildByClass(browser.Handle(), {"chrome_renderwidgethosthwnd"}, {}, false), page);
+  EXPECT_EQ(FindChildByClass(browser.Handle(), {"chrome_renderwidgethosthwnd"}, {}, true), 0u);
+  EXPECT_EQ(FindChildByClass(browser.Handle(), {"Chrome_Render"}, {"Host"}, true), 0u);
+  EXPECT_EQ(TopLevelAncestor(page), browser.Handle());
+  EXPECT_EQ(TopLevelAncestor(0), 0u);
+  const Rect r = browser.ScreenRect();
+  EXPECT_EQ(WindowPointToScreen(browser.Handle(), {5, 7}), (Point{r.left + 5, r.top + 7}));
+}
+
+}  // namespace
