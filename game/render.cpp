@@ -228,13 +228,14 @@ void DrawMascot(Canvas& p, bool variantB) {
   // The leafy cap sits on the head; its brim runs just below the anchor
   // point, so the anchor picture is cap above and face below.
   const float brim = kPanelY + 1.5f;
-  p.FillShape(cx - 36, brim - 24, cx + 36, brim + 5,
-              [=](float x, float y) {
-                const float dx = (x - cx) / 34, dy = (y - brim) / 22;
-                if (dx * dx > 1) return false;
-                return y <= brim + 3 * (1 - dx * dx) && (y >= brim || dx * dx + dy * dy <= 1);
-              },
-              cap);
+  p.FillShape(
+      cx - 36, brim - 24, cx + 36, brim + 5,
+      [=](float x, float y) {
+        const float dx = (x - cx) / 34, dy = (y - brim) / 22;
+        if (dx * dx > 1) return false;
+        return y <= brim + 3 * (1 - dx * dx) && (y >= brim || dx * dx + dy * dy <= 1);
+      },
+      cap);
   p.Line(cx - 22, brim - 6, cx + 20, brim - 13, 2, capDark);
   p.Line(cx, brim - 21, cx + 3, brim - 31, 3, capDark);
   p.FillEllipse(cx + 12, brim - 31, 10, 4.5f, cap);
@@ -259,8 +260,7 @@ void DrawPanelPage(Canvas& p, const Game& game, bool variantB) {
   p.FillRoundRect(65, 135, 715, 535, 20, Rgb(0xFFF6E5));
   p.FillRoundRect(200, 108, 580, 164, 16, Rgb(0x3E2A80));
   p.FillRoundRect(202, 110, 578, 160, 14, Rgb(0x6C4BC9));
-  ShadowedText(p, 390, 146, 28, variantB ? "GREAT GAME!" : "GAME OVER", kWhite,
-               Rgb(0x3E2A80));
+  ShadowedText(p, 390, 146, 28, variantB ? "GREAT GAME!" : "GAME OVER", kWhite, Rgb(0x3E2A80));
   for (float s : {-1.0f, 1.0f}) p.Star(390 + s * 220, 136, 13, 5.5f, Rgb(0xFFC83D));
 
   p.Text(84, 234, 13, "YOUR RESULT", purple);
@@ -290,6 +290,11 @@ void DrawPanelPage(Canvas& p, const Game& game, bool variantB) {
   const Color bottom = variantB ? Rgb(0x3E9FD6) : Rgb(0x7CCDF2);
   const Color edge = variantB ? Rgb(0x1F6FA3) : Rgb(0x3A9CCB);
   const float bl = kPanelX + 210, bt = kPanelY - 26, br = bl + 162, bb = bt + 46;
+  // The halo is part of the button: the assistant clicks anywhere in a
+  // rectangle that reaches past the plate's top-left corner.
+  const PanelButtonArea halo = kPlayAgainArea;
+  p.FillRoundRect(halo.left - kFrameSide, halo.top - kFrameTop, halo.right - kFrameSide,
+                  halo.bottom - kFrameTop, 18, Rgb(0xFFE3A3));
   p.FillRoundRect(bl + 2, bt + 4, br + 2, bb + 4, 12, Rgb(0xD9C8B0));
   p.FillRoundRect(bl, bt, br, bb, 12, edge);
   p.FillRoundRect(bl + 2, bt + 2, br - 2, bb - 2, 10, bottom);
@@ -301,8 +306,7 @@ void DrawPanelPage(Canvas& p, const Game& game, bool variantB) {
 
 // --- portal pages ----------------------------------------------------------
 
-void DrawPortalChrome(Canvas& p, const std::string& heading, const std::string& line,
-                      int lineY) {
+void DrawPortalChrome(Canvas& p, const std::string& heading, const std::string& line, int lineY) {
   p.FillRect(0, 0, kGameAreaWidth, kPageHeight, Rgb(0xEEF2F9));
   p.FillRect(0, 0, kGameAreaWidth, 56, kPortalBlue);
   p.Text(22, 37, 20, "PuzzlePortal", kWhite);
@@ -395,19 +399,22 @@ int CellAt(Point window, int zoomPercent) {
 bool ButtonAt(Screen screen, Point window, int zoomPercent) {
   const Point p = Unzoomed(window, zoomPercent);
   switch (screen) {
-    case Screen::Board: return false;
+    case Screen::Board:
+      return false;
     case Screen::PanelA:
     case Screen::PanelB: {
-      const Point a = kPanelAnchor;
-      return Inside(p, a.x + 210, a.y - 26, a.x + 372, a.y + 20);
+      const PanelButtonArea b = kPlayAgainArea;
+      return Inside(p, b.left, b.top, b.right, b.bottom);
     }
     case Screen::Continue:
-      return Inside(p, kContinueWord.x - 70, kContinueWord.y - 15, kContinueWord.x + 70,
-                    kContinueWord.y + 15);
     case Screen::ContinueGame:
     case Screen::BackToGame: {
-      const Point b = screen == Screen::ContinueGame ? kContinueGameButton : kBackToGameButton;
-      return Inside(p, b.x - 70, b.y - 15, b.x + 70, b.y + 15);
+      // Like a page's button, the plate takes clicks a few pixels around its
+      // drawn edge; the assistant's click box is centred on a loose match.
+      const Point b = screen == Screen::Continue       ? kContinueWord
+                      : screen == Screen::ContinueGame ? kContinueGameButton
+                                                       : kBackToGameButton;
+      return Inside(p, b.x - 73, b.y - 18, b.x + 74, b.y + 19);
     }
   }
   return false;
@@ -415,12 +422,18 @@ bool ButtonAt(Screen screen, Point window, int zoomPercent) {
 
 std::string ScreenName(Screen s) {
   switch (s) {
-    case Screen::Board: return "board";
-    case Screen::PanelA: return "panel-a";
-    case Screen::PanelB: return "panel-b";
-    case Screen::Continue: return "continue";
-    case Screen::ContinueGame: return "continue-game";
-    case Screen::BackToGame: return "back-to-game";
+    case Screen::Board:
+      return "board";
+    case Screen::PanelA:
+      return "panel-a";
+    case Screen::PanelB:
+      return "panel-b";
+    case Screen::Continue:
+      return "continue";
+    case Screen::ContinueGame:
+      return "continue-game";
+    case Screen::BackToGame:
+      return "back-to-game";
   }
   return "board";
 }
@@ -439,12 +452,24 @@ bool ParseScreen(const std::string& name, Screen* out) {
 Canvas RenderWindow(const Game& game, const View& view) {
   Canvas page(kPageWidth, kPageHeight, kWhite);
   switch (view.screen) {
-    case Screen::Board: DrawBoardPage(page, game); break;
-    case Screen::PanelA: DrawPanelPage(page, game, false); break;
-    case Screen::PanelB: DrawPanelPage(page, game, true); break;
-    case Screen::Continue: DrawContinuePage(page, view.variant); break;
-    case Screen::ContinueGame: DrawResumePage(page, true, view.variant); break;
-    case Screen::BackToGame: DrawResumePage(page, false, view.variant); break;
+    case Screen::Board:
+      DrawBoardPage(page, game);
+      break;
+    case Screen::PanelA:
+      DrawPanelPage(page, game, false);
+      break;
+    case Screen::PanelB:
+      DrawPanelPage(page, game, true);
+      break;
+    case Screen::Continue:
+      DrawContinuePage(page, view.variant);
+      break;
+    case Screen::ContinueGame:
+      DrawResumePage(page, true, view.variant);
+      break;
+    case Screen::BackToGame:
+      DrawResumePage(page, false, view.variant);
+      break;
   }
   DrawSidebar(page, view.homeIcon);
   Canvas window(kWindowWidth, kWindowHeight, 0);

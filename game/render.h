@@ -38,6 +38,13 @@ constexpr Point kPageOrigin{kFrameSide, kFrameTop};
 constexpr Point kBoardAnchor{kFrameSide + 190, kFrameTop + 470};
 // Centre of the cap edge of the end-of-game mascot.
 constexpr Point kPanelAnchor{kBoardAnchor.x + 100, kBoardAnchor.y - 40};
+// The play-again button with its halo, inclusive window coordinates: it covers
+// every point the assistant may click for it.
+struct PanelButtonArea {
+  int left, top, right, bottom;
+};
+constexpr PanelButtonArea kPlayAgainArea{kPanelAnchor.x + 189, kPanelAnchor.y - 42,
+                                         kPanelAnchor.x + 375, kPanelAnchor.y + 27};
 // Centre of the portal's home icon.
 constexpr Point kHomeIcon{kFrameSide + 824, kFrameTop + 22};
 // Centres of the portal buttons' words.

@@ -213,14 +213,35 @@ TEST(HitTest, ClicksLandWhereTheReaderAims) {
   }
   EXPECT_EQ(CellAt(kBoardAnchor), -1);
   EXPECT_EQ(CellAt({0, 0}), -1);
-  // The reader clicks the centre of the rectangles it keeps for its buttons.
+  // The assistant clicks anywhere in the box it keeps for a button (right
+  // column and bottom row excluded), so every corner of that box must hit.
+  auto cornersHit = [](Screen screen, int l, int t, int r, int b) {
+    for (Point q : {Point{l, t}, Point{r - 1, t}, Point{l, b - 1}, Point{r - 1, b - 1}}) {
+      if (!ButtonAt(screen, q)) return false;
+    }
+    return true;
+  };
   const Point pa = kPanelAnchor;
-  EXPECT_TRUE(ButtonAt(Screen::PanelA, {pa.x + 217, pa.y - 17}));
-  EXPECT_TRUE(ButtonAt(Screen::PanelB, {pa.x + 268, pa.y - 7}));
-  EXPECT_FALSE(ButtonAt(Screen::PanelA, pa));
-  EXPECT_TRUE(ButtonAt(Screen::Continue, kContinueWord));
-  EXPECT_TRUE(ButtonAt(Screen::ContinueGame, kContinueGameButton));
-  EXPECT_TRUE(ButtonAt(Screen::BackToGame, kBackToGameButton));
+  for (Screen s : {Screen::PanelA, Screen::PanelB}) {
+    EXPECT_TRUE(cornersHit(s, pa.x + 191, pa.y - 40, pa.x + 346, pa.y + 25));
+    EXPECT_FALSE(ButtonAt(s, pa));
+  }
+  // Portal boxes are centred on a loose match that may sit a pixel or two off.
+  const struct {
+    Screen screen;
+    Point centre;
+  } portal[] = {{Screen::Continue, kContinueWord},
+                {Screen::ContinueGame, kContinueGameButton},
+                {Screen::BackToGame, kBackToGameButton}};
+  for (const auto& c : portal) {
+    for (int dx = -2; dx <= 2; ++dx) {
+      for (int dy = -2; dy <= 2; ++dy) {
+        const Point m{c.centre.x + dx, c.centre.y + dy};
+        EXPECT_TRUE(cornersHit(c.screen, m.x - 70, m.y - 15, m.x + 70, m.y + 15))
+            << ScreenName(c.screen) << " match off by " << dx << "," << dy;
+      }
+    }
+  }
   EXPECT_FALSE(ButtonAt(Screen::Board, kBoardAnchor));
   EXPECT_FALSE(ButtonAt(Screen::Continue, kHomeIcon));
 }
@@ -284,8 +305,8 @@ TEST(Templates, EachIsFoundOnceWhereExpectedAndNowhereElse) {
           const Box r{base.x + s.rect.l, base.y + s.rect.t, base.x + s.rect.r, base.y + s.rect.b};
           std::vector<Point> want;
           for (const TemplateCut& t : ReferenceTemplates()) {
-            const bool shown = t.id == 988 ? home
-                                           : t.screen == screen && (!portal || t.variant == variant);
+            const bool shown =
+                t.id == 988 ? home : t.screen == screen && (!portal || t.variant == variant);
             if (t.id == s.id && shown) want.push_back(t.centre);
           }
           // The board's panel check must find nothing when no panel is up.

@@ -22,10 +22,6 @@ class PageAreaWindow : public FakeWindow {
   FakeBrowser* browser_;
 };
 
-bool Inside(Point p, int l, int t, int r, int b) {
-  return p.x >= l && p.x <= r && p.y >= t && p.y <= b;
-}
-
 // Copies the w x h block at (sx, sy) of from to (dx, dy) of to, clipped on
 // both; pixels the source lacks are left as they are.
 void CopyBlock(const CxImage& from, int sx, int sy, CxImage& to, int dx, int dy, int w, int h) {
@@ -214,10 +210,7 @@ void FakeBrowser::Release(Point at) {
     }
     case Screen::PanelA:
     case Screen::PanelB: {
-      // The play-again button takes clicks over its glow as well.
-      const Point p = kPanelAnchor;
-      auto onButton = [&](Point q) { return Inside(q, p.x + 191, p.y - 40, p.x + 372, p.y + 25); };
-      if (!onButton(from) || !onButton(at)) return;
+      if (!ButtonAt(view_.screen, from) || !ButtonAt(view_.screen, at)) return;
       ++games_;
       game_ = Game(options_.seed + static_cast<std::uint64_t>(games_));
       view_.screen = Screen::Board;
@@ -228,9 +221,7 @@ void FakeBrowser::Release(Point at) {
     case Screen::Continue:
     case Screen::ContinueGame:
     case Screen::BackToGame: {
-      const Point c = view_.screen == Screen::Continue ? kContinueWord : kContinueGameButton;
-      auto onButton = [&](Point q) { return Inside(q, c.x - 70, c.y - 15, c.x + 71, c.y + 16); };
-      if (!onButton(from) || !onButton(at)) return;
+      if (!ButtonAt(view_.screen, from) || !ButtonAt(view_.screen, at)) return;
       const bool fresh = view_.screen == Screen::Continue;
       if (fresh) {
         ++games_;
