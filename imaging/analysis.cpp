@@ -107,7 +107,26 @@ bool LooseSearch16(const std::vector<const std::uint8_t*>& areaRows, int W, int 
     std::uint8_t* blue = planes.data() + stride * 3 * y;
     std::uint8_t* green = blue + stride;
     std::uint8_t* red = green + stride;
-    for (int x = 0; x < W; ++x, src += 3) {
+    int x = 0;
+    for (; x + 16 <= W; x += 16, src += 48) {
+      // Each round interleaves the 8-byte halves; after four the bytes sit
+      // in blue, green, red order, 16 of each.
+      __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+      __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+      __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+      for (int round = 0; round < 4; ++round) {
+        const __m128i u0 = _mm_unpacklo_epi8(v0, _mm_unpackhi_epi64(v1, v1));
+        const __m128i u1 = _mm_unpacklo_epi8(_mm_unpackhi_epi64(v0, v0), v2);
+        const __m128i u2 = _mm_unpacklo_epi8(v1, _mm_unpackhi_epi64(v2, v2));
+        v0 = u0;
+        v1 = u1;
+        v2 = u2;
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(blue + x), v0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(green + x), v1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(red + x), v2);
+    }
+    for (; x < W; ++x, src += 3) {
       blue[x] = src[0];
       green[x] = src[1];
       red[x] = src[2];
