@@ -78,6 +78,45 @@ void BM_FindTemplateHitNearEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_FindTemplateHitNearEnd)->Unit(benchmark::kMicrosecond);
 
+// Loose searches as the anchor check makes them: 10% of the template may
+// disagree, tolerance 35.
+void LooseSearchWith(benchmark::State& state, const CxImage& area, const CxImage& tpl,
+                     bool expect) {
+  MatchTolerance = 35;
+  for (auto _ : state) {
+    Point out;
+    const bool found = FindTemplateLoose(&area, &tpl, &out, 10);
+    benchmark::DoNotOptimize(out);
+    if (found != expect) state.SkipWithError("unexpected search result");
+  }
+  MatchTolerance = kDefaultMatchTolerance;
+}
+
+// Miss over a board: a template cut from it with a quarter of its rows spoilt.
+void BM_FindTemplateLooseMissBoard(benchmark::State& state) {
+  std::mt19937 rng(5);
+  Bitmap area = BoardPicture(rng);
+  Bitmap tpl = CutTemplate(*area, 300, 200);
+  for (int y = 0; y < kTemplate; y += 4)
+    for (int x = 0; x < kTemplate; ++x) tpl->WritePixel(x, y, 0x000000);
+  LooseSearchWith(state, *area, *tpl, false);
+}
+BENCHMARK(BM_FindTemplateLooseMissBoard)->Unit(benchmark::kMicrosecond);
+
+// Hit near the end: a distinct template, a few of its pixels spoilt where it sits.
+void BM_FindTemplateLooseHitNearEnd(benchmark::State& state) {
+  std::mt19937 rng(6);
+  Bitmap area = BoardPicture(rng);
+  auto color = [](int x, int y) { return MakeColor(x * 13, 40 + y * 11, 250); };
+  Bitmap tpl = MakePicture(kTemplate, kTemplate, color);
+  const int x0 = kAreaWidth - kTemplate - 5, y0 = kAreaHeight - kTemplate - 3;
+  for (int y = 0; y < kTemplate; ++y)
+    for (int x = 0; x < kTemplate; ++x)
+      area->WritePixel(x0 + x, kAreaHeight - 1 - (y0 + y), (x + y) % 11 ? color(x, y) : 0);
+  LooseSearchWith(state, *area, *tpl, true);
+}
+BENCHMARK(BM_FindTemplateLooseHitNearEnd)->Unit(benchmark::kMicrosecond);
+
 // One cell sample of the board reader.
 void BM_CountColorPixels15x20(benchmark::State& state) {
   std::mt19937 rng(4);

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imaging/bitmap_resources.h"
 
 int MatchTolerance = kDefaultMatchTolerance;
@@ -84,6 +88,97 @@ Rgb24 Expand(const CxImage& image) {
   }
   return out;
 }
+
+#if defined(__SSE2__)
+// Loose search over 16 neighbouring placements at once. The area is split
+// into blue, green and red planes, so one load holds a channel of the pixels
+// that 16 placements compare against the same template pixel. Miss counts
+// saturate at 255, so the allowance must stay below that. Whole blocks stop
+// as soon as every placement in them has too many misses.
+bool LooseSearch16(const std::vector<const std::uint8_t*>& areaRows, int W, int H,
+                   const Rgb24& pattern, int t, int allowance, int* foundX, int* foundY) {
+  const int w = pattern.width, h = pattern.height;
+  const int placements = W - w + 1;
+  // Spare columns keep the loads of the last block inside each plane row.
+  const std::size_t stride = std::size_t(W) + 16;
+  std::vector<std::uint8_t> planes(stride * 3 * H, 0);
+  for (int y = 0; y < H; ++y) {
+    const std::uint8_t* src = areaRows[static_cast<std::size_t>(y)];
+    std::uint8_t* blue = planes.data() + stride * 3 * y;
+    std::uint8_t* green = blue + stride;
+    std::uint8_t* red = green + stride;
+    int x = 0;
+    for (; x + 16 <= W; x += 16, src += 48) {
+      // Each round interleaves the 8-byte halves; after four the bytes sit
+      // in blue, green, red order, 16 of each.
+      __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+      __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+      __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+      for (int round = 0; round < 4; ++round) {
+        const __m128i u0 = _mm_unpacklo_epi8(v0, _mm_unpackhi_epi64(v1, v1));
+        const __m128i u1 = _mm_unpacklo_epi8(_mm_unpackhi_epi64(v0, v0), v2);
+        const __m128i u2 = _mm_unpacklo_epi8(v1, _mm_unpackhi_epi64(v2, v2));
+        v0 = u0;
+        v1 = u1;
+        v2 = u2;
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(blue + x), v0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(green + x), v1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(red + x), v2);
+    }
+    for (; x < W; ++x, src += 3) {
+      blue[x] = src[0];
+      green[x] = src[1];
+      red[x] = src[2];
+    }
+  }
+  // Per template pixel and channel, the acceptance window broadcast: a byte
+  // v is near c when (v - lo) wraps to at most span.
+  struct Window {
+    __m128i lo, span;
+  };
+  std::vector<Window> windows(std::size_t(w) * h * 3);
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const int c = pattern.bytes[i];
+    const int low = std::max(c - t, 0), high = std::min(c + t, 255);
+    windows[i] = {_mm_set1_epi8(static_cast<char>(low)),
+                  _mm_set1_epi8(static_cast<char>(high - low))};
+  }
+  const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(allowance));
+  for (int y0 = 0; y0 + h <= H; ++y0) {
+    for (int x0 = 0; x0 < placements; x0 += 16) {
+      // Lanes past the last placement never count as found.
+      const int lanes = std::min(16, placements - x0);
+      const int real = static_cast<int>((1u << lanes) - 1);
+      int alive = real;
+      __m128i misses = zero;
+      const Window* window = windows.data();
+      for (int ty = 0; ty < h && alive != 0; ++ty) {
+        const std::uint8_t* blue = planes.data() + stride * 3 * (y0 + ty) + x0;
+        const std::uint8_t* green = blue + stride;
+        const std::uint8_t* red = green + stride;
+        for (int tx = 0; tx < w; ++tx, window += 3) {
+          auto off = [&](const std::uint8_t* plane, int k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + tx));
+            return _mm_subs_epu8(_mm_sub_epi8(v, window[k].lo), window[k].span);
+          };
+          const __m128i bad = _mm_or_si128(_mm_or_si128(off(blue, 0), off(green, 1)), off(red, 2));
+          misses = _mm_adds_epu8(misses, _mm_min_epu8(bad, one));
+        }
+        // A lane survives while its misses minus the allowance saturate to 0.
+        alive = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(misses, limit), zero)) & real;
+      }
+      if (alive != 0) {
+        *foundX = x0 + std::countr_zero(static_cast<unsigned>(alive));
+        *foundY = y0;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+#endif
 
 // The template search behind FindTemplate and FindTemplateLoose. Whether a
 // placement matches does not depend on the order its pixels are compared in,
@@ -174,6 +269,13 @@ bool SearchTemplate(const CxImage* area, const CxImage* tpl, Point* out, int all
     return false;
   }
 
+#if defined(__SSE2__)
+  if (allowance < 255) {
+    int x0 = 0, y0 = 0;
+    if (!LooseSearch16(areaRows, W, H, pattern, t, allowance, &x0, &y0)) return false;
+    return report(x0, y0);
+  }
+#endif
   for (int y0 = 0; y0 <= H - h; ++y0) {
     for (int x0 = 0; x0 <= W - w; ++x0) {
       int misses = 0;

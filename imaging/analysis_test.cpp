@@ -146,6 +146,71 @@ TEST_F(Analysis, TemplateSearchesAgreeWithTheReferenceOnRandomPictures) {
   EXPECT_GT(missed, 200);
 }
 
+TEST_F(Analysis, LooseSearchAgreesWithTheReferenceOnWideAreasAndLargeTemplates) {
+  std::mt19937 rng(777);
+  const int tolerances[] = {0, 1, 3, 35, 254, 255, 300};
+  const float percents[] = {1, 10, 25, 49.9f, 64, 71, 99.9f};
+  int found = 0, missed = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int W = 1 + rng() % 80, H = 1 + rng() % 26;
+    const int w = 1 + rng() % std::min(W, 22), h = 1 + rng() % std::min(H, 22);
+    Bitmap area = NoisyPicture(rng, W, H, round % 12 == 0 ? 8 : 24);
+    Bitmap tpl;
+    if (rng() % 4 != 0) {
+      tpl = CopyRegion(*area, rng() % (W - w + 1), rng() % (H - h + 1), w, h);
+      // Spoil up to a quarter of it, so counts land on both sides of the allowance.
+      for (int k = rng() % (w * h / 4 + 2); k > 0; --k)
+        SetPixel(*tpl, rng() % w, rng() % h, rng() & 0xFFFFFF);
+    } else {
+      tpl = NoisyPicture(rng, w, h, 24);
+    }
+    // Uniform rows make many placements agree for a while.
+    if (rng() % 3 == 0) {
+      const int y = rng() % h;
+      const Color c = PixelAt(*tpl, 0, y);
+      for (int x = 0; x < w; ++x) SetPixel(*tpl, x, y, c);
+    }
+    MatchTolerance = tolerances[rng() % std::size(tolerances)];
+    const float percent = rng() % 2 ? percents[rng() % std::size(percents)]
+                                    : std::uniform_real_distribution<float>(0, 100)(rng);
+    const int allowance = static_cast<int>(percent / 100 * float(w) * float(h));
+    SCOPED_TRACE(testing::Message()
+                 << "round " << round << " area " << W << "x" << H << " tpl " << w << "x" << h
+                 << " tol " << MatchTolerance << " percent " << percent);
+    Point want{-7, -7}, got{-7, -7};
+    const bool wanted = ReferenceFind(*area, *tpl, MatchTolerance, allowance, &want);
+    EXPECT_EQ(FindTemplateLoose(area.get(), tpl.get(), &got, percent), wanted);
+    EXPECT_EQ(got, want);
+    (wanted ? found : missed)++;
+  }
+  EXPECT_GT(found, 80);
+  EXPECT_GT(missed, 80);
+}
+
+TEST_F(Analysis, LooseAllowanceBeyondTwoHundredFiftyFiveMisses) {
+  // A 25 x 40 template: 25.45% allows 254 pixels, 25.55% allows 255.
+  struct Case {
+    float percent;
+    int wrongPixels;
+    bool found;
+  };
+  const Case cases[] = {{25.45f, 254, true}, {25.45f, 255, false}, {25.45f, 600, false},
+                        {25.55f, 255, true}, {25.55f, 256, false}, {30, 300, true},
+                        {30, 301, false}};
+  MatchTolerance = 0;
+  // Every pixel distinct, so shifted placements disagree almost everywhere.
+  Bitmap tpl = Picture(25, 40, [](int x, int y) { return MakeColor(x * 9, y * 6, 90); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.percent << "% with " << c.wrongPixels << " wrong");
+    Bitmap area = Filled(60, 40, kBlue);
+    Paste(*area, *tpl, 17, 0);
+    for (int i = 0; i < c.wrongPixels; ++i) SetPixel(*area, 17 + i % 25, i / 25, kWhite);
+    Point out{-1, -1};
+    EXPECT_EQ(FindTemplateLoose(area.get(), tpl.get(), &out, c.percent), c.found);
+    EXPECT_EQ(out, (c.found ? Point{29, 20} : Point{-1, -1}));
+  }
+}
+
 TEST_F(Analysis, TemplatePlacementRules) {
   struct Case {
     const char* name;
