@@ -65,6 +65,13 @@ WindowHandle FindChildByClass(WindowHandle parent, const std::vector<std::string
                               const std::vector<std::string>& exclude, bool caseSensitive);
 WindowHandle TopLevelAncestor(WindowHandle window);
 Point WindowPointToScreen(WindowHandle window, Point p);
+// The home icon in its strip at the right edge of a window `width` wide.
+// Leaves MatchTolerance at 25, ready for FindAnchor.
+bool FindHomeIcon(WindowHandle window, std::int32_t width, Point* found);
+// The anchor templates in their order inside the inclusive area: the screen
+// code of the first found (1, 2 or 3) with its centre, or 0. Leaves
+// MatchTolerance at 25.
+int FindAnchor(WindowHandle window, ItemRect area, Point* found);
 
 // Executor helpers. Button codes: 0 left, 1 right, 2 middle.
 bool ClickInRect(WindowHandle window, ItemRect rect, int button, bool restoreCursor,

@@ -332,28 +332,19 @@ bool GameScreen::LocateGame() {
     }
   }
 
-  MatchTolerance = 45;
   Point icon;
-  HomeIconSeen = LocateResourceLoose(gameWindow, 988, &icon, w - 60, 70, w, 375, false, false, 15);
+  HomeIconSeen = FindHomeIcon(gameWindow, w, &icon);
   if (HomeIconSeen) HomeIconPoint = icon;
-  MatchTolerance = 25;
 
-  static constexpr struct {
-    int id;
-    int state;
-  } kAnchors[] = {{186, 1}, {183, 2}, {157, 3}};
-  for (const auto& a : kAnchors) {
-    Point found;
-    if (LocateResource(gameWindow, a.id, &found, area.left, area.top, area.right, area.bottom,
-                       false, false)) {
-      memory.lastMatch = found;
-      anchor = found;
-      SetItemRects();
-      AnchorLocked = true;
-      ScreenState = a.state;
-      MatchTolerance = kDefaultMatchTolerance;
-      return true;
-    }
+  Point found;
+  if (const int state = FindAnchor(gameWindow, area, &found); state != 0) {
+    memory.lastMatch = found;
+    anchor = found;
+    SetItemRects();
+    AnchorLocked = true;
+    ScreenState = state;
+    MatchTolerance = kDefaultMatchTolerance;
+    return true;
   }
 
   if (SizedWindow != 0 && desktop.IsWindow(SizedWindow)) {
@@ -365,4 +356,27 @@ bool GameScreen::LocateGame() {
     return true;
   }
   return miss();
+}
+
+bool FindHomeIcon(WindowHandle window, std::int32_t width, Point* found) {
+  MatchTolerance = 45;
+  const bool seen =
+      LocateResourceLoose(window, 988, found, width - 60, 70, width, 375, false, false, 15);
+  MatchTolerance = 25;
+  return seen;
+}
+
+int FindAnchor(WindowHandle window, ItemRect area, Point* found) {
+  static constexpr struct {
+    int id;
+    int state;
+  } kAnchors[] = {{186, 1}, {183, 2}, {157, 3}};
+  MatchTolerance = 25;
+  for (const auto& a : kAnchors) {
+    if (LocateResource(window, a.id, found, area.left, area.top, area.right, area.bottom, false,
+                       false)) {
+      return a.state;
+    }
+  }
+  return 0;
 }

@@ -2,42 +2,50 @@
 
 #include "settings/config.h"
 
-std::int32_t ThinkSpeed = 3;
-bool AlwaysHint = true;
-bool MinimizeToTray = false;
-bool AlwaysOnTop = true;
-bool AlwaysPlayAgain = true;
-std::int32_t PlayTime = 6;
-bool HighScoreMode = false;
-bool PlaySoundOnStart = false;
-std::string SoundFile = "Zendor.wav";
+namespace {
+// The one place the defaults are written down is SettingsValues.
+const SettingsValues kDefaults;
+}  // namespace
 
-void ResetSettingsToDefaults() {
-  ThinkSpeed = 3;
-  AlwaysHint = true;
-  MinimizeToTray = false;
-  AlwaysOnTop = true;
-  AlwaysPlayAgain = true;
-  PlayTime = 6;
-  HighScoreMode = false;
-  PlaySoundOnStart = false;
-  SoundFile = "Zendor.wav";
+std::int32_t ThinkSpeed = kDefaults.ThinkSpeed;
+bool AlwaysHint = kDefaults.AlwaysHint;
+bool MinimizeToTray = kDefaults.MinimizeToTray;
+bool AlwaysOnTop = kDefaults.AlwaysOnTop;
+bool AlwaysPlayAgain = kDefaults.AlwaysPlayAgain;
+std::int32_t PlayTime = kDefaults.PlayTime;
+bool HighScoreMode = kDefaults.HighScoreMode;
+bool PlaySoundOnStart = kDefaults.PlaySoundOnStart;
+std::string SoundFile = kDefaults.SoundFile;
+
+void ApplySettings(const SettingsValues& v) {
+  ThinkSpeed = v.ThinkSpeed;
+  AlwaysHint = v.AlwaysHint;
+  MinimizeToTray = v.MinimizeToTray;
+  AlwaysOnTop = v.AlwaysOnTop;
+  AlwaysPlayAgain = v.AlwaysPlayAgain;
+  PlayTime = v.PlayTime;
+  HighScoreMode = v.HighScoreMode;
+  PlaySoundOnStart = v.PlaySoundOnStart;
+  SoundFile = v.SoundFile;
 }
+
+void ResetSettingsToDefaults() { ApplySettings(kDefaults); }
 
 void LoadSettings() { LoadSettings(CConfig()); }
 
 void LoadSettings(const CConfig& config) {
   // One reading of the file serves all nine keys.
   const ini::Document file = config.Read();
-  ThinkSpeed = file.GetInt("SPEED", "ThinkSpeed:", 3);
-  AlwaysHint = file.GetInt("GENERAL", "AlwaysHint:", 1) != 0;
-  MinimizeToTray = file.GetInt("GENERAL", "MinimizeToTray:", 0) != 0;
-  AlwaysOnTop = file.GetInt("GENERAL", "AlwaysOnTop:", 1) != 0;
-  AlwaysPlayAgain = file.GetInt("AUTO-PLAY", "AlwaysPlayAgain:", 1) != 0;
-  PlayTime = file.GetInt("AUTO-PLAY", "PlayTime:", 6);
-  HighScoreMode = file.GetInt("AUTO-PLAY", "highscore:", 0) != 0;
-  PlaySoundOnStart = file.GetInt("SOUND", "PlaySoundOnStart2:", 0) != 0;
-  SoundFile = file.GetString("SOUND", "SoundFile:", "Zendor.wav");
+  const SettingsValues& d = kDefaults;
+  ThinkSpeed = file.GetInt("SPEED", "ThinkSpeed:", d.ThinkSpeed);
+  AlwaysHint = file.GetInt("GENERAL", "AlwaysHint:", d.AlwaysHint) != 0;
+  MinimizeToTray = file.GetInt("GENERAL", "MinimizeToTray:", d.MinimizeToTray) != 0;
+  AlwaysOnTop = file.GetInt("GENERAL", "AlwaysOnTop:", d.AlwaysOnTop) != 0;
+  AlwaysPlayAgain = file.GetInt("AUTO-PLAY", "AlwaysPlayAgain:", d.AlwaysPlayAgain) != 0;
+  PlayTime = file.GetInt("AUTO-PLAY", "PlayTime:", d.PlayTime);
+  HighScoreMode = file.GetInt("AUTO-PLAY", "highscore:", d.HighScoreMode) != 0;
+  PlaySoundOnStart = file.GetInt("SOUND", "PlaySoundOnStart2:", d.PlaySoundOnStart) != 0;
+  SoundFile = file.GetString("SOUND", "SoundFile:", d.SoundFile);
   // A time limit only makes sense if auto-play goes on from game to game.
   if (PlayTime < 6) AlwaysPlayAgain = true;
 }

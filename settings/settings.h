@@ -43,8 +43,9 @@ struct SettingsValues {
   std::string SoundFile = "Zendor.wav";
 };
 
-// The nine process-wide settings as they stand.
+// The nine process-wide settings as they stand, and all nine replaced at once.
 SettingsValues CurrentSettings();
+void ApplySettings(const SettingsValues& values);
 
 // Writes all nine keys, changed or not, keeping every other line of the file.
 // All nine are written together or, on failure, none: the old file stays as

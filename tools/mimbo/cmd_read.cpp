@@ -27,29 +27,11 @@ int Run(const std::vector<std::string>& args) {
 
   // Window 0: every region is cut from GameSnapshot, never from a screen.
   GameScreen screen(0);
-  ScreenState = 0;
-  MatchTolerance = 25;
-  static constexpr struct {
-    int id;
-    int state;
-  } kAnchors[] = {{186, 1}, {183, 2}, {157, 3}};
-  for (const auto& a : kAnchors) {
-    Point p;
-    if (LocateResource(0, a.id, &p, 0, 0, w - 1, h - 1, false, false)) {
-      screen.anchor = p;
-      ScreenState = a.state;
-      break;
-    }
-  }
+  ScreenState = FindAnchor(0, {0, 0, w - 1, h - 1}, &screen.anchor);
   if (ScreenState == 0) {
     // A portal page: the home icon stands in for the anchor, as in a sized
     // browser window.
-    MatchTolerance = 45;
-    Point p;
-    if (LocateResourceLoose(0, 988, &p, w - 60, 70, w, 375, false, false, 15)) {
-      screen.anchor = p;
-      ScreenState = 8;
-    }
+    if (FindHomeIcon(0, w, &screen.anchor)) ScreenState = 8;
   }
   MatchTolerance = kDefaultMatchTolerance;
   BoardText text(kBoardTextLength, '.');
