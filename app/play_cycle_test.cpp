@@ -385,7 +385,13 @@ TEST_F(PlayCycleTest, AStepWhoseSearchStillRunsHandsOverToItsPollTimer) {
       desktop.RunUntil([&] { return desktop.HasTimer(kAutoPlayPoll); }, 2000);
     }
     ASSERT_TRUE(desktop.HasTimer(c.pollTimer));
+    const int boards = view.boardWrites;
     desktop.RunFor(3000);  // polls every 20 ms, plays nothing
+    // No second step starts meanwhile: with the play under way nothing else
+    // reads the board.
+    if (c.plays) {
+      EXPECT_EQ(view.boardWrites, boards);
+    }
     EXPECT_TRUE(desktop.HasTimer(c.pollTimer));
     EXPECT_EQ(BrowserMoves(browser), moves);
     EXPECT_EQ(cycle->MoveDone, c.pollTimer == kHintPoll ? 1 : 0);
