@@ -418,4 +418,34 @@ TEST_F(PlayCycleTest, AStepWhoseSearchStillRunsHandsOverToItsPollTimer) {
   }
 }
 
+TEST_F(PlayCycleTest, AutoPlayTakesTheGameBackToTheFrontAfterWaitingOnce) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  browser.SetGame(quarro::Game::Empty());
+  StartAndLocate();
+  PressAutoPlay();
+  ASSERT_EQ(PlayActive, 1);
+  RunFor(1000);
+  ASSERT_EQ(desktop.ForegroundWindow(), browser.Handle());
+
+  FakeWindow& editor = desktop.AddWindow({"Notepad", "notes", {1000, 600, 1200, 800}});
+  desktop.SetForegroundWindow(editor.Handle());
+  RunFor(2500);  // the user gets about three seconds
+  EXPECT_EQ(desktop.ForegroundWindow(), editor.Handle());
+  RunFor(1500);
+  EXPECT_EQ(desktop.ForegroundWindow(), browser.Handle());
+
+  // Not while the user holds the primary button (briefly: three seconds
+  // would stop auto-play altogether).
+  desktop.SetForegroundWindow(editor.Handle());
+  desktop.SetKeyState(virtual_keys::LeftButton, true);
+  RunFor(2500);
+  EXPECT_EQ(desktop.ForegroundWindow(), editor.Handle());
+  desktop.SetKeyState(virtual_keys::LeftButton, false);
+  RunFor(2500);
+  EXPECT_EQ(desktop.ForegroundWindow(), editor.Handle());
+  RunFor(1500);
+  EXPECT_EQ(desktop.ForegroundWindow(), browser.Handle());
+  EXPECT_EQ(PlayActive, 1);
+}
+
 }  // namespace
