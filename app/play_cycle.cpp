@@ -43,6 +43,12 @@ std::string Format(const char* format, int value) {
 
 bool SearchDone() { return SearchRunning.load(std::memory_order_acquire) == 0; }
 
+// Think hands out nothing when it has just started a search; a search thread
+// that ends before we look must not lose its move (nor make the play's timing
+// depend on the thread's speed), so that case goes to the poll timer too. A
+// poll with no move to show or play does nothing.
+bool NeedsPoll(const MoveList& moves) { return !SearchDone() || moves.empty(); }
+
 }  // namespace
 
 bool BugReportWindowOpen() {
@@ -254,7 +260,7 @@ void PlayCycle::PlayStep() {
   }
   MoveDone = 0;
   const MoveList moves = engine_.Think(text);
-  if (SearchDone()) {
+  if (!NeedsPoll(moves)) {
     MoveDone = screen_.ExecuteMove(moves);
   } else {
     Arm(kAutoPlayPoll, kPollPeriod);
@@ -282,7 +288,7 @@ void PlayCycle::ShowHint() {
   view_.SetBoardText(text);
   UpdateStatistics(text);
   const MoveList moves = engine_.Think(text);
-  if (SearchDone()) {
+  if (!NeedsPoll(moves)) {
     view_.SetHint(moves);
   } else {
     Arm(kHintPoll, kPollPeriod);
@@ -311,7 +317,7 @@ void PlayCycle::PlayHint() {
   view_.SetBoardText(text);
   UpdateStatistics(text);
   const MoveList moves = engine_.Think(text);
-  if (SearchDone()) {
+  if (!NeedsPoll(moves)) {
     MoveDone = screen_.ExecuteMove(moves);
     PlayActive = 0;
     HintPlayActive = 0;
