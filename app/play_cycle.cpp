@@ -1,0 +1,372 @@
+#include "app/play_cycle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "settings/settings.h"
+
+std::uint8_t InGame = 1;
+std::int32_t GamesPlayed = 0;
+std::int32_t HighScore = 0;
+std::int32_t TokensTotal = 0;
+Point LastCursorPoint{0, 0};
+std::uint32_t LastCursorMoveTick = 0;
+std::uint8_t FrontWaitArmed = 0;
+
+void ResetPlayCycleState() {
+  InGame = 1;
+  GamesPlayed = 0;
+  HighScore = 0;
+  TokensTotal = 0;
+  LastCursorPoint = {0, 0};
+  LastCursorMoveTick = 0;
+  FrontWaitArmed = 0;
+}
+
+namespace {
+
+using namespace timer_ids;
+
+constexpr std::uint32_t kPollPeriod = 20;
+constexpr std::uint32_t kMonitorPeriod = 500;
+// The user holds the primary button still this long to take the mouse back.
+constexpr std::uint32_t kMouseHoldMs = 3000;
+constexpr float kMouseRestRadius = 15.0f;
+
+std::string Format(const char* format, int value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+bool SearchDone() { return SearchRunning.load(std::memory_order_acquire) == 0; }
+
+// Think hands out nothing when it has just started a search; a search thread
+// that ends before we look must not lose its move (nor make the play's timing
+// depend on the thread's speed), so that case goes to the poll timer too. A
+// poll with no move to show or play does nothing.
+bool NeedsPoll(const MoveList& moves) { return !SearchDone() || moves.empty(); }
+
+}  // namespace
+
+bool BugReportWindowOpen() {
+  Desktop& desktop = CurrentDesktop();
+  // As FindWindow: hidden windows count too.
+  for (WindowHandle w : desktop.TopLevelWindows()) {
+    if (desktop.ClassName(w, 256) == "libBRDlg" && desktop.Title(w, 256) == "Send Bug Report") {
+      return true;
+    }
+  }
+  return false;
+}
+
+PlayCycle::PlayCycle(GameScreen& screen, Engine& engine, PlayView& view)
+    : screen_(screen), engine_(engine), view_(view) {}
+
+PlayCycle::~PlayCycle() {
+  if (!HasDesktop()) return;
+  for (unsigned id = kMonitor; id <= kAutoPlayPoll; ++id) CurrentDesktop().KillTimer(id);
+}
+
+void PlayCycle::Arm(unsigned id, std::uint32_t ms) {
+  CurrentDesktop().SetTimer(id, ms, [this](unsigned fired) { OnTimer(fired); });
+}
+
+void PlayCycle::Kill(unsigned id) { CurrentDesktop().KillTimer(id); }
+
+std::uint32_t PlayCycle::StepPeriod() const {
+  return static_cast<std::uint32_t>(PlayDelayUnit) * 301;
+}
+
+void PlayCycle::Start() {
+  MoveDone = 1;
+  ShowElapsed = 0;
+  view_.SetStatusPane(2, Format("Games: %d", GamesPlayed));
+  ShowCounters();
+  Arm(kMonitor, kMonitorPeriod);
+  Arm(kElapsedEnable, 60000);
+}
+
+void PlayCycle::ShowCounters() {
+  view_.SetStatusPane(3, Format("HiScore: %d", HighScore));
+  view_.SetStatusPane(4, Format("Tokens: %d", TokensTotal));
+}
+
+void PlayCycle::OnTimer(unsigned id) {
+  switch (id) {
+    case kMonitor:
+      MonitorTimer();
+      break;
+    case kAutoPlay:
+      AutoPlayTimer();
+      break;
+    case kPlayTimeLimit:
+      Kill(kPlayTimeLimit);
+      AlwaysPlayAgain = false;
+      break;
+    case kElapsed:
+      ShowElapsedTime();
+      break;
+    case kElapsedEnable:
+      Kill(kElapsedEnable);
+      ShowElapsed = 1;
+      break;
+    case kKeepInFront:
+      KeepInFrontTimer();
+      break;
+    case kHintPoll:
+      HintPollTimer();
+      break;
+    case kPlayHintPoll:
+      PlayHintPollTimer();
+      break;
+    case kAutoPlayPoll:
+      AutoPlayPollTimer();
+      break;
+    default:
+      break;
+  }
+}
+
+void PlayCycle::MonitorTimer() {
+  Kill(kMonitor);
+  if (BugReportWindowOpen()) {
+    bugReportOpen_ = true;
+  } else {
+    if (bugReportOpen_) {
+      // The bug-report command wrote its own text into pane 3; take it back.
+      bugReportOpen_ = false;
+      ShowCounters();
+    }
+    if (screen_.IsReady() || screen_.LocateGame()) {
+      MonitorStep();
+    } else if (!screen_.HasWindow()) {
+      view_.SetStatusPane(0, "Game Not Found");
+    } else if (!screen_.IsReady()) {
+      view_.SetStatusPane(0,
+                          ZoomResetPending ? "searching for game area" : "Searching for game area");
+    }
+  }
+  Arm(kMonitor, kMonitorPeriod);
+}
+
+void PlayCycle::MonitorStep() {
+  if (PlayActive == 0) {
+    const BoardText text = screen_.ReadScreen();
+    UpdateStatistics(text);
+    view_.SetBoardText(text);
+    if (AlwaysHint) {
+      view_.SetHint(engine_.Think(text));
+    } else if (PlayActive == 1) {
+      // Starts the search early; the play step will want its result.
+      engine_.Think(text);
+    }
+  }
+  if (!SearchDone()) {
+    view_.SetStatusPane(0, "Thinking...");
+  } else if (PlayActive == 1) {
+    view_.SetStatusPane(0, "Playing...");
+  } else {
+    view_.SetStatusPane(0, "Monitoring game...");
+  }
+}
+
+void PlayCycle::ToggleAutoPlay() {
+  if (PlayActive == 0 && !screen_.LocateGame()) return;
+  PlayActive = PlayActive ? 0 : 1;
+  const bool on = PlayActive == 1;
+  Desktop& desktop = CurrentDesktop();
+  if (on && HintPlayActive == 0) {
+    // Off the AutoPlay button, so the mouse watch does not see the user's click.
+    const Point cursor = desktop.CursorPos();
+    view_.MoveCursor({cursor.x, cursor.y - 25});
+  }
+  if (on) {
+    Arm(kAutoPlay, 500);
+    ArmPlayTimeLimit();
+    AutoPlayStart = desktop.TickCount();
+    Arm(kElapsed, 1000);
+    Arm(kKeepInFront, 500);
+  } else {
+    Kill(kAutoPlay);
+    Kill(kPlayTimeLimit);
+    Kill(kElapsed);
+    Kill(kKeepInFront);
+  }
+  if (PlayTime < 6 && !AlwaysPlayAgain) AlwaysPlayAgain = true;
+  if (on && !screen_.IsActive()) screen_.Activate();
+  view_.ShowPlaying(on);
+}
+
+void PlayCycle::ArmPlayTimeLimit() {
+  static constexpr std::uint32_t kLimits[] = {3600000,  7200000,  14400000,
+                                              28800000, 57600000, 86400000};
+  if (PlayTime >= 0 && PlayTime < 6) {
+    Arm(kPlayTimeLimit, kLimits[PlayTime]);
+  } else if (PlayTime == 6) {
+    Kill(kPlayTimeLimit);
+  }
+}
+
+void PlayCycle::ShowElapsedTime() {
+  if (!ShowElapsed) return;
+  const std::uint32_t seconds = (CurrentDesktop().TickCount() - AutoPlayStart) / 1000;
+  char buffer[16];
+  // A time of day: the hours wrap at 24.
+  std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u", (seconds / 3600) % 24, (seconds / 60) % 60,
+                seconds % 60);
+  view_.SetStatusPane(1, buffer);
+}
+
+void PlayCycle::AutoPlayTimer() {
+  Kill(kAutoPlay);
+  if (MoveDone) PlayStep();
+  // Only a running auto-play stops here; with it already off a toggle would
+  // start it again on a window that came back.
+  if (!screen_.HasWindow() && PlayActive == 1) ToggleAutoPlay();
+
+  Desktop& desktop = CurrentDesktop();
+  if (!cursorWatchStarted_) {
+    cursorWatchStarted_ = true;
+    LastCursorMoveTick = desktop.TickCount();
+  }
+  if (IsPrimaryButtonDown() && PlayActive == 1) {
+    const Point cursor = desktop.CursorPos();
+    const float dx = static_cast<float>(cursor.x - LastCursorPoint.x);
+    const float dy = static_cast<float>(cursor.y - LastCursorPoint.y);
+    if (std::sqrt(dx * dx + dy * dy) > kMouseRestRadius) {
+      LastCursorPoint = cursor;
+      LastCursorMoveTick = desktop.TickCount();
+    }
+    if (desktop.TickCount() - LastCursorMoveTick >= kMouseHoldMs &&
+        !view_.IsAutoPlayButtonAt(cursor)) {
+      ToggleAutoPlay();
+    }
+  } else {
+    LastCursorMoveTick = desktop.TickCount();
+  }
+  if (PlayActive == 1) Arm(kAutoPlay, StepPeriod());
+}
+
+void PlayCycle::PlayStep() {
+  const BoardText text = screen_.ReadScreen();
+  UpdateStatistics(text);
+  view_.SetBoardText(text);
+  if (!AlwaysPlayAgain && BoardTextAt(text, 104) == 'X') {
+    ToggleAutoPlay();
+    return;
+  }
+  MoveDone = 0;
+  const MoveList moves = engine_.Think(text);
+  if (!NeedsPoll(moves)) {
+    MoveDone = screen_.ExecuteMove(moves);
+  } else {
+    Arm(kAutoPlayPoll, kPollPeriod);
+  }
+}
+
+MoveList PlayCycle::SearchMove() const {
+  return {SearchResult.from.load(std::memory_order_relaxed),
+          SearchResult.to.load(std::memory_order_relaxed)};
+}
+
+void PlayCycle::AutoPlayPollTimer() {
+  if (!SearchDone()) return;
+  Kill(kAutoPlayPoll);
+  const MoveList moves = SearchMove();
+  screen_.ReadScreen();  // the cells' rectangles as they are now
+  if (moves[0] >= 0 && moves[1] >= 0 && PlayActive == 1) screen_.ExecuteMove(moves);
+  MoveDone = 1;
+  if (PlayActive == 1) Arm(kAutoPlay, StepPeriod());
+}
+
+void PlayCycle::ShowHint() {
+  if (!screen_.IsReady() || PlayActive != 0 || MoveDone != 1) return;
+  const BoardText text = screen_.ReadScreen();
+  view_.SetBoardText(text);
+  UpdateStatistics(text);
+  const MoveList moves = engine_.Think(text);
+  if (!NeedsPoll(moves)) {
+    view_.SetHint(moves);
+  } else {
+    Arm(kHintPoll, kPollPeriod);
+  }
+}
+
+void PlayCycle::HintPollTimer() {
+  if (!SearchDone()) return;
+  Kill(kHintPoll);
+  const MoveList moves = SearchMove();
+  const BoardText text = screen_.ReadScreen();
+  if (moves[0] >= 0 && moves[1] >= 0) {
+    view_.SetBoardText(text);
+    view_.SetHint(moves);
+  }
+}
+
+void PlayCycle::PlayHint() {
+  if (!screen_.IsReady() || PlayActive != 0 || MoveDone != 1) return;
+  MoveDone = 0;
+  PlayActive = 1;
+  HintPlayActive = 1;
+  if (!screen_.IsActive()) screen_.Activate();
+  WaitPumping(500);
+  const BoardText text = screen_.ReadScreen();
+  view_.SetBoardText(text);
+  UpdateStatistics(text);
+  const MoveList moves = engine_.Think(text);
+  if (!NeedsPoll(moves)) {
+    MoveDone = screen_.ExecuteMove(moves);
+    PlayActive = 0;
+    HintPlayActive = 0;
+  } else {
+    Arm(kPlayHintPoll, kPollPeriod);
+  }
+}
+
+void PlayCycle::PlayHintPollTimer() {
+  if (!SearchDone()) return;
+  Kill(kPlayHintPoll);
+  const MoveList moves = SearchMove();
+  screen_.ReadScreen();
+  if (moves[0] >= 0 && moves[1] >= 0) screen_.ExecuteMove(moves);
+  PlayActive = 0;
+  HintPlayActive = 0;
+  MoveDone = 1;
+}
+
+void PlayCycle::KeepInFrontTimer() {
+  Kill(kKeepInFront);
+  if (!screen_.IsActive() && !IsPrimaryButtonDown()) {
+    if (FrontWaitArmed == 0) {
+      // Give the user a moment in another window before taking it back.
+      FrontWaitArmed = 1;
+      Arm(kKeepInFront, 3000);
+      return;
+    }
+    screen_.Activate();
+    FrontWaitArmed = 0;
+  }
+  Arm(kKeepInFront, 500);
+}
+
+void PlayCycle::UpdateStatistics(const BoardText& text) {
+  if (BoardTextAt(text, 104) == 'X' && InGame == 1) {
+    InGame = 0;
+    ++GamesPlayed;
+    const int tokens = std::max(0, screen_.ReadTokens());
+    const int score = std::max(0, screen_.ReadFinalScore());
+    HighScore = std::max(HighScore, score);
+    TokensTotal += tokens;
+    view_.SetStatusPane(2, Format("Games: %d", GamesPlayed));
+    // Pane 3 shows the bug report's text while its window is open; the
+    // monitor gives it back afterwards.
+    if (!bugReportOpen_) view_.SetStatusPane(3, Format("HiScore: %d", HighScore));
+    view_.SetStatusPane(4, Format("Tokens: %d", TokensTotal));
+    if (onGameCounted) onGameCounted(score, tokens);
+  } else if (BoardTextAt(text, 104) != 'X' && screen_.IsActive()) {
+    InGame = 1;
+  }
+}

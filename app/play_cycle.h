@@ -1,0 +1,100 @@
+// The play cycle: everything the main window drives from its timers. It
+// watches the game, keeps the board display current, shows and plays hints,
+// runs auto-play, counts games and enforces the play-time limit.
+//
+// Handlers run only from message dispatch, so a wait that pumps messages
+// (WaitPumping, the move executor's pauses) may run them inside another one;
+// MoveDone and PlayActive keep a second step from starting.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "app/play_view.h"
+#include "engine/engine.h"
+#include "screen/game_screen.h"
+
+// Process-wide, like the play flags the cycle writes (PlayActive,
+// HintPlayActive, PlayDelayUnit live with the game screen).
+extern std::uint8_t InGame;  // a game was seen in progress since the last counted end
+extern std::int32_t GamesPlayed;
+extern std::int32_t HighScore;
+extern std::int32_t TokensTotal;
+extern Point LastCursorPoint;
+extern std::uint32_t LastCursorMoveTick;
+extern std::uint8_t FrontWaitArmed;
+
+// Back to program start; the program never needs it, every test does.
+void ResetPlayCycleState();
+
+namespace timer_ids {
+constexpr unsigned kMonitor = 104;
+constexpr unsigned kAutoPlay = 105;
+constexpr unsigned kPlayTimeLimit = 106;
+constexpr unsigned kElapsed = 107;
+constexpr unsigned kElapsedEnable = 108;
+constexpr unsigned kKeepInFront = 109;
+constexpr unsigned kHintPoll = 110;
+constexpr unsigned kPlayHintPoll = 111;
+constexpr unsigned kAutoPlayPoll = 112;
+}  // namespace timer_ids
+
+class PlayCycle {
+ public:
+  PlayCycle(GameScreen& screen, Engine& engine, PlayView& view);
+  // Kills every timer of the cycle: nothing may call into a dead cycle.
+  ~PlayCycle();
+  PlayCycle(const PlayCycle&) = delete;
+  PlayCycle& operator=(const PlayCycle&) = delete;
+
+  // What the main window does at start-up: "Games: 0", the monitoring timer
+  // and the timer that allows the elapsed time to show.
+  void Start();
+
+  // The three buttons.
+  void ToggleAutoPlay();
+  void ShowHint();
+  void PlayHint();
+
+  void OnTimer(unsigned id);
+
+  void PlayStep();
+  void MonitorStep();
+  void UpdateStatistics(const BoardText& text);
+  void ArmPlayTimeLimit();
+
+  // Writes the high score and tokens panes; the bug-report command borrows
+  // pane 3 and calls this to give it back.
+  void ShowCounters();
+  // Told once per counted game with its readings (after they were raised to 0).
+  std::function<void(int score, int tokens)> onGameCounted;
+
+  std::uint8_t MoveDone = 1;
+  std::uint8_t ShowElapsed = 0;
+  // Tick when auto-play was last switched on.
+  std::uint32_t AutoPlayStart = 0;
+
+ private:
+  void Arm(unsigned id, std::uint32_t ms);
+  void Kill(unsigned id);
+  void MonitorTimer();
+  void AutoPlayTimer();
+  void KeepInFrontTimer();
+  void ShowElapsedTime();
+  // The poll timers: nothing until the search has finished.
+  void HintPollTimer();
+  void PlayHintPollTimer();
+  void AutoPlayPollTimer();
+  MoveList SearchMove() const;
+  std::uint32_t StepPeriod() const;
+
+  GameScreen& screen_;
+  Engine& engine_;
+  PlayView& view_;
+  bool cursorWatchStarted_ = false;
+  // The bug-report window holds pane 3 while it is open.
+  bool bugReportOpen_ = false;
+};
+
+// The support library's bug-report window is open.
+bool BugReportWindowOpen();

@@ -1,0 +1,451 @@
+// The play cycle on the fake desktop with the reference game, in virtual time.
+#include "app/play_cycle.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+
+#include "app/recording_play_view.h"
+#include "game/browser/fake_browser.h"
+#include "game/policy.h"
+#include "platform/fake/fake_desktop.h"
+#include "platform/fake/fake_screen_on_failure.h"
+#include "settings/settings.h"
+
+namespace {
+
+using quarro::BrowserEvent;
+using quarro::Screen;
+using namespace timer_ids;
+
+void SettleSearch() { ASSERT_TRUE(WaitForSearch(std::chrono::seconds(60))); }
+
+void ResetAll() {
+  SettleSearch();
+  ResetSearchState();
+  ResetGameScreenState();
+  ResetSettingsToDefaults();
+  ResetPlayCycleState();
+  std::srand(1);
+}
+
+// A game some greedy moves in, so its end panel shows a score and tokens.
+quarro::Game PlayedGame(std::uint64_t seed, int moves) {
+  quarro::Game game(seed);
+  for (int i = 0; i < moves && !game.Over(); ++i) {
+    int from = 0, to = 0;
+    if (!quarro::ChooseGreedyMove(game, &from, &to)) break;
+    game.Move(from, to);
+  }
+  return game;
+}
+
+class PlayCycleTest : public ::testing::Test {
+ protected:
+  PlayCycleTest() {
+    ResetAll();
+    view.autoPlayButton = autoPlayButton.Handle();
+  }
+  ~PlayCycleTest() override {
+    cycle.reset();
+    ResetAll();
+  }
+
+  quarro::FakeBrowser& AddBrowser(const quarro::BrowserOptions& options = {}) {
+    quarro::FakeBrowser& b = quarro::AddFakeBrowser(desktop, {40, 30}, options);
+    desktop.SetForegroundWindow(b.Handle());
+    return b;
+  }
+
+  // The main loop; a running search is waited for after every dispatch, so
+  // virtual time does not depend on how fast the search thread is.
+  bool RunUntil(const std::function<bool()>& done, std::uint64_t ms) {
+    return desktop.RunUntil(
+        [&] {
+          if (SearchRunning.load()) SettleSearch();
+          return done && done();
+        },
+        ms);
+  }
+  void RunFor(std::uint64_t ms) { RunUntil(nullptr, ms); }
+
+  // Start-up, then monitoring until the game is located.
+  void StartAndLocate() {
+    cycle->Start();
+    ASSERT_TRUE(RunUntil([&] { return screen.IsReady(); }, 10000));
+  }
+
+  Point ButtonCenter() {
+    Rect r;
+    desktop.WindowRect(autoPlayButton.Handle(), &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  // As the user does it: move there, press, release.
+  void PressAutoPlay() {
+    desktop.UserMoveCursor(ButtonCenter());
+    desktop.UserButton(virtual_keys::LeftButton, true);
+    desktop.UserButton(virtual_keys::LeftButton, false);
+  }
+
+  int BrowserMoves(const quarro::FakeBrowser& b) const {
+    int n = 0;
+    for (const BrowserEvent& e : b.Events()) n += e.kind == BrowserEvent::Kind::Move;
+    return n;
+  }
+
+  FakeDesktop desktop{{1920, 1080}};
+  ScreenOnFailure screenOnFailure{desktop};
+  FakeWindow& mainWindow =
+      desktop.AddWindow({"#32770", "Quarro Mimbo 4.3 - Pogo version", {1300, 100, 1544, 480}});
+  FakeButtonWindow& autoPlayButton = desktop.AddChild<FakeButtonWindow>(
+      mainWindow, {"Button", "AutoPlay", {122, 300, 198, 324}}, [this] {
+        if (cycle) cycle->ToggleAutoPlay();
+      });
+  RecordingPlayView view{desktop};
+  GameScreen screen{mainWindow.Handle()};
+  Engine engine;
+  std::unique_ptr<PlayCycle> cycle = std::make_unique<PlayCycle>(screen, engine, view);
+};
+
+TEST_F(PlayCycleTest, AutoPlayCannotStartWithoutTheGame) {
+  struct Case {
+    const char* what;
+    bool browser;  // a browser window that shows no game
+    const char* monitorSays;
+  };
+  for (const Case& c : {Case{"no window", false, "Game Not Found"},
+                        Case{"browser without the game", true, "Searching for game area"}}) {
+    SCOPED_TRACE(c.what);
+    FakeWindow* other = nullptr;
+    if (c.browser) {
+      other = &desktop.AddWindow({"Chrome_WidgetWin_1", "News", {40, 30, 900, 700}});
+      desktop.SetForegroundWindow(other->Handle());
+    }
+    PressAutoPlay();
+    EXPECT_EQ(PlayActive, 0);
+    EXPECT_TRUE(desktop.Timers().empty());
+    EXPECT_TRUE(view.looks.empty());
+    EXPECT_TRUE(view.cursorMoves.empty());
+
+    cycle->Start();
+    RunFor(5000);
+    // Lower case while the locator still owes the browser its zoom reset.
+    std::string said = view.panes[0];
+    said[0] = static_cast<char>(std::toupper(said[0]));
+    EXPECT_EQ(said, c.monitorSays);
+    EXPECT_EQ(view.panes[2], "Games: 0");
+    EXPECT_TRUE(desktop.HasTimer(kMonitor));
+    EXPECT_EQ(view.boardWrites, 0);
+    for (unsigned id = kAutoPlay; id <= kAutoPlayPoll; ++id) {
+      if (id != kElapsedEnable) {
+        EXPECT_FALSE(desktop.HasTimer(id)) << id;
+      }
+    }
+    if (other != nullptr) desktop.DestroyWindow(*other);
+    cycle = std::make_unique<PlayCycle>(screen, engine, view);
+    ResetAll();
+  }
+}
+
+TEST_F(PlayCycleTest, PlayTimeIndexArmsTheLimitAndForcesPlayAgain) {
+  AddBrowser();
+  StartAndLocate();
+  struct Case {
+    int playTime;
+    std::uint32_t limit;  // 0: no timer 106
+    bool playAgainAfter;
+  };
+  const Case cases[] = {{0, 3600000, true},  {1, 7200000, true},  {2, 14400000, true},
+                        {3, 28800000, true}, {4, 57600000, true}, {5, 86400000, true},
+                        {6, 0, false},       {7, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.playTime);
+    PlayTime = c.playTime;
+    AlwaysPlayAgain = false;
+    cycle->ToggleAutoPlay();
+    ASSERT_EQ(PlayActive, 1);
+    EXPECT_EQ(AlwaysPlayAgain, c.playAgainAfter);
+    std::uint32_t limit = 0;
+    for (const TimerInfo& t : desktop.Timers()) {
+      if (t.id == kPlayTimeLimit) limit = t.period;
+    }
+    EXPECT_EQ(limit, c.limit);
+    EXPECT_EQ(view.looks.back(), true);
+    cycle->ToggleAutoPlay();
+    ASSERT_EQ(PlayActive, 0);
+    EXPECT_EQ(view.looks.back(), false);
+    for (unsigned id : {kAutoPlay, kPlayTimeLimit, kElapsed, kKeepInFront}) {
+      EXPECT_FALSE(desktop.HasTimer(id)) << id;
+    }
+  }
+}
+
+TEST_F(PlayCycleTest, TheHourLimitEndsAutoPlayAtTheNextEndPanel) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  // A board with nothing to play keeps the hour cheap.
+  browser.SetGame(quarro::Game::Empty());
+  StartAndLocate();
+  PlayTime = 0;
+  PressAutoPlay();
+  ASSERT_EQ(PlayActive, 1);
+  EXPECT_EQ(view.cursorMoves.back(), (Point{ButtonCenter().x, ButtonCenter().y - 25}));
+  PlayDelayUnit = 100;  // a step every half minute is plenty here
+
+  RunFor(3600000 - 1000);
+  EXPECT_TRUE(AlwaysPlayAgain);
+  EXPECT_EQ(view.panes[1], "00:59:59");
+  RunFor(1500);
+  EXPECT_FALSE(AlwaysPlayAgain);
+  EXPECT_FALSE(desktop.HasTimer(kPlayTimeLimit));
+  EXPECT_EQ(view.panes[1], "01:00:00");
+  EXPECT_EQ(PlayActive, 1);  // plays on to the end of the game
+
+  browser.SetGame(PlayedGame(5, 50));
+  browser.Show(Screen::PanelA);
+  ASSERT_TRUE(RunUntil([] { return PlayActive == 0; }, 120000));
+  EXPECT_EQ(GamesPlayed, 1);
+  EXPECT_EQ(view.looks.back(), false);
+  RunFor(10000);
+  for (const BrowserEvent& e : browser.Events()) {
+    EXPECT_NE(e.kind, BrowserEvent::Kind::PlayAgain);
+  }
+  EXPECT_EQ(browser.GetView().screen, Screen::PanelA);
+}
+
+TEST_F(PlayCycleTest, ShowHintShowsTheEnginesMoveOnlyWhenIdle) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  AlwaysHint = false;  // the monitor keeps its hands off the hint
+  StartAndLocate();
+  RunFor(1000);
+  const int hintsBefore = view.hintWrites;
+
+  cycle->ShowHint();
+  RunUntil([&] { return view.hintWrites > hintsBefore; }, 2000);
+  ASSERT_EQ(view.hintWrites, hintsBefore + 1);
+  Engine::LoadBoard(browser.ExpectedText());
+  const Engine::Move best = Engine::FindBestMove();
+  EXPECT_EQ(view.hint, (MoveList{best.from, best.to}));
+  EXPECT_EQ(view.board, browser.ExpectedText());
+
+  // While auto-play runs, and while a move is still being played.
+  PressAutoPlay();
+  ASSERT_EQ(PlayActive, 1);
+  cycle->ShowHint();
+  cycle->ToggleAutoPlay();
+  ASSERT_EQ(PlayActive, 0);
+  cycle->MoveDone = 0;
+  cycle->ShowHint();
+  RunFor(100);
+  EXPECT_EQ(view.hintWrites, hintsBefore + 1);
+  EXPECT_FALSE(desktop.HasTimer(kHintPoll));
+}
+
+TEST_F(PlayCycleTest, EachEndPanelCountsOneGameAndTheFirstCountsWithoutPlay) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  const quarro::Game first = PlayedGame(5, 50), second = PlayedGame(8, 70);
+  browser.SetGame(first);
+  browser.Show(Screen::PanelA);
+  StartAndLocate();
+  RunFor(10000);  // twenty readings of the same panel
+  EXPECT_EQ(GamesPlayed, 1);
+  EXPECT_EQ(view.panes[2], "Games: 1");
+  EXPECT_EQ(view.panes[3], "HiScore: " + std::to_string(first.Score()));
+  EXPECT_EQ(view.panes[4], "Tokens: " + std::to_string(first.Tokens()));
+
+  browser.SetGame(second);
+  browser.Show(Screen::Board);
+  RunFor(2000);
+  browser.Show(Screen::PanelB);
+  RunFor(5000);
+  EXPECT_EQ(GamesPlayed, 2);
+  EXPECT_EQ(HighScore, std::max(first.Score(), second.Score()));
+  EXPECT_EQ(TokensTotal, first.Tokens() + second.Tokens());
+  EXPECT_EQ(view.panes[4], "Tokens: " + std::to_string(first.Tokens() + second.Tokens()));
+}
+
+TEST_F(PlayCycleTest, HoldingTheButtonStillForThreeSecondsStopsAutoPlay) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  browser.SetGame(quarro::Game::Empty());  // nothing to play: only the watch acts
+  StartAndLocate();
+  struct Case {
+    const char* what;
+    bool onButton;
+    std::uint32_t holdMs;
+    int stepPx;  // the cursor moves this far every second while held
+    bool stops;
+  };
+  const Case cases[] = {
+      {"held still on the desktop", false, 5000, 0, true},
+      {"held still, released too soon", false, 2000, 0, false},
+      {"held while moving", false, 8000, 20, false},
+      {"held still within 15 pixels", false, 6000, 3, true},
+      {"held still on the AutoPlay button", true, 8000, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PressAutoPlay();
+    ASSERT_EQ(PlayActive, 1);
+    RunFor(3000);
+    Point at = c.onButton ? ButtonCenter() : Point{1000, 900};
+    desktop.UserMoveCursor(at);
+    desktop.UserButton(virtual_keys::LeftButton, true);
+    for (std::uint32_t t = 0; t < c.holdMs; t += 1000) {
+      RunFor(1000);
+      at.x += c.stepPx;
+      desktop.UserMoveCursor(at);
+    }
+    EXPECT_EQ(PlayActive, c.stops ? 0 : 1);
+    // Let go off the button: a release on it would be a click.
+    desktop.UserMoveCursor({1000, 900});
+    desktop.UserButton(virtual_keys::LeftButton, false);
+    RunFor(3000);
+    EXPECT_EQ(PlayActive, c.stops ? 0 : 1);
+    if (PlayActive == 1) cycle->ToggleAutoPlay();
+  }
+}
+
+TEST_F(PlayCycleTest, MonitoringPausesWhileTheBugReportWindowIsOpen) {
+  AddBrowser();
+  StartAndLocate();
+  RunFor(2000);
+  // Only the exact class and title pause.
+  FakeWindow& lookalike = desktop.AddWindow({"libBRDlg", "Request a Feature", {0, 0, 10, 10}});
+  int before = view.boardWrites;
+  RunFor(2000);
+  EXPECT_GT(view.boardWrites, before);
+  desktop.DestroyWindow(lookalike);
+
+  // The bug-report command borrows pane 3 while its window is open.
+  FakeWindow& report = desktop.AddWindow({"libBRDlg", "Send Bug Report", {0, 0, 300, 200}});
+  report.SetVisible(false);
+  RunFor(600);
+  view.SetStatusPane(3, "Screen: 3:600,400");
+  before = view.boardWrites;
+  const std::string state = view.panes[0];
+  RunFor(5000);
+  EXPECT_EQ(view.boardWrites, before);
+  EXPECT_EQ(view.panes[0], state);
+  EXPECT_EQ(view.panes[3], "Screen: 3:600,400");
+  EXPECT_TRUE(desktop.HasTimer(kMonitor));
+
+  desktop.DestroyWindow(report);
+  RunFor(1000);
+  EXPECT_GT(view.boardWrites, before);
+  EXPECT_EQ(view.panes[3], "HiScore: 0");
+}
+
+TEST_F(PlayCycleTest, ButtonsPressedDuringAHintPlaysWaitDoNothing) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  StartAndLocate();
+  RunFor(1000);
+  // Dispatched inside the hint play's own wait, as a click would be.
+  desktop.Post([&] {
+    cycle->PlayHint();
+    cycle->ShowHint();
+    EXPECT_EQ(PlayActive, 1);
+    EXPECT_EQ(HintPlayActive, 1);
+  });
+  const int hintsBefore = view.hintWrites;
+  cycle->PlayHint();
+  ASSERT_TRUE(RunUntil([&] { return cycle->MoveDone == 1; }, 5000));
+  EXPECT_EQ(PlayActive, 0);
+  EXPECT_EQ(HintPlayActive, 0);
+  EXPECT_EQ(BrowserMoves(browser), 1);
+  // The monitor's own hint was not asked for inside the play.
+  EXPECT_LE(view.hintWrites, hintsBefore + 1);
+}
+
+TEST_F(PlayCycleTest, AStepWhoseSearchStillRunsHandsOverToItsPollTimer) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  AlwaysHint = false;
+  StartAndLocate();
+  RunFor(1000);
+  struct Case {
+    const char* what;
+    unsigned pollTimer;
+    bool plays;
+  };
+  const Case cases[] = {{"Show Hint", kHintPoll, false},
+                        {"Play Hint", kPlayHintPoll, true},
+                        {"auto-play", kAutoPlayPoll, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int from = 0, to = 0;
+    ASSERT_TRUE(quarro::ChooseGreedyMove(browser.GetGame(), &from, &to));
+    const int moves = BrowserMoves(browser);
+    const int hints = view.hintWrites;
+    // A search that will not end until we say so.
+    SearchRunning.store(1);
+    if (c.pollTimer == kHintPoll) cycle->ShowHint();
+    if (c.pollTimer == kPlayHintPoll) cycle->PlayHint();
+    if (c.pollTimer == kAutoPlayPoll) {
+      PressAutoPlay();
+      desktop.RunUntil([&] { return desktop.HasTimer(kAutoPlayPoll); }, 2000);
+    }
+    ASSERT_TRUE(desktop.HasTimer(c.pollTimer));
+    const int boards = view.boardWrites;
+    desktop.RunFor(3000);  // polls every 20 ms, plays nothing
+    // No second step starts meanwhile: with the play under way nothing else
+    // reads the board.
+    if (c.plays) {
+      EXPECT_EQ(view.boardWrites, boards);
+    }
+    EXPECT_TRUE(desktop.HasTimer(c.pollTimer));
+    EXPECT_EQ(BrowserMoves(browser), moves);
+    EXPECT_EQ(cycle->MoveDone, c.pollTimer == kHintPoll ? 1 : 0);
+
+    SearchResult.to.store(to);
+    SearchResult.from.store(from);
+    SearchRunning.store(0);
+    desktop.RunFor(100);
+    EXPECT_FALSE(desktop.HasTimer(c.pollTimer));
+    if (c.plays) {
+      ASSERT_EQ(BrowserMoves(browser), moves + 1);
+      EXPECT_EQ(browser.Events().back(), (BrowserEvent{BrowserEvent::Kind::Move, from, to}));
+    } else {
+      EXPECT_EQ(view.hint, (MoveList{from, to}));
+      EXPECT_EQ(view.hintWrites, hints + 1);
+    }
+    EXPECT_EQ(cycle->MoveDone, 1);
+    if (c.pollTimer == kAutoPlayPoll) {
+      EXPECT_TRUE(desktop.HasTimer(kAutoPlay));
+      cycle->ToggleAutoPlay();
+    }
+    EXPECT_EQ(PlayActive, 0);
+    RunFor(2000);
+  }
+}
+
+TEST_F(PlayCycleTest, AutoPlayTakesTheGameBackToTheFrontAfterWaitingOnce) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  browser.SetGame(quarro::Game::Empty());
+  StartAndLocate();
+  PressAutoPlay();
+  ASSERT_EQ(PlayActive, 1);
+  RunFor(1000);
+  ASSERT_EQ(desktop.ForegroundWindow(), browser.Handle());
+
+  FakeWindow& editor = desktop.AddWindow({"Notepad", "notes", {1000, 600, 1200, 800}});
+  desktop.SetForegroundWindow(editor.Handle());
+  RunFor(2500);  // the user gets about three seconds
+  EXPECT_EQ(desktop.ForegroundWindow(), editor.Handle());
+  RunFor(1500);
+  EXPECT_EQ(desktop.ForegroundWindow(), browser.Handle());
+
+  // Not while the user holds the primary button (briefly: three seconds
+  // would stop auto-play altogether).
+  desktop.SetForegroundWindow(editor.Handle());
+  desktop.SetKeyState(virtual_keys::LeftButton, true);
+  RunFor(2500);
+  EXPECT_EQ(desktop.ForegroundWindow(), editor.Handle());
+  desktop.SetKeyState(virtual_keys::LeftButton, false);
+  RunFor(2500);
+  EXPECT_EQ(desktop.ForegroundWindow(), editor.Handle());
+  RunFor(1500);
+  EXPECT_EQ(desktop.ForegroundWindow(), browser.Handle());
+  EXPECT_EQ(PlayActive, 1);
+}
+
+}  // namespace
