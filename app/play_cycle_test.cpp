@@ -32,15 +32,7 @@ void ResetAll() {
 }
 
 // A game some greedy moves in, so its end panel shows a score and tokens.
-quarro::Game PlayedGame(std::uint64_t seed, int moves) {
-  quarro::Game game(seed);
-  for (int i = 0; i < moves && !game.Over(); ++i) {
-    int from = 0, to = 0;
-    if (!quarro::ChooseGreedyMove(game, &from, &to)) break;
-    game.Move(from, to);
-  }
-  return game;
-}
+quarro::Game PlayedGame(std::uint64_t seed, int moves) { return quarro::PlayGreedy(seed, moves); }
 
 class PlayCycleTest : public ::testing::Test {
  protected:

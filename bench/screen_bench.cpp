@@ -22,11 +22,7 @@ struct Scene {
     options.family = quarro::BrowserFamily::Firefox;
     options.page = {870 - quarro::FakeBrowser::kFrameWidth,
                     700 - quarro::FakeBrowser::kFrameHeight};
-    quarro::Game game(42);
-    for (int i = 0; i < 10; ++i) {
-      int from = 0, to = 0;
-      if (quarro::ChooseGreedyMove(game, &from, &to)) game.Move(from, to);
-    }
+    const quarro::Game game = quarro::PlayGreedy(42, 10);
     browser = &quarro::AddFakeBrowser(desktop, {30, 20}, options);
     browser->SetGame(game);
     desktop.SetForegroundWindow(browser->Handle());

@@ -29,4 +29,13 @@ bool ChooseGreedyMove(const Game& game, int* fromPos, int* toPos) {
   return best != INT_MIN;
 }
 
+Game PlayGreedy(std::uint64_t seed, int moves) {
+  Game game(seed);
+  int from = 0, to = 0;
+  for (int i = 0; i < moves && !game.Over() && ChooseGreedyMove(game, &from, &to); ++i) {
+    game.Move(from, to);
+  }
+  return game;
+}
+
 }  // namespace quarro

@@ -149,12 +149,7 @@ Game Showcase(int shift) {
 
 TEST(BoardScreen, EveryCellReadsAsItsCode) {
   std::vector<Game> games = {Showcase(1), Showcase(3), Showcase(11), Game::Empty()};
-  for (std::uint64_t seed : {5u, 9u}) {
-    Game g(seed);
-    int from = 0, to = 0;
-    for (int i = 0; i < 30 && !g.Over() && ChooseGreedyMove(g, &from, &to); ++i) g.Move(from, to);
-    games.push_back(g);
-  }
+  for (std::uint64_t seed : {5u, 9u}) games.push_back(PlayGreedy(seed, 30));
   for (std::size_t i = 0; i < games.size(); ++i) {
     const Canvas screen = RenderWindow(games[i], View{});
     const std::string cells = ReadCells(screen);

@@ -37,13 +37,7 @@ class ScreenTest : public ::testing::Test {
 
   // A game some greedy moves in, so marks, lamps and gaps show up.
   static quarro::Game PlayedGame(std::uint64_t seed, int moves) {
-    quarro::Game game(seed);
-    for (int i = 0; i < moves && !game.Over(); ++i) {
-      int from = 0, to = 0;
-      if (!quarro::ChooseGreedyMove(game, &from, &to)) break;
-      game.Move(from, to);
-    }
-    return game;
+    return quarro::PlayGreedy(seed, moves);
   }
 
   FakeDesktop desktop{{1920, 1080}};
