@@ -50,21 +50,34 @@ function(mimbo_wine_session)
            COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-imports ${MIMBO_OBJDUMP} ${CMAKE_BINARY_DIR})
 endfunction()
 
-# mimbo_win32_manifest(target [ADMINISTRATOR])
+# mimbo_win32_manifest(target [ADMINISTRATOR] [COMMON_CONTROLS])
 # Embeds the application manifest: DPI aware, so every coordinate the program
 # sees is a physical pixel, and the execution level. The program asks for
 # administrator rights (ADMINISTRATOR) to send input to an elevated browser;
-# tests and tools run asInvoker. A target gets at most one manifest, so a
-# resource script of its own must not carry another.
+# tests and tools run asInvoker. COMMON_CONTROLS asks for version 6 of the
+# common controls (the current look of dialogs, sliders, buttons). A target
+# gets at most one manifest, so a resource script of its own must not carry
+# another.
 function(mimbo_win32_manifest target)
   if(NOT WIN32)
     return()
   endif()
-  cmake_parse_arguments(ARG "ADMINISTRATOR" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "ADMINISTRATOR;COMMON_CONTROLS" "" "" ${ARGN})
   if(ARG_ADMINISTRATOR)
     set(MIMBO_EXECUTION_LEVEL requireAdministrator)
   else()
     set(MIMBO_EXECUTION_LEVEL asInvoker)
+  endif()
+  set(MIMBO_MANIFEST_DEPENDENCY "")
+  if(ARG_COMMON_CONTROLS)
+    string(CONCAT MIMBO_MANIFEST_DEPENDENCY
+      "  <dependency>\n"
+      "    <dependentAssembly>\n"
+      "      <assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\"\n"
+      "                        version=\"6.0.0.0\" processorArchitecture=\"*\"\n"
+      "                        publicKeyToken=\"6595b64144ccf1df\" language=\"*\"/>\n"
+      "    </dependentAssembly>\n"
+      "  </dependency>\n")
   endif()
   set(MIMBO_MANIFEST_NAME ${target})
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest.d)
