@@ -90,7 +90,10 @@ bool RegisterBugReportClass() {
 }
 
 BugReportDialog::BugReportDialog(BugReportInfo info, const CxImage* snapshot)
-    : Dialog(IDD_BUGREPORT), info_(std::move(info)), snapshot_(snapshot) {
+    : Dialog(IDD_BUGREPORT),
+      info_(std::move(info)),
+      snapshot_(snapshot != nullptr && snapshot->IsValid() ? std::make_unique<CxImage>(*snapshot)
+                                                           : nullptr) {
   RegisterBugReportClass();
 }
 
@@ -104,7 +107,7 @@ BOOL BugReportDialog::OnInitDialog() {
   }
   ui::SetText(Handle(), IDC_BR_TEXT, shown);
   ui::SetText(Handle(), IDC_BR_RESULT,
-              snapshot_ != nullptr && snapshot_->IsValid()
+              snapshot_ != nullptr
                   ? "The picture of the game window will be saved too."
                   : "No picture of the game window has been taken yet.");
   return TRUE;
@@ -121,7 +124,7 @@ bool BugReportDialog::OnCommand(int id, int code, HWND control) {
 void BugReportDialog::Save() {
   const std::string base = GetProgramFolder();
   const std::string folder = (base.empty() ? std::string(".") : base) + "\\" + ReportFolderName();
-  if (SaveBugReport(folder, info_, snapshot_)) {
+  if (SaveBugReport(folder, info_, snapshot_.get())) {
     savedFolder_ = folder;
     ui::SetText(Handle(), IDC_BR_RESULT, "Saved in the folder " + folder);
   } else {

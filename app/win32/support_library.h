@@ -1,6 +1,7 @@
 // The help, feedback and bug-report features behind the main window's menus.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/bug_report.h"
@@ -19,6 +20,8 @@ void HelpFile(HWND owner);
 // folder beside the program when the user says so.
 class BugReportDialog : public ui::Dialog {
  public:
+  // Keeps its own copy of the capture: the play cycle may replace the
+  // program's while the window is open.
   BugReportDialog(BugReportInfo info, const CxImage* snapshot);
   // The folder of the last save, empty before one.
   const std::string& SavedFolder() const { return savedFolder_; }
@@ -30,7 +33,7 @@ class BugReportDialog : public ui::Dialog {
  private:
   void Save();
   BugReportInfo info_;
-  const CxImage* snapshot_;
+  std::unique_ptr<CxImage> snapshot_;
   std::string savedFolder_;
 };
 

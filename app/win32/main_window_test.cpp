@@ -1,0 +1,383 @@
+// The main window as the user sees it, under the real window system: its
+// template, menus, placements, the pixels on screen, hover, collapse, tray
+// and the bug report window.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "app/win32/main_dialog.h"
+#include "app/win32/support_library.h"
+#include "app/win32/ui_test_util.h"
+#include "game/window_image.h"
+#include "res/resource_ids.h"
+#include "settings/program_path.h"
+#include "settings/settings.h"
+
+namespace {
+
+using ui_test::CaptureClient;
+using ui_test::ClientRectOf;
+using ui_test::CountDifferences;
+using ui_test::PumpFor;
+using ui_test::PumpUntil;
+using ui_test::WindowText;
+
+constexpr int kButtonWidth = 76;
+constexpr int kButtonHeight = 24;
+
+// Reads a capture as `mimbo read` does: the board text a bug report holds.
+// (A game screen drops GameSnapshot when it goes.)
+BoardText ReadPicture(const CxImage& picture) {
+  GameSnapshot = std::make_unique<CxImage>(picture);
+  const int w = picture.Width(), h = picture.Height();
+  GameScreen screen(0);
+  ScreenState = FindAnchor(0, {0, 0, w - 1, h - 1}, &screen.anchor);
+  MatchTolerance = kDefaultMatchTolerance;
+  if (ScreenState == 0) return BoardText(kBoardTextLength, '.');
+  screen.SetItemRects();
+  return screen.ReadCapture();
+}
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui_test::TheDesktop();
+    // No settings file: every setting at its default.
+    std::filesystem::remove(GetProgramFolder() + "\\Zendor.ini");
+    ResetSettingsToDefaults();
+    ResetGameScreenState();
+    ResetPlayCycleState();
+    dialog = std::make_unique<CBaseTemplateDlg>();
+    ASSERT_TRUE(dialog->Create(nullptr));
+    hwnd = dialog->Handle();
+    SetWindowPos(hwnd, nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(hwnd, SW_SHOW);
+    SetForegroundWindow(hwnd);
+    UpdateWindow(hwnd);
+    PumpFor(300);
+  }
+  void TearDown() override {
+    dialog.reset();
+    PumpFor(50);
+  }
+
+  RECT Control(int id) const { return ClientRectOf(hwnd, GetDlgItem(hwnd, id)); }
+
+  // The button's on-screen picture compared with bitmap id.
+  int ButtonDifferences(int buttonId, int bitmapId) {
+    const RECT r = Control(buttonId);
+    const auto shown = CaptureClient(hwnd, r.left, r.top, kButtonWidth, kButtonHeight);
+    if (!shown) return -1;
+    return CountDifferences(*shown, 0, 0, bitmapId, 0, 0, kButtonWidth, kButtonHeight);
+  }
+
+  bool ButtonShows(int buttonId, int bitmapId) {
+    return PumpUntil([&] { return ButtonDifferences(buttonId, bitmapId) == 0; }, 2000);
+  }
+
+  std::unique_ptr<CBaseTemplateDlg> dialog;
+  HWND hwnd = nullptr;
+};
+
+TEST_F(MainWindow, TemplateCaptionMenusAndStartupPlacements) {
+  EXPECT_EQ(WindowText(hwnd), "Quarro Mimbo 4.3 - Pogo version");
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, 228);
+  EXPECT_EQ(client.bottom, 330);
+
+  struct Placement {
+    int id;
+    RECT rect;
+    const char* caption;
+  };
+  const Placement placements[] = {
+      {1003, {119, 260, 119 + 76, 260 + 24}, "AutoPlay"},
+      {1004, {38, 260, 38 + 76, 260 + 24}, "Show Hint"},
+      {1005, {38, 286, 38 + 76, 286 + 24}, "Play Hint"},
+      {1006, {119, 286, 119 + 76, 286 + 24}, "Collapse"},
+      {1010, {228 - 75, 330 - 17, 228 - 75 + 71, 330 - 17 + 14}, ""},
+  };
+  for (const Placement& p : placements) {
+    SCOPED_TRACE(p.id);
+    const RECT r = Control(p.id);
+    EXPECT_EQ(r.left, p.rect.left);
+    EXPECT_EQ(r.top, p.rect.top);
+    EXPECT_EQ(r.right, p.rect.right);
+    EXPECT_EQ(r.bottom, p.rect.bottom);
+    EXPECT_EQ(WindowText(GetDlgItem(hwnd, p.id)), p.caption);
+  }
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(hwnd, 1010)));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(hwnd, 1011)));
+  EXPECT_EQ(WindowText(GetDlgItem(hwnd, 1011)), "TEST");
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(hwnd, 1009)));
+  EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+  // Menu bar 129 and tray menu 137: (position, id or 0 for a separator, text).
+  struct Item {
+    int id;
+    const char* text;
+  };
+  auto expectMenu = [](HMENU menu, const char* title, HMENU bar, int index,
+                       std::initializer_list<Item> items) {
+    SCOPED_TRACE(title);
+    if (bar != nullptr) {
+      char name[64] = {};
+      GetMenuStringA(bar, static_cast<UINT>(index), name, sizeof name, MF_BYPOSITION);
+      EXPECT_STREQ(name, title);
+    }
+    ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(items.size()));
+    int i = 0;
+    for (const Item& item : items) {
+      char text[64] = {};
+      GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      if (item.id == 0) {
+        EXPECT_TRUE(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR);
+      } else {
+        EXPECT_EQ(static_cast<int>(GetMenuItemID(menu, i)), item.id);
+        EXPECT_STREQ(text, item.text);
+      }
+      ++i;
+    }
+  };
+  const HMENU bar = GetMenu(hwnd);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(GetMenuItemCount(bar), 3);
+  expectMenu(GetSubMenu(bar, 0), "Options", bar, 0,
+             {{32771, "Program options"}, {0, ""}, {32772, "Request a feature"}});
+  expectMenu(GetSubMenu(bar, 1), "Rooms", bar, 1, {{32778, "Pogo"}});
+  expectMenu(GetSubMenu(bar, 2), "Help", bar, 2,
+             {{32774, "About Quarro Mimbo"},
+              {0, ""},
+              {32775, "Website"},
+              {32781, "Instructions"},
+              {0, ""},
+              {32777, "&Submit a bug report"}});
+  const HMENU tray = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(137));
+  ASSERT_NE(tray, nullptr);
+  expectMenu(GetSubMenu(tray, 0), "tray", nullptr, 0,
+             {{32789, "Restore"}, {0, ""}, {32791, "Options"}, {0, ""}, {ID_APP_EXIT, "Exit"}});
+  DestroyMenu(tray);
+
+  // Icon 128 as the window's big and small icon.
+  EXPECT_NE(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_NE(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0), 0);
+}
+
+TEST_F(MainWindow, ScreenShowsSkinButtonsAndGameNotFound) {
+  // No game on this desktop: the monitor says so in pane 0.
+  ASSERT_TRUE(PumpUntil([&] { return dialog->StatusText(0) == "Game Not Found"; }));
+  EXPECT_EQ(dialog->StatusText(2), "Games: 0");
+  PumpFor(200);
+  const auto shown = CaptureClient(hwnd, 0, 0, 228, 330);
+  ASSERT_TRUE(shown);
+  // Skin where nothing covers it: the frame around the board, the shelf's
+  // left end, the gap between the buttons, the far end of the status strip.
+  struct Area {
+    int x, y, w, h;
+  };
+  for (const Area& a : {Area{0, 0, 228, 5}, Area{0, 250, 38, 60}, Area{114, 255, 5, 55},
+                        Area{200, 313, 28, 3}}) {
+    EXPECT_EQ(CountDifferences(*shown, a.x, a.y, 156, a.x, a.y, a.w, a.h), 0)
+        << a.x << "," << a.y;
+  }
+  // The board display shows its background: the skin from (8, 5) on.
+  EXPECT_EQ(CountDifferences(*shown, 8, 5, 156, 8, 5, 212, 204), 0);
+  // The four buttons with their normal looks.
+  EXPECT_EQ(CountDifferences(*shown, 119, 260, 150, 0, 0, 76, 24), 0);
+  EXPECT_EQ(CountDifferences(*shown, 38, 260, 147, 0, 0, 76, 24), 0);
+  EXPECT_EQ(CountDifferences(*shown, 38, 286, 144, 0, 0, 76, 24), 0);
+  EXPECT_EQ(CountDifferences(*shown, 119, 286, 138, 0, 0, 76, 24), 0);
+  // Pane 0 (9, h - 15 on) carries black text, pane 1 is empty skin.
+  int ink = 0;
+  for (int y = 330 - 15; y < 330; ++y) {
+    for (int x = 9; x < 120; ++x) ink += ui_test::PixelAt(*shown, x, y) == 0 ? 1 : 0;
+  }
+  EXPECT_GT(ink, 30);
+  EXPECT_EQ(CountDifferences(*shown, 228 - 59, 330 - 15, 156, 228 - 59, 330 - 15, 59, 15), 0);
+}
+
+TEST_F(MainWindow, HoverShowsHoverImageOnRealMouseMove) {
+  const RECT r = Control(1003);
+  POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(hwnd, &centre);
+  POINT away{40 + 300, 40 + 300};
+  // Real mouse input, as the user's mouse gives it.
+  MoveCursorTo(away.x, away.y);
+  PumpFor(100);
+  ASSERT_TRUE(ButtonShows(1003, 150));
+  MoveCursorTo(centre.x, centre.y);
+  EXPECT_TRUE(ButtonShows(1003, 151));
+  EXPECT_TRUE(dialog->Button(1003).Hover());
+  // Off the button over our own window (the capture sees that move), then away.
+  POINT skin{20, 20};
+  ClientToScreen(hwnd, &skin);
+  MoveCursorTo(skin.x, skin.y);
+  EXPECT_TRUE(ButtonShows(1003, 150));
+  MoveCursorTo(away.x, away.y);
+  EXPECT_FALSE(dialog->Button(1003).Hover());
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(MainWindow, PlayingShowsStopLookAndDisablesHints) {
+  // What the play cycle asks for when auto-play starts and stops.
+  PlayView& view = *dialog;
+  view.ShowPlaying(true);
+  EXPECT_TRUE(ButtonShows(1003, 153));
+  EXPECT_TRUE(ButtonShows(1004, 163));
+  EXPECT_TRUE(ButtonShows(1005, 162));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, 1004)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, 1005)));
+  view.ShowPlaying(false);
+  EXPECT_TRUE(ButtonShows(1003, 150));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hwnd, 1004)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hwnd, 1005)));
+
+  // Without a game the AutoPlay button cannot start auto-play.
+  SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(1003, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(hwnd, 1003)));
+  PumpFor(100);
+  EXPECT_EQ(PlayActive, 0);
+  EXPECT_TRUE(ButtonShows(1003, 150));
+}
+
+TEST_F(MainWindow, CollapseThenExpandReturnsEveryRectangle) {
+  RECT window{};
+  GetWindowRect(hwnd, &window);
+  std::array<RECT, 4> buttons{};
+  for (int i = 0; i < 4; ++i) buttons[i] = Control(1003 + i);
+
+  SendMessageW(GetDlgItem(hwnd, 1006), BM_CLICK, 0, 0);
+  PumpFor(100);
+  RECT collapsed{};
+  GetWindowRect(hwnd, &collapsed);
+  EXPECT_EQ(collapsed.bottom - collapsed.top, window.bottom - window.top - 251);
+  EXPECT_EQ(collapsed.top, window.top);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Control(1003 + i).top, buttons[i].top - 251);
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(hwnd, 1009)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, 1004)));
+  EXPECT_EQ(WindowText(GetDlgItem(hwnd, 1006)), "Expand");
+  EXPECT_TRUE(ButtonShows(1006, 141));
+  // The collapsed window shows the skin from row 251: the shelf's left end.
+  {
+    const auto shown = CaptureClient(hwnd, 0, 0, 38, 40);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(CountDifferences(*shown, 0, 0, 156, 0, 251, 38, 40), 0);
+  }
+  EXPECT_EQ(dialog->StatusRects()[0].top, 330 - 251 - 15);
+
+  SendMessageW(GetDlgItem(hwnd, 1006), BM_CLICK, 0, 0);
+  PumpFor(100);
+  RECT expanded{};
+  GetWindowRect(hwnd, &expanded);
+  EXPECT_TRUE(EqualRect(&expanded, &window));
+  for (int i = 0; i < 4; ++i) {
+    const RECT now = Control(1003 + i);
+    EXPECT_TRUE(EqualRect(&now, &buttons[i])) << 1003 + i;
+  }
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(hwnd, 1009)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hwnd, 1004)));
+  EXPECT_EQ(WindowText(GetDlgItem(hwnd, 1006)), "Collapse");
+  EXPECT_TRUE(ButtonShows(1006, 138));
+}
+
+// Whether the shell holds our tray icon: only an existing icon can change.
+bool ShellHasTrayIcon(HWND hwnd) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = hwnd;
+  data.uID = TRAY_ICON_ID;
+  data.uFlags = NIF_TIP;
+  wcscpy_s(data.szTip, L"Quarro Mimbo");
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+TEST_F(MainWindow, MinimizeToTrayHidesAndRestoreRemovesTheIcon) {
+  MinimizeToTray = false;
+  SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  PumpFor(300);
+  EXPECT_FALSE(dialog->TrayIconShown());
+  EXPECT_FALSE(ShellHasTrayIcon(hwnd));
+  ShowWindow(hwnd, SW_RESTORE);
+  PumpFor(100);
+
+  MinimizeToTray = true;
+  SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwnd); }));
+  EXPECT_TRUE(dialog->TrayIconShown());
+  EXPECT_TRUE(ShellHasTrayIcon(hwnd));
+  // Minimizing again while in the tray adds nothing.
+  SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  PumpFor(300);
+  EXPECT_TRUE(dialog->TrayIconShown());
+
+  // A double-click on the icon brings the window back and takes the icon away.
+  SendMessageW(hwnd, WM_TRAY_CALLBACK, TRAY_ICON_ID, WM_LBUTTONDBLCLK);
+  PumpFor(100);
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_FALSE(IsIconic(hwnd));
+  EXPECT_FALSE(dialog->TrayIconShown());
+  EXPECT_FALSE(ShellHasTrayIcon(hwnd));
+
+  // Closing from the tray takes the icon along too.
+  SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_TRUE(PumpUntil([&] { return dialog->TrayIconShown(); }));
+  const HWND closed = hwnd;
+  SendMessageW(hwnd, WM_COMMAND, ID_APP_EXIT, 0);
+  PumpFor(100);
+  EXPECT_FALSE(IsWindow(closed));
+  EXPECT_FALSE(ShellHasTrayIcon(closed));
+}
+
+TEST_F(MainWindow, BugReportWindowSavesTheCaptureTheProgramRead) {
+  // A board as the program would have captured and read it.
+  CxImage picture;
+  ASSERT_TRUE(quarro::RenderWindowImage(quarro::Game(11), quarro::View{}, &picture));
+  const BoardText read = ReadPicture(picture);
+  ASSERT_EQ(ScreenState, 3);
+  dialog->SetBoardText(read);
+  GameSnapshot = std::make_unique<CxImage>(picture);
+
+  BugReportDialog report(dialog->CollectBugReport(), GameSnapshot.get());
+  ASSERT_TRUE(report.Create(hwnd));
+  ShowWindow(report.Handle(), SW_SHOW);
+  PumpFor(100);
+  const HWND found = FindWindowW(L"libBRDlg", L"Send Bug Report");
+  ASSERT_EQ(found, report.Handle());
+  EXPECT_TRUE(BugReportWindowOpen());
+  // It shows what it will save.
+  EXPECT_NE(WindowText(GetDlgItem(found, IDC_BR_TEXT)).find("ScreenState: 3"), std::string::npos);
+
+  SendMessageW(GetDlgItem(found, IDC_BR_SAVE), BM_CLICK, 0, 0);
+  PumpFor(50);
+  const std::string folder = report.SavedFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_NE(WindowText(GetDlgItem(found, IDC_BR_RESULT)).find(folder), std::string::npos);
+  EXPECT_EQ(folder.rfind(GetProgramFolder(), 0), 0u);
+
+  // The program's own capture may change meanwhile; the report keeps its copy.
+  GameSnapshot.reset();
+  CxImage saved;
+  ASSERT_TRUE(saved.ReadBmp(folder + "\\" + kBugReportSnapshot)) << saved.LastError();
+  EXPECT_EQ(ReadPicture(saved), read);
+
+  std::stringstream content;
+  {
+    std::ifstream text(folder + "\\" + kBugReportText);
+    content << text.rdbuf();
+  }
+  for (const std::string& line :
+       std::vector<std::string>{"Quarro Mimbo 4.3", "ScreenState: 3", "Board: " + read, "ThinkSpeed:=3",
+        "pane 2: Games: 0", "Game window: none found"}) {
+    EXPECT_NE(content.str().find(line), std::string::npos) << line;
+  }
+  std::filesystem::remove_all(folder);
+  GameSnapshot.reset();
+}
+
+}  // namespace
