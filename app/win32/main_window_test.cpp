@@ -12,7 +12,7 @@
 
 #include "app/win32/main_dialog.h"
 #include "app/win32/support_library.h"
-#include "app/win32/ui_test_util.h"
+#include "ui/win32/ui_test_util.h"
 #include "game/window_image.h"
 #include "res/resource_ids.h"
 #include "settings/program_path.h"
