@@ -110,7 +110,9 @@ BOOL BugReportDialog::OnInitDialog() {
               snapshot_ != nullptr
                   ? "The picture of the game window will be saved too."
                   : "No picture of the game window has been taken yet.");
-  return TRUE;
+  // Focus on Save, so the report shows from its top and nothing is selected.
+  SetFocus(Item(IDC_BR_SAVE));
+  return FALSE;
 }
 
 bool BugReportDialog::OnCommand(int id, int code, HWND control) {
