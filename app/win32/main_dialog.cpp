@@ -334,8 +334,8 @@ void CBaseTemplateDlg::ShowTrayMenu() {
   if (menu == nullptr) return;
   POINT p{};
   GetCursorPos(&p);
-  TrackPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTALIGN | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, p.x,
-                 p.y, 0, Handle(), nullptr);
+  TrackPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTALIGN | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, p.x, p.y,
+                 0, Handle(), nullptr);
   PostMessageW(Handle(), WM_NULL, 0, 0);
   DestroyMenu(menu);
 }
@@ -378,12 +378,11 @@ CAboutDlg::~CAboutDlg() {
 BOOL CAboutDlg::OnInitDialog() {
   ui::SetText(Handle(), IDC_ABOUT_WEBSITE, web::kWebsite);
   ui::SetText(Handle(), IDC_ABOUT_CONTACT, web::kContactEmail);
-  smallFont_ = CreateFontA(11, 5, 0, 0, 200, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                           DEFAULT_PITCH | FF_SWISS, "Arial");
+  smallFont_ =
+      CreateFontA(11, 5, 0, 0, 200, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
   SendMessageW(Item(IDC_ABOUT_COPYING), WM_SETFONT, reinterpret_cast<WPARAM>(smallFont_), TRUE);
-  SendMessageW(Item(IDC_ABOUT_TRADEMARKS), WM_SETFONT, reinterpret_cast<WPARAM>(smallFont_),
-               TRUE);
+  SendMessageW(Item(IDC_ABOUT_TRADEMARKS), WM_SETFONT, reinterpret_cast<WPARAM>(smallFont_), TRUE);
   LOGFONTW base{};
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)), sizeof(base),
              &base);

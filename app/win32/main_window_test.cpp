@@ -12,11 +12,11 @@
 
 #include "app/win32/main_dialog.h"
 #include "app/win32/support_library.h"
-#include "ui/win32/ui_test_util.h"
 #include "game/window_image.h"
 #include "res/resource_ids.h"
 #include "settings/program_path.h"
 #include "settings/settings.h"
+#include "ui/win32/ui_test_util.h"
 
 namespace {
 
@@ -173,6 +173,9 @@ TEST_F(MainWindow, ScreenShowsSkinButtonsAndGameNotFound) {
   // No game on this desktop: the monitor says so in pane 0.
   ASSERT_TRUE(PumpUntil([&] { return dialog->StatusText(0) == "Game Not Found"; }));
   EXPECT_EQ(dialog->StatusText(2), "Games: 0");
+  // There are five panes only.
+  EXPECT_FALSE(dialog->SetStatusText(5, "nowhere"));
+  EXPECT_EQ(dialog->StatusText(5), "");
   PumpFor(200);
   const auto shown = CaptureClient(hwnd, 0, 0, 228, 330);
   ASSERT_TRUE(shown);
@@ -181,10 +184,9 @@ TEST_F(MainWindow, ScreenShowsSkinButtonsAndGameNotFound) {
   struct Area {
     int x, y, w, h;
   };
-  for (const Area& a : {Area{0, 0, 228, 5}, Area{0, 250, 38, 60}, Area{114, 255, 5, 55},
-                        Area{200, 313, 28, 3}}) {
-    EXPECT_EQ(CountDifferences(*shown, a.x, a.y, 156, a.x, a.y, a.w, a.h), 0)
-        << a.x << "," << a.y;
+  for (const Area& a :
+       {Area{0, 0, 228, 5}, Area{0, 250, 38, 60}, Area{114, 255, 5, 55}, Area{200, 313, 28, 3}}) {
+    EXPECT_EQ(CountDifferences(*shown, a.x, a.y, 156, a.x, a.y, a.w, a.h), 0) << a.x << "," << a.y;
   }
   // The board display shows its background: the skin from (8, 5) on.
   EXPECT_EQ(CountDifferences(*shown, 8, 5, 156, 8, 5, 212, 204), 0);
@@ -372,8 +374,8 @@ TEST_F(MainWindow, BugReportWindowSavesTheCaptureTheProgramRead) {
     content << text.rdbuf();
   }
   for (const std::string& line :
-       std::vector<std::string>{"Quarro Mimbo 4.3", "ScreenState: 3", "Board: " + read, "ThinkSpeed:=3",
-        "pane 2: Games: 0", "Game window: none found"}) {
+       std::vector<std::string>{"Quarro Mimbo 4.3", "ScreenState: 3", "Board: " + read,
+                                "ThinkSpeed:=3", "pane 2: Games: 0", "Game window: none found"}) {
     EXPECT_NE(content.str().find(line), std::string::npos) << line;
   }
   std::filesystem::remove_all(folder);

@@ -22,8 +22,8 @@ void Shoot(HWND hwnd, const std::string& dir, const char* name) {
   RECT r{};
   GetWindowRect(hwnd, &r);
   CxImage image;
-  ASSERT_TRUE(ui_test::TheDesktop().CaptureScreen(r.left, r.top, r.right - r.left,
-                                                  r.bottom - r.top, &image));
+  ASSERT_TRUE(ui_test::TheDesktop().CaptureScreen(r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                                  &image));
   ASSERT_TRUE(image.WriteBmp(dir + "\\" + name + ".bmp"));
 }
 
@@ -88,6 +88,8 @@ TEST(Screens, DISABLED_WriteScreens) {
   ShootDialog(about, hwnd, 300, 40, dir, "about");
   BugReportDialog report(main.CollectBugReport(), GameSnapshot.get());
   ShootDialog(report, hwnd, 300, 40, dir, "bug-report");
+  InstructionsDialog instructions;
+  ShootDialog(instructions, hwnd, 300, 40, dir, "instructions");
 }
 
 }  // namespace

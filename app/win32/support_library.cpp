@@ -51,18 +51,16 @@ std::string ReportFolderName() {
   return name;
 }
 
-class InstructionsDialog : public ui::Dialog {
- public:
-  InstructionsDialog() : Dialog(IDD_INSTRUCTIONS) {}
-
- protected:
-  BOOL OnInitDialog() override {
-    ui::SetText(Handle(), IDC_HELP_TEXT, kInstructions);
-    return TRUE;
-  }
-};
-
 }  // namespace
+
+InstructionsDialog::InstructionsDialog() : Dialog(IDD_INSTRUCTIONS) {}
+
+BOOL InstructionsDialog::OnInitDialog() {
+  ui::SetText(Handle(), IDC_HELP_TEXT, kInstructions);
+  // Focus on OK, so the text shows from its top and nothing is selected.
+  SetFocus(Item(IDOK));
+  return FALSE;
+}
 
 void OpenAddress(const char* address) {
   ShellExecuteA(nullptr, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
@@ -107,9 +105,8 @@ BOOL BugReportDialog::OnInitDialog() {
   }
   ui::SetText(Handle(), IDC_BR_TEXT, shown);
   ui::SetText(Handle(), IDC_BR_RESULT,
-              snapshot_ != nullptr
-                  ? "The picture of the game window will be saved too."
-                  : "No picture of the game window has been taken yet.");
+              snapshot_ != nullptr ? "The picture of the game window will be saved too."
+                                   : "No picture of the game window has been taken yet.");
   // Focus on Save, so the report shows from its top and nothing is selected.
   SetFocus(Item(IDC_BR_SAVE));
   return FALSE;

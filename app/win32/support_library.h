@@ -16,6 +16,15 @@ void Forum();
 // The instructions window, modal to owner.
 void HelpFile(HWND owner);
 
+// Short instructions that need no network.
+class InstructionsDialog : public ui::Dialog {
+ public:
+  InstructionsDialog();
+
+ protected:
+  BOOL OnInitDialog() override;
+};
+
 // The bug report window: shows what it will save, and saves a diagnostics
 // folder beside the program when the user says so.
 class BugReportDialog : public ui::Dialog {
@@ -42,5 +51,4 @@ bool RegisterBugReportClass();
 
 // "&Submit a bug report": the report window, modal to owner. topic names the
 // menu it came from.
-void BugReport(const char* topic, HWND owner, const BugReportInfo& info,
-               const CxImage* snapshot);
+void BugReport(const char* topic, HWND owner, const BugReportInfo& info, const CxImage* snapshot);

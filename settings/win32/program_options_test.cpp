@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "ui/win32/ui_test_util.h"
 #include "res/resource_ids.h"
 #include "settings/program_path.h"
 #include "settings/win32/program_options.h"
+#include "ui/win32/ui_test_util.h"
 
 // After <windows.h>, which the headers above bring in.
 #include <commctrl.h>
@@ -62,7 +62,9 @@ class ProgramOptions : public ::testing::Test {
   }
   bool Checked(int id) const { return IsDlgButtonChecked(hwnd, id) == BST_CHECKED; }
   bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(hwnd, id)) != FALSE; }
-  int Slider() const { return static_cast<int>(SendDlgItemMessageW(hwnd, IDC_SPEED, TBM_GETPOS, 0, 0)); }
+  int Slider() const {
+    return static_cast<int>(SendDlgItemMessageW(hwnd, IDC_SPEED, TBM_GETPOS, 0, 0));
+  }
   int ListSelection() const {
     return static_cast<int>(SendDlgItemMessageW(hwnd, IDC_PLAYTIME, CB_GETCURSEL, 0, 0));
   }
@@ -83,7 +85,8 @@ TEST_F(ProgramOptions, SpeedZeroInTheFileShowsThreeAndCancelKeepsTheFile) {
 
   // Moving the slider rewrites the caption.
   SendDlgItemMessageW(hwnd, IDC_SPEED, TBM_SETPOS, TRUE, 42);
-  SendMessageW(hwnd, WM_HSCROLL, TB_ENDTRACK, reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDC_SPEED)));
+  SendMessageW(hwnd, WM_HSCROLL, TB_ENDTRACK,
+               reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDC_SPEED)));
   EXPECT_EQ(Caption(), "Intelligence - Play speed        42  ");
 
   Click(IDCANCEL);
@@ -136,7 +139,8 @@ TEST_F(ProgramOptions, OkWritesExactlyTheNineKeysEvenWithSoundOff) {
   Click(IDC_SOUNDONSTART);
   for (int id : {IDC_SOUNDFILE, IDC_PLAYSOUND, IDC_BROWSE}) EXPECT_FALSE(Enabled(id)) << id;
   // Longer than the box: it scrolls, and all of it is kept.
-  const std::string path = "C:\\Program Files\\Quarro Mimbo\\Sounds\\A rather long folder name\\start.wav";
+  const std::string path =
+      "C:\\Program Files\\Quarro Mimbo\\Sounds\\A rather long folder name\\start.wav";
   SetDlgItemTextA(hwnd, IDC_SOUNDFILE, path.c_str());
   Click(IDC_ALWAYSHINT);
   Click(IDC_MODE_HIGHSCORE);

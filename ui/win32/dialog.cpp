@@ -118,8 +118,8 @@ LRESULT SubclassedControl::Default(UINT msg, WPARAM wp, LPARAM lp) {
   return DefSubclassProc(hwnd_, msg, wp, lp);
 }
 
-LRESULT CALLBACK SubclassedControl::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
-                                         UINT_PTR /*id*/, DWORD_PTR data) {
+LRESULT CALLBACK SubclassedControl::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR /*id*/,
+                                         DWORD_PTR data) {
   auto* self = reinterpret_cast<SubclassedControl*>(data);
   if (msg == WM_NCDESTROY) {
     RemoveWindowSubclass(hwnd, Proc, 1);
@@ -129,9 +129,7 @@ LRESULT CALLBACK SubclassedControl::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
   return self->WndProc(msg, wp, lp);
 }
 
-int GetCheck(HWND dialog, int id) {
-  return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
-}
+int GetCheck(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0; }
 
 void SetCheck(HWND dialog, int id, int checked) {
   CheckDlgButton(dialog, id, checked != 0 ? BST_CHECKED : BST_UNCHECKED);
@@ -175,8 +173,8 @@ void EnableItem(HWND dialog, int id, bool enable) {
 
 std::wstring Widen(const std::string& text) {
   if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0);
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring out(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
   return out;
@@ -184,8 +182,8 @@ std::wstring Widen(const std::string& text) {
 
 std::string Narrow(const std::wstring& text) {
   if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0, nullptr, nullptr);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                    0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
                       nullptr, nullptr);

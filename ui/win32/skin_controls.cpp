@@ -97,8 +97,8 @@ CBufferDC::CBufferDC(HWND window) : window_(window) {
   if (screen_ == nullptr) return;
   GetClientRect(window, &client_);
   memory_ = CreateCompatibleDC(screen_);
-  bitmap_ = CreateCompatibleBitmap(screen_, client_.right - client_.left,
-                                   client_.bottom - client_.top);
+  bitmap_ =
+      CreateCompatibleBitmap(screen_, client_.right - client_.left, client_.bottom - client_.top);
   if (memory_ == nullptr || bitmap_ == nullptr) {
     if (bitmap_ != nullptr) DeleteObject(bitmap_);
     if (memory_ != nullptr) DeleteDC(memory_);
@@ -194,8 +194,8 @@ void CBitmapBtn::DrawItem(const DRAWITEMSTRUCT& item) {
   if (picture == nullptr) return;
   const HDC memory = CreateCompatibleDC(item.hDC);
   const HGDIOBJ old = SelectObject(memory, picture);
-  BitBlt(item.hDC, 0, 0, item.rcItem.right - item.rcItem.left,
-         item.rcItem.bottom - item.rcItem.top, memory, 0, 0, SRCCOPY);
+  BitBlt(item.hDC, 0, 0, item.rcItem.right - item.rcItem.left, item.rcItem.bottom - item.rcItem.top,
+         memory, 0, 0, SRCCOPY);
   SelectObject(memory, old);
   DeleteDC(memory);
 }

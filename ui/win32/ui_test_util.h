@@ -62,8 +62,8 @@ inline Color PixelAt(const CxImage& image, int x, int y) {
 
 // Pixels of `shown` at (x, y) onwards that differ from resource id's pixels
 // at (srcX, srcY) onwards, over width x height; 0 when they all agree.
-inline int CountDifferences(const CxImage& shown, int x, int y, int resourceId, int srcX,
-                            int srcY, int width, int height) {
+inline int CountDifferences(const CxImage& shown, int x, int y, int resourceId, int srcX, int srcY,
+                            int width, int height) {
   const Bitmap picture = LoadBitmapResource(resourceId);
   if (!picture) return width * height;
   int wrong = 0;
