@@ -31,4 +31,19 @@ TEST(HeadlessAutoPlay, ReadsEveryGamesScoreAndTokensAndCountsEachGameOnce) {
   }
 }
 
+// In this game the engine's move 57 clears a group and the arrivals refill all
+// but one cell; a stale move handed out again once stopped auto-play for good.
+TEST(HeadlessAutoPlay, PlaysOnPastAMoveThatLeavesOneCellEmptied) {
+  HeadlessOptions options;
+  options.games = 1;
+  options.seed = 578;
+  const HeadlessReport report = RunHeadlessAutoPlay(options);
+
+  EXPECT_EQ(report.failure, "");
+  ASSERT_EQ(report.games.size(), 1u);
+  EXPECT_GT(report.games[0].moves, 57);
+  EXPECT_EQ(report.games[0].scoreRead, report.games[0].score);
+  EXPECT_EQ(report.illegalMoves, 0);
+}
+
 }  // namespace

@@ -261,7 +261,7 @@ void PlayCycle::PlayStep() {
   MoveDone = 0;
   const MoveList moves = engine_.Think(text);
   if (!NeedsPoll(moves)) {
-    MoveDone = screen_.ExecuteMove(moves);
+    MoveDone = PlayMove(moves);
   } else {
     Arm(kAutoPlayPoll, kPollPeriod);
   }
@@ -277,9 +277,15 @@ void PlayCycle::AutoPlayPollTimer() {
   Kill(kAutoPlayPoll);
   const MoveList moves = SearchMove();
   screen_.ReadScreen();  // the cells' rectangles as they are now
-  if (moves[0] >= 0 && moves[1] >= 0 && PlayActive == 1) screen_.ExecuteMove(moves);
+  if (moves[0] >= 0 && moves[1] >= 0 && PlayActive == 1) PlayMove(moves);
   MoveDone = 1;
   if (PlayActive == 1) Arm(kAutoPlay, StepPeriod());
+}
+
+std::uint8_t PlayCycle::PlayMove(const MoveList& moves) {
+  const bool done = screen_.ExecuteMove(moves);
+  if (moves.size() == 2) Engine::MovePlayed();
+  return done ? 1 : 0;
 }
 
 void PlayCycle::ShowHint() {
@@ -318,7 +324,7 @@ void PlayCycle::PlayHint() {
   UpdateStatistics(text);
   const MoveList moves = engine_.Think(text);
   if (!NeedsPoll(moves)) {
-    MoveDone = screen_.ExecuteMove(moves);
+    MoveDone = PlayMove(moves);
     PlayActive = 0;
     HintPlayActive = 0;
   } else {
@@ -331,7 +337,7 @@ void PlayCycle::PlayHintPollTimer() {
   Kill(kPlayHintPoll);
   const MoveList moves = SearchMove();
   screen_.ReadScreen();
-  if (moves[0] >= 0 && moves[1] >= 0) screen_.ExecuteMove(moves);
+  if (moves[0] >= 0 && moves[1] >= 0) PlayMove(moves);
   PlayActive = 0;
   HintPlayActive = 0;
   MoveDone = 1;
