@@ -145,10 +145,10 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
       activityScreen = browser.GetView().screen;
       lastActivity = desktop.Now();
     } else if (desktop.Now() - lastActivity >= kStallMs) {
-      report.failure = "game " + std::to_string(playAgains + 1) + " stalled at move " +
-                       std::to_string(game.MovesPlayed()) +
-                       ": no move and no screen change for 10 minutes; last board read: " +
-                       view.board;
+      report.failure =
+          "game " + std::to_string(playAgains + 1) + " stalled at move " +
+          std::to_string(game.MovesPlayed()) +
+          ": no move and no screen change for 10 minutes; last board read: " + view.board;
       return true;
     }
     // The panel was read before play-again went off and a new game began:
