@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -111,6 +113,19 @@ TEST_F(Display, DrawsTilesAtTheirCellsClippedByTheControl) {
   // A text cut short draws the cells it has.
   display.SetBoardText("..1");
   EXPECT_EQ(FirstDifference(*display.Paint(kW, kH), Overlay(background_, *Tile(1), 46, -2)), "");
+}
+
+TEST_F(Display, PiecesOfTheSheetsLastColumnHaveNoEdgeFromBeyondTheSheet) {
+  // Tile 7 is cut one pixel past the sheet's right edge; that pixel column
+  // must let the background through, not draw black.
+  const Point p = MimboDisplay::PositionOf(44);
+  const CxImage picture = Plain(TextWith({{44, '7'}}));
+  for (int y = 0; y < 20; ++y) {
+    SCOPED_TRACE(y);
+    const RgbQuad got = At(picture, p.x - 2 + 19, p.y - 2 + y);
+    const RgbQuad want = At(background_, p.x - 2 + 19, p.y - 2 + y);
+    EXPECT_EQ(std::tie(got.red, got.green, got.blue), std::tie(want.red, want.green, want.blue));
+  }
 }
 
 TEST_F(Display, EmptyTextShowsTheBackgroundAndLeavesTheBlinkAlone) {
