@@ -13,6 +13,10 @@ namespace {
 
 using std::chrono::seconds;
 
+// A game registers a move or a screen change every few seconds; this long
+// without one means the assistant is stuck, and a night of auto-play with it.
+constexpr std::uint64_t kStallMs = 10 * 60 * 1000;
+
 bool IsPanel(quarro::Screen s) {
   return s == quarro::Screen::PanelA || s == quarro::Screen::PanelB;
 }
@@ -91,6 +95,9 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
   std::size_t emitted = 0;
   int lastMoves = -1;
   bool stopPressed = false;
+  std::uint64_t lastActivity = desktop.Now();
+  int activityMoves = -1, activityGames = -1;
+  quarro::Screen activityScreen{};
   auto emit = [&](bool all) {
     const std::size_t upTo = all ? finished.size() : std::min(finished.size(), readings.size());
     for (; emitted < upTo; ++emitted) {
@@ -131,6 +138,19 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
       lastMoves = game.MovesPlayed();
       callbacks.onProgress(finishedCount, lastMoves);
     }
+    if (game.MovesPlayed() != activityMoves || playAgains != activityGames ||
+        browser.GetView().screen != activityScreen || PlayActive != 1) {
+      activityMoves = game.MovesPlayed();
+      activityGames = playAgains;
+      activityScreen = browser.GetView().screen;
+      lastActivity = desktop.Now();
+    } else if (desktop.Now() - lastActivity >= kStallMs) {
+      report.failure =
+          "game " + std::to_string(playAgains + 1) + " stalled at move " +
+          std::to_string(game.MovesPlayed()) +
+          ": no move and no screen change for 10 minutes; last board read: " + view.board;
+      return true;
+    }
     // The panel was read before play-again went off and a new game began:
     // the user stops it by hand.
     if (finishedCount >= options.games && playAgains >= options.games && PlayActive == 1 &&
@@ -145,6 +165,8 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
     const std::uint64_t limit = std::uint64_t{4} * 3600000 * options.games;
     if (!desktop.RunUntil(done, limit)) {
       report.failure = "auto-play did not stop in time";
+    } else if (!report.failure.empty()) {
+      // stalled: already said
     } else if (static_cast<int>(finished.size()) < options.games) {
       report.failure = "auto-play stopped after " + std::to_string(finished.size()) + " games";
     }

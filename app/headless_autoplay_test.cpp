@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "screen/activity_log.h"
+
 namespace {
 
 TEST(HeadlessAutoPlay, ReadsEveryGamesScoreAndTokensAndCountsEachGameOnce) {
@@ -12,7 +18,12 @@ TEST(HeadlessAutoPlay, ReadsEveryGamesScoreAndTokensAndCountsEachGameOnce) {
   std::vector<HeadlessGame> told;
   HeadlessCallbacks callbacks;
   callbacks.onGame = [&](const HeadlessGame& g) { told.push_back(g); };
+  const std::string logPath =
+      (std::filesystem::temp_directory_path() / "mimbo-headless-activity.log").string();
+  std::filesystem::remove(logPath);
+  ASSERT_TRUE(Activity().Open(logPath));
   const HeadlessReport report = RunHeadlessAutoPlay(options, callbacks);
+  Activity().Close();
 
   EXPECT_EQ(report.failure, "");
   ASSERT_EQ(report.games.size(), 2u);
@@ -29,6 +40,47 @@ TEST(HeadlessAutoPlay, ReadsEveryGamesScoreAndTokensAndCountsEachGameOnce) {
     EXPECT_EQ(g.tokensRead, g.tokens);
     EXPECT_EQ(told[i].scoreRead, g.scoreRead);
   }
+
+  // The activity log tells the same story: every drag the game took, each
+  // game with what was read, auto-play switched on and off once.
+  std::ifstream in(logPath);
+  std::string line;
+  int drags = 0, autoPlayOn = 0, autoPlayOff = 0;
+  std::vector<std::string> games;
+  while (std::getline(in, line)) {
+    ASSERT_GT(line.size(), 24u) << line;
+    const std::string event = line.substr(24);
+    if (event.rfind("move ", 0) == 0) ++drags;
+    if (event.rfind("game ", 0) == 0) games.push_back(event);
+    autoPlayOn += event == "autoplay on";
+    autoPlayOff += event == "autoplay off";
+  }
+  std::filesystem::remove(logPath);
+  EXPECT_EQ(drags, report.games[0].moves + report.games[1].moves + report.illegalMoves);
+  ASSERT_EQ(games.size(), 2u);
+  for (std::size_t i = 0; i < games.size(); ++i) {
+    const HeadlessGame& g = report.games[i];
+    std::ostringstream expected;
+    expected << "game " << i + 1 << " score " << g.score << " tokens " << g.tokens;
+    EXPECT_EQ(games[i], expected.str());
+  }
+  EXPECT_EQ(autoPlayOn, 1);
+  EXPECT_EQ(autoPlayOff, 1);
+}
+
+// In this game the engine's move 57 clears a group and the arrivals refill all
+// but one cell; a stale move handed out again once stopped auto-play for good.
+TEST(HeadlessAutoPlay, PlaysOnPastAMoveThatLeavesOneCellEmptied) {
+  HeadlessOptions options;
+  options.games = 1;
+  options.seed = 578;
+  const HeadlessReport report = RunHeadlessAutoPlay(options);
+
+  EXPECT_EQ(report.failure, "");
+  ASSERT_EQ(report.games.size(), 1u);
+  EXPECT_GT(report.games[0].moves, 57);
+  EXPECT_EQ(report.games[0].scoreRead, report.games[0].score);
+  EXPECT_EQ(report.illegalMoves, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "screen/activity_log.h"
 #include "settings/settings.h"
 
 std::uint8_t InGame = 1;
@@ -143,10 +144,9 @@ void PlayCycle::MonitorTimer() {
     if (screen_.IsReady() || screen_.LocateGame()) {
       MonitorStep();
     } else if (!screen_.HasWindow()) {
-      view_.SetStatusPane(0, "Game Not Found");
+      SetStatus("Game Not Found");
     } else if (!screen_.IsReady()) {
-      view_.SetStatusPane(0,
-                          ZoomResetPending ? "searching for game area" : "Searching for game area");
+      SetStatus(ZoomResetPending ? "searching for game area" : "Searching for game area");
     }
   }
   Arm(kMonitor, kMonitorPeriod);
@@ -165,11 +165,11 @@ void PlayCycle::MonitorStep() {
     }
   }
   if (!SearchDone()) {
-    view_.SetStatusPane(0, "Thinking...");
+    SetStatus("Thinking...");
   } else if (PlayActive == 1) {
-    view_.SetStatusPane(0, "Playing...");
+    SetStatus("Playing...");
   } else {
-    view_.SetStatusPane(0, "Monitoring game...");
+    SetStatus("Monitoring game...");
   }
 }
 
@@ -196,6 +196,7 @@ void PlayCycle::ToggleAutoPlay() {
     Kill(kKeepInFront);
   }
   if (PlayTime < 6 && !AlwaysPlayAgain) AlwaysPlayAgain = true;
+  LogAutoPlay(on);
   if (on && !screen_.IsActive()) screen_.Activate();
   view_.ShowPlaying(on);
 }
@@ -261,7 +262,7 @@ void PlayCycle::PlayStep() {
   MoveDone = 0;
   const MoveList moves = engine_.Think(text);
   if (!NeedsPoll(moves)) {
-    MoveDone = screen_.ExecuteMove(moves);
+    MoveDone = PlayMove(moves);
   } else {
     Arm(kAutoPlayPoll, kPollPeriod);
   }
@@ -277,9 +278,20 @@ void PlayCycle::AutoPlayPollTimer() {
   Kill(kAutoPlayPoll);
   const MoveList moves = SearchMove();
   screen_.ReadScreen();  // the cells' rectangles as they are now
-  if (moves[0] >= 0 && moves[1] >= 0 && PlayActive == 1) screen_.ExecuteMove(moves);
+  if (moves[0] >= 0 && moves[1] >= 0 && PlayActive == 1) PlayMove(moves);
   MoveDone = 1;
   if (PlayActive == 1) Arm(kAutoPlay, StepPeriod());
+}
+
+void PlayCycle::SetStatus(const std::string& text) {
+  LogStatus(text);
+  view_.SetStatusPane(0, text);
+}
+
+std::uint8_t PlayCycle::PlayMove(const MoveList& moves) {
+  const bool done = screen_.ExecuteMove(moves);
+  if (moves.size() == 2) Engine::MovePlayed();
+  return done ? 1 : 0;
 }
 
 void PlayCycle::ShowHint() {
@@ -318,7 +330,7 @@ void PlayCycle::PlayHint() {
   UpdateStatistics(text);
   const MoveList moves = engine_.Think(text);
   if (!NeedsPoll(moves)) {
-    MoveDone = screen_.ExecuteMove(moves);
+    MoveDone = PlayMove(moves);
     PlayActive = 0;
     HintPlayActive = 0;
   } else {
@@ -331,7 +343,7 @@ void PlayCycle::PlayHintPollTimer() {
   Kill(kPlayHintPoll);
   const MoveList moves = SearchMove();
   screen_.ReadScreen();
-  if (moves[0] >= 0 && moves[1] >= 0) screen_.ExecuteMove(moves);
+  if (moves[0] >= 0 && moves[1] >= 0) PlayMove(moves);
   PlayActive = 0;
   HintPlayActive = 0;
   MoveDone = 1;
@@ -365,6 +377,7 @@ void PlayCycle::UpdateStatistics(const BoardText& text) {
     // monitor gives it back afterwards.
     if (!bugReportOpen_) view_.SetStatusPane(3, Format("HiScore: %d", HighScore));
     view_.SetStatusPane(4, Format("Tokens: %d", TokensTotal));
+    LogGameCounted(GamesPlayed, score, tokens);
     if (onGameCounted) onGameCounted(score, tokens);
   } else if (BoardTextAt(text, 104) != 'X' && screen_.IsActive()) {
     InGame = 1;

@@ -86,6 +86,10 @@ class PlayCycle {
   void PlayHintPollTimer();
   void AutoPlayPollTimer();
   MoveList SearchMove() const;
+  // Pane 0, and its changes in the activity log.
+  void SetStatus(const std::string& text);
+  // Plays moves on the game; after a drag the engine's next board is new.
+  std::uint8_t PlayMove(const MoveList& moves);
   std::uint32_t StepPeriod() const;
 
   GameScreen& screen_;

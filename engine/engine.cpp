@@ -177,6 +177,8 @@ MoveList Engine::Think(const BoardText& text) {
   return {};
 }
 
+void Engine::MovePlayed() { PreviousMask.clear(); }
+
 void Engine::LoadBoard(const BoardText& text) {
   for (int pos = 0; pos < kBoardTextLength; ++pos) EngineBoardText[pos] = BoardTextAt(text, pos);
   for (int pos = 0; pos < kCellCount; ++pos) {

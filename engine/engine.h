@@ -40,6 +40,12 @@ class Engine {
   // this board, or nothing while a search runs.
   MoveList Think(const BoardText& text);
 
+  // The play cycle has just played a drag this engine gave. The next board
+  // then counts as new even when it differs by one emptied cell (a marked
+  // piece that completed a group can leave exactly that), so the move just
+  // played is never handed out again for a board it was not computed for.
+  static void MovePlayed();
+
   // Decodes cells 0..99 into layer 0 and keeps the text (status 111 is read by
   // the search).
   static void LoadBoard(const BoardText& text);

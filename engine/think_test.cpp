@@ -68,23 +68,31 @@ TEST_F(ThinkTest, SearchRunsOnItsThreadAndPublishesTheResult) {
 
 TEST_F(ThinkTest, ChangeScoreDecidesWhetherANewSearchStarts) {
   const MoveList old_result = Expected(kBoard);
+  const BoardText oneEmptied = Change(kBoard, Cell(0, 5), '.');
+  // played: the cycle played old_result before the next board was read.
   const struct {
     const char* name;
     BoardText next;
+    bool played;
     bool new_search;
   } cases[] = {
-      {"same board", kBoard, false},
-      {"one cell emptied (the lifted piece)", Change(kBoard, Cell(0, 5), '.'), false},
-      {"same occupancy, other kinds", Change(kBoard, Cell(0, 9), '5'), false},
-      {"two cells emptied", Change(Change(kBoard, Cell(0, 5), '.'), Cell(1, 6), '.'), true},
-      {"one cell filled", Change(kBoard, Cell(9, 8), '1'), true},
-      {"one emptied, one filled", Change(Change(kBoard, Cell(0, 5), '.'), Cell(9, 8), '3'), true},
-      {"status 111 appears alone", Change(kBoard, 111, 'X'), false},
+      {"same board", kBoard, false, false},
+      {"one cell emptied (the lifted piece)", oneEmptied, false, false},
+      {"same occupancy, other kinds", Change(kBoard, Cell(0, 9), '5'), false, false},
+      {"two cells emptied", Change(oneEmptied, Cell(1, 6), '.'), true, true},
+      {"one cell filled", Change(kBoard, Cell(9, 8), '1'), false, true},
+      {"one emptied, one filled", Change(oneEmptied, Cell(9, 8), '3'), false, true},
+      {"status 111 appears alone", Change(kBoard, 111, 'X'), false, false},
+      // A played drag whose clearing and arrivals net out at one emptied cell
+      // must not leave the move just played standing as the answer.
+      {"one cell emptied after the move was played", oneEmptied, true, true},
+      {"same board after the move was played (the game refused it)", kBoard, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(ResetSearchState());
     ASSERT_EQ(ThinkToTheEnd(kBoard), old_result);
+    if (c.played) Engine::MovePlayed();
     const MoveList answer = engine_.Think(c.next);
     if (c.new_search) {
       EXPECT_TRUE(answer.empty());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "screen/activity_log.h"
 #include "screen/game_screen.h"
 #include "settings/settings.h"
 
@@ -142,12 +143,14 @@ bool GameScreen::ExecuteMove(const MoveList& moves) {
     if (n == 2) {
       // Positions outside the board text name nothing on the screen.
       if (InItemRange(moves[0]) && InItemRange(moves[1])) {
+        LogMove(moves[0], moves[1]);
         DragBetween(gameWindow, RectCenter(itemRects[moves[0]]), RectCenter(itemRects[moves[1]]), 0,
                     true, 20, 0, 0, false, 0);
       }
       done = 2;
     } else {
       if (InItemRange(element)) {
+        LogClick(element);
         ClickInRect(gameWindow, itemRects[element], 0, true, false, 50, 50, 8);
       }
       ++done;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "screen/activity_log.h"
 #include "screen/game_screen.h"
 
 WindowHandle RememberedWindow = 0;
@@ -262,6 +263,7 @@ bool GameScreen::LocateGame() {
       desktop.TickCount() - memory.foundTime >= kZoomResetDelayMs && !PlayActive) {
     ZoomResetPending = false;
     if (IsBrowserClass(className)) {
+      LogZoomReset();
       SendKey(desktop, virtual_keys::Control, false);
       SendKey(desktop, virtual_keys::Digit0, false);
       SendKey(desktop, virtual_keys::Digit0, true);
@@ -276,12 +278,16 @@ bool GameScreen::LocateGame() {
       const int target = rect.Width() - p.Width() + kPageWidth;
       // A page that is too wide or wrongly tall is first made a little too
       // narrow, so the width is always reached from below.
+      auto resize = [&](int width, int height) {
+        LogPageResize(width, height);
+        desktop.ResizeWindow(gameWindow, width, height);
+      };
       if (p.Height() != kPageHeight) {
-        desktop.ResizeWindow(gameWindow, target - 5, rect.Height() - p.Height() + kPageHeight);
+        resize(target - 5, rect.Height() - p.Height() + kPageHeight);
       } else if (p.Width() > kPageWidth) {
-        desktop.ResizeWindow(gameWindow, target - 5, rect.Height());
+        resize(target - 5, rect.Height());
       } else if (p.Width() < kPageWidth) {
-        desktop.ResizeWindow(gameWindow, target, rect.Height());
+        resize(target, rect.Height());
       }
     }
   }

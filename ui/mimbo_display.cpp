@@ -48,6 +48,16 @@ MimboDisplay::MimboDisplay() : background_(LoadBitmapResource(kBackgroundId)) {
   for (int t = 0; t < 32; ++t) {
     const int left = 20 * (t % 8), top = 20 * (t / 8);
     tiles_[t] = CutResourceTile(left, top, left + 19, top + 19, kPieceSheetId);
+    // The last column of the sheet is a pixel narrower than its tiles; what
+    // lies beyond the sheet is no part of the piece, so it stays see-through
+    // instead of drawing a black edge.
+    Bitmap& tile = tiles_[t];
+    const Bitmap sheet = t % 8 == 7 ? LoadBitmapResource(kPieceSheetId) : nullptr;
+    if (tile && sheet && tile->BitsPerPixel() == 24) {
+      for (int x = sheet->Width() - left; x < tile->Width(); ++x) {
+        for (int y = 0; y < tile->Height(); ++y) tile->WritePixel(x, y, MakeColor(255, 255, 255));
+      }
+    }
   }
   tiles_[kArrowTile] = LoadBitmapResource(kArrowId);
   tiles_[kFrameTile] = LoadBitmapResource(kFrameId);

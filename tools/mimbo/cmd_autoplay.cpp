@@ -93,11 +93,11 @@ int RunAutoplay(const std::vector<std::string>& args) {
     best = std::max(best, g.score);
   }
   std::printf(
-      "games %d counted %d mean %.1f best %d tokens %lld moves-per-game %.1f virtual %s "
-      "real %.1f\n",
+      "games %d counted %d mean %.1f best %d tokens %lld moves-per-game %.1f refused %d "
+      "virtual %s real %.1f\n",
       n, report.counted, n > 0 ? static_cast<double>(total) / n : 0.0, best, tokens,
-      n > 0 ? static_cast<double>(moves) / n : 0.0, Clock(report.virtualMs).c_str(),
-      report.realSeconds);
+      n > 0 ? static_cast<double>(moves) / n : 0.0, report.illegalMoves,
+      Clock(report.virtualMs).c_str(), report.realSeconds);
   bool clean = report.failure.empty() && report.counted == n && n == games;
   for (int i = 0; i < n; ++i) {
     const HeadlessGame& g = report.games[i];

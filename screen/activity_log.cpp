@@ -1,0 +1,75 @@
+#include "screen/activity_log.h"
+
+#include <chrono>
+#include <ctime>
+
+ActivityLog::~ActivityLog() { Close(); }
+
+bool ActivityLog::Open(const std::string& path) {
+  Close();
+  if (path.empty()) return false;
+  file_ = std::fopen(path.c_str(), "ab");
+  return file_ != nullptr;
+}
+
+void ActivityLog::Close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+}
+
+void ActivityLog::Write(const std::string& event) {
+  if (file_ == nullptr) return;
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const int ms = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &seconds);
+#else
+  localtime_r(&seconds, &local);
+#endif
+  char stamp[32];
+  const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  std::string line(stamp, n);
+  char frac[8];
+  std::snprintf(frac, sizeof frac, ".%03d ", ms);
+  line += frac;
+  for (char c : event) line += (c == '\n' || c == '\r') ? ' ' : c;
+  line += '\n';
+  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
+    Close();
+  }
+}
+
+ActivityLog& Activity() {
+  static ActivityLog log;
+  return log;
+}
+
+namespace {
+
+void Log(const std::string& event) {
+  if (Activity().IsOpen()) Activity().Write(event);
+}
+
+}  // namespace
+
+void LogStatus(const std::string& pane0Text) {
+  // The monitor writes the status twice a second; the log wants its changes.
+  static std::string last;
+  if (pane0Text == last) return;
+  last = pane0Text;
+  Log("status " + pane0Text);
+}
+void LogMove(int from, int to) { Log("move " + std::to_string(from) + " " + std::to_string(to)); }
+void LogClick(int item) { Log("click " + std::to_string(item)); }
+void LogGameCounted(int games, int score, int tokens) {
+  Log("game " + std::to_string(games) + " score " + std::to_string(score) + " tokens " +
+      std::to_string(tokens));
+}
+void LogAutoPlay(bool on) { Log(on ? "autoplay on" : "autoplay off"); }
+void LogZoomReset() { Log("zoom-reset"); }
+void LogPageResize(int width, int height) {
+  Log("resize " + std::to_string(width) + " " + std::to_string(height));
+}

@@ -1,0 +1,61 @@
+#include "screen/activity_log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+std::string Events(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string all(std::istreambuf_iterator<char>(in), {}), events, line;
+  std::istringstream lines(all);
+  // "YYYY-MM-DD HH:MM:SS.mmm " before each event.
+  while (std::getline(lines, line)) events += line.substr(24) + "|";
+  return events;
+}
+
+TEST(ActivityLog, WritesEachEventOnItsOwnStampedLineAndOnlyStatusChanges) {
+  const std::string path = (std::filesystem::temp_directory_path() / "mimbo-activity.log").string();
+  std::filesystem::remove(path);
+  LogMove(1, 2);  // closed: nothing, no file
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  ASSERT_TRUE(Activity().Open(path));
+  LogStatus("Monitoring game...");
+  LogStatus("Monitoring game...");
+  LogStatus("Playing...\nmove 0 99");  // a text cannot forge a line
+  LogMove(95, 37);
+  LogClick(104);
+  LogGameCounted(3, 1234, 123);
+  LogAutoPlay(true);
+  LogZoomReset();
+  LogPageResize(860, 700);
+  LogAutoPlay(false);
+  Activity().Close();
+
+  EXPECT_EQ(Events(path),
+            "status Monitoring game...|status Playing... move 0 99|move 95 37|click 104|"
+            "game 3 score 1234 tokens 123|autoplay on|zoom-reset|resize 860 700|autoplay off|");
+  std::ifstream in(path);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first[4], '-');
+  EXPECT_EQ(first[10], ' ');
+  EXPECT_EQ(first[19], '.');
+  std::filesystem::remove(path);
+}
+
+TEST(ActivityLog, AFolderThatIsNotThereLeavesTheLogOff) {
+  ActivityLog log;
+  EXPECT_FALSE(
+      log.Open((std::filesystem::temp_directory_path() / "no-such-dir" / "a.log").string()));
+  EXPECT_FALSE(log.IsOpen());
+  log.Write("anything");  // must not crash
+  EXPECT_FALSE(log.Open(""));
+}
+
+}  // namespace
