@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/web_addresses.h"
 #include "app/win32/main_dialog.h"
 #include "app/win32/support_library.h"
 #include "game/window_image.h"
@@ -288,6 +289,37 @@ TEST_F(MainWindow, CollapseThenExpandReturnsEveryRectangle) {
   EXPECT_TRUE(ButtonShows(1006, 138));
 }
 
+TEST_F(MainWindow, AboutBoxShowsItsTextsAndAHandOverItsLinks) {
+  CAboutDlg about;
+  ASSERT_TRUE(about.Create(hwnd));
+  const HWND box = about.Handle();
+  SetWindowPos(box, HWND_TOPMOST, 300, 300, 0, 0, SWP_NOSIZE);
+  ShowWindow(box, SW_SHOW);
+  SetForegroundWindow(box);
+  PumpFor(200);
+  EXPECT_EQ(WindowText(box), "About Quarro Mimbo");
+  EXPECT_EQ(WindowText(GetDlgItem(box, IDC_ABOUT_TITLE)), "Quarro Mimbo 4.3 - Pogo version");
+  EXPECT_EQ(WindowText(GetDlgItem(box, IDC_ABOUT_WEBSITE)), web::kWebsite);
+  EXPECT_EQ(WindowText(GetDlgItem(box, IDC_ABOUT_CONTACT)), web::kContactEmail);
+  for (int id : {IDC_ABOUT_COPYING, IDC_ABOUT_TRADEMARKS}) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendDlgItemMessageW(box, id, WM_GETFONT, 0, 0)), sizeof font,
+               &font);
+    EXPECT_EQ(font.lfHeight, 11) << id;
+    EXPECT_EQ(font.lfWidth, 5) << id;
+    EXPECT_EQ(font.lfWeight, 200) << id;
+  }
+  const HCURSOR hand = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649));
+  RECT link{};
+  GetWindowRect(GetDlgItem(box, IDC_ABOUT_WEBSITE), &link);
+  MoveCursorTo(link.left + 10, (link.top + link.bottom) / 2);
+  EXPECT_TRUE(PumpUntil([&] { return GetCursor() == hand; }));
+  RECT title{};
+  GetWindowRect(GetDlgItem(box, IDC_ABOUT_TITLE), &title);
+  MoveCursorTo(title.left + 10, (title.top + title.bottom) / 2);
+  EXPECT_TRUE(PumpUntil([&] { return GetCursor() != hand; }));
+}
+
 // Whether the shell holds our tray icon: only an existing icon can change.
 bool ShellHasTrayIcon(HWND hwnd) {
   NOTIFYICONDATAW data{};
@@ -334,6 +366,35 @@ TEST_F(MainWindow, MinimizeToTrayHidesAndRestoreRemovesTheIcon) {
   PumpFor(100);
   EXPECT_FALSE(IsWindow(closed));
   EXPECT_FALSE(ShellHasTrayIcon(closed));
+}
+
+// What the bug report command showed while its window was open.
+struct WhileReportOpen {
+  static inline CBaseTemplateDlg* dialog = nullptr;
+  static inline std::string pane3;
+  static inline bool found = false;
+  static void CALLBACK Check(HWND, UINT, UINT_PTR id, DWORD) {
+    const HWND report = FindWindowW(L"libBRDlg", L"Send Bug Report");
+    if (report == nullptr) return;
+    KillTimer(nullptr, id);
+    found = true;
+    pane3 = dialog->StatusText(3);
+    PostMessageW(report, WM_COMMAND, IDCANCEL, 0);
+  }
+};
+
+TEST_F(MainWindow, BugReportCommandShowsTheScreenInPane3WhileOpen) {
+  ScreenState = 3;
+  dialog->Screen().anchor = Point{412, 230};
+  WhileReportOpen::dialog = dialog.get();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, WhileReportOpen::Check);
+  // Runs the report window modally until the timer closes it.
+  SendMessageW(hwnd, WM_COMMAND, ID_BUG_REPORT, 0);
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(WhileReportOpen::found);
+  EXPECT_EQ(WhileReportOpen::pane3, "Screen: 3:412,230");
+  EXPECT_EQ(dialog->StatusText(3), " ");
+  EXPECT_EQ(FindWindowW(L"libBRDlg", L"Send Bug Report"), nullptr);
 }
 
 TEST_F(MainWindow, BugReportWindowSavesTheCaptureTheProgramRead) {
