@@ -55,6 +55,7 @@ TEST(HeadlessAutoPlay, ReadsEveryGamesScoreAndTokensAndCountsEachGameOnce) {
     autoPlayOn += event == "autoplay on";
     autoPlayOff += event == "autoplay off";
   }
+  in.close();  // Windows cannot remove a file that is still open
   std::filesystem::remove(logPath);
   EXPECT_EQ(drags, report.games[0].moves + report.games[1].moves + report.illegalMoves);
   ASSERT_EQ(games.size(), 2u);

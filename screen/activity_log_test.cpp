@@ -46,6 +46,7 @@ TEST(ActivityLog, WritesEachEventOnItsOwnStampedLineAndOnlyStatusChanges) {
   EXPECT_EQ(first[4], '-');
   EXPECT_EQ(first[10], ' ');
   EXPECT_EQ(first[19], '.');
+  in.close();  // Windows cannot remove a file that is still open
   std::filesystem::remove(path);
 }
 
