@@ -358,9 +358,23 @@ TEST_F(MainWindow, MinimizeToTrayHidesAndRestoreRemovesTheIcon) {
   EXPECT_FALSE(dialog->TrayIconShown());
   EXPECT_FALSE(ShellHasTrayIcon(hwnd));
 
-  // Closing from the tray takes the icon along too.
+  // A right click on the icon opens the tray menu (closed again here).
   SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   ASSERT_TRUE(PumpUntil([&] { return dialog->TrayIconShown(); }));
+  static bool menuSeen;
+  menuSeen = false;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+    if (FindWindowW(L"#32768", nullptr) == nullptr) return;
+    KillTimer(nullptr, id);
+    menuSeen = true;
+    EndMenu();
+  });
+  SendMessageW(hwnd, WM_TRAY_CALLBACK, TRAY_ICON_ID, WM_RBUTTONDOWN);
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(menuSeen);
+  EXPECT_TRUE(dialog->TrayIconShown());
+
+  // Closing from the tray takes the icon along too.
   const HWND closed = hwnd;
   SendMessageW(hwnd, WM_COMMAND, ID_APP_EXIT, 0);
   PumpFor(100);
