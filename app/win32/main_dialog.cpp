@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kSkinId = 156;
+constexpr Rect kDisplayRect{8, 5, 8 + 212, 5 + 204};
 
 Rect FromRECT(const RECT& r) { return Rect{r.left, r.top, r.right, r.bottom}; }
 
@@ -81,13 +82,15 @@ BOOL CBaseTemplateDlg::OnInitDialog() {
   for (const ControlPlacement& p : StartupPlacements(client.right, client.bottom)) {
     PlaceChild(Item(p.id), p.rect);
   }
-  // The board display sits where its background starts in the skin.
-  PlaceChild(Item(IDC_DISPLAY), Rect{8, 5, 8 + 212, 5 + 204});
+  // The board display sits where its background starts in the skin, over the
+  // skin's board well.
+  PlaceChild(Item(IDC_DISPLAY), kDisplayRect);
 
   const HDC screen = GetDC(nullptr);
   const int dpiSum = GetDeviceCaps(screen, LOGPIXELSX) + GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-  const DpiResize resize = HighDpiResize(dpiSum, 228, 330);
+  const SIZE skin = skin_.Size();
+  const DpiResize resize = HighDpiResize(dpiSum, skin.cx, skin.cy);
   if (resize.resize) {
     PlaceChild(Item(IDC_DISPLAY), kHighDpiDisplayRect);
     SetWindowPos(hwnd, nullptr, 0, 0, resize.width, resize.height,
@@ -99,13 +102,14 @@ BOOL CBaseTemplateDlg::OnInitDialog() {
 
 void CBaseTemplateDlg::SizeClientToSkin() {
   const HWND hwnd = Handle();
+  const SIZE skin = skin_.Size();
   // Twice: a menu bar may wrap differently at the new width.
   for (int i = 0; i < 2; ++i) {
     RECT window{}, client{};
     GetWindowRect(hwnd, &window);
     GetClientRect(hwnd, &client);
-    const int width = (window.right - window.left) - client.right + 228;
-    const int height = (window.bottom - window.top) - client.bottom + 330;
+    const int width = (window.right - window.left) - client.right + skin.cx;
+    const int height = (window.bottom - window.top) - client.bottom + skin.cy;
     SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
