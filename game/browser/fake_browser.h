@@ -43,7 +43,6 @@ class FakeBrowser : public FakeWindow {
 
   const Game& GetGame() const { return session_.CurrentGame(); }
   const View& GetView() const { return session_.CurrentView(); }
-  Session& GetSession() { return session_; }
   // Shows another screen (and keeps the game).
   void Show(Screen screen, int variant = 0, bool homeIcon = true);
   void SetGame(const Game& game);

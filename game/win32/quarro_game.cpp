@@ -172,8 +172,7 @@ class GameWindow {
       case WM_SYSKEYDOWN:
       case WM_SYSKEYUP:
         // Keys reach the browser whichever of its windows has the focus.
-        Key(static_cast<int>(wp), msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN);
-        return 0;
+        return SendMessageW(frame_, msg, wp, lp);
       default:
         break;
     }
