@@ -195,6 +195,21 @@ class QuarroGame : public ::testing::Test {
     ASSERT_EQ(desktop->ForegroundWindow(), w);
   }
 
+  // Wine can press a synthesized button at the place of the X pointer before
+  // an absolute move sent just earlier has reached it, so a press lands at
+  // the cursor's previous place now and then. The tests put the cursor on
+  // the executor's target first and give the X server time, so that they
+  // check the game's handling of the input rather than that race.
+  void ParkCursor(WindowHandle w, Point windowPoint) {
+    const Point p = WindowToScreen(w, windowPoint);
+    MoveCursorTo(p.x, p.y);
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 300) {
+      desktop->PumpMessages();
+      desktop->Sleep(10);
+    }
+  }
+
   void Key(int vk, bool up) {
     KeyInput k;
     k.virtualKey = static_cast<std::uint16_t>(vk);
@@ -304,11 +319,15 @@ TEST_F(QuarroGame, TheAssistantReadsTheBoardAndItsDragMovesTheStack) {
   int from = 0, to = 0;
   ASSERT_TRUE(quarro::ChooseGreedyMove(expected, &from, &to));
   ASSERT_TRUE(expected.Move(from, to).legal);
+  Foreground(w);
+  ASSERT_TRUE(screen.IsActive());
+  ParkCursor(w, RectCenter(screen.itemRects[from]));
   PlayActive = 1;
   screen.ExecuteMove({from, to});
   PlayActive = 0;
   EXPECT_TRUE(game.WaitForLine(*desktop, "move " + std::to_string(from) + " " +
-                                             std::to_string(to) + " points "));
+                                             std::to_string(to) + " points "))
+      << testing::PrintToString(game.Log());
   const BoardText after =
       ReadUntil(screen, [&](const BoardText& t) { return t == expected.BoardText(); });
   EXPECT_EQ(after, expected.BoardText());
@@ -321,21 +340,32 @@ TEST_F(QuarroGame, ClicksOnPlayAgainAndOnAPortalButtonGoOn) {
   Foreground(w);
   GameScreen screen;
   AlwaysPlayAgain = true;
-  BoardText text = ReadUntil(screen, [](const BoardText& t) { return t[104] == 'X'; });
+  // Watched until the locator has seen the home icon and taken the page as
+  // sized: only then does it read portal pages (and it sizes only while
+  // nothing is played).
+  BoardText text =
+      ReadUntil(screen, [&](const BoardText& t) { return t[104] == 'X' && SizedWindow == w; });
   ASSERT_EQ(text[104], 'X');
+  ASSERT_EQ(SizedWindow, w);
   EXPECT_EQ(ScreenState, 2);
+  ParkCursor(w, RectCenter(screen.itemRects[104]));
   PlayActive = 1;
   screen.ExecuteMove({104});
-  EXPECT_TRUE(game.WaitForLine(*desktop, "screen continue no-home"));
+  PlayActive = 0;
+  EXPECT_TRUE(game.WaitForLine(*desktop, "screen continue no-home"))
+      << testing::PrintToString(game.Log());
   // The interstitial hides the home icon: state 8, where the buttons are read.
   text = ReadUntil(screen, [](const BoardText& t) { return t[101] == 'X'; });
   EXPECT_EQ(ScreenState, 8);
   ASSERT_EQ(text[101], 'X');
   const std::size_t logged = game.Log().size();
+  ParkCursor(w, RectCenter(screen.itemRects[101]));
+  PlayActive = 1;
   screen.ExecuteMove({101});
   PlayActive = 0;
   // The game was not over: the button goes back to it.
-  EXPECT_TRUE(game.WaitForLine(*desktop, "screen board", logged));
+  EXPECT_TRUE(game.WaitForLine(*desktop, "screen board", logged))
+      << testing::PrintToString(game.Log());
   const BoardText board = quarro::Game(6).BoardText();
   EXPECT_EQ(ReadUntil(screen, [&](const BoardText& t) { return t == board; }), board);
 }
