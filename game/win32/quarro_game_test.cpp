@@ -44,8 +44,8 @@ class RunningGame {
         L"\"" + BesideThisTest(L"quarro-game.exe") + L"\" " + args + L" --log \"" + log_ + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              nullptr, &si, &process_) != 0;
+    started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &si, &process_) != 0;
   }
   ~RunningGame() {
     if (!started_) return;
@@ -152,8 +152,7 @@ class QuarroGame : public ::testing::Test {
       desktop->PumpMessages();
       desktop->Sleep(50);
       Rect r;
-      if (!desktop->WindowRect(w, &r) || r.Width() != want.Width() ||
-          r.Height() != want.Height() ||
+      if (!desktop->WindowRect(w, &r) || r.Width() != want.Width() || r.Height() != want.Height() ||
           !desktop->CaptureScreen(r.left, r.top, r.Width(), r.Height(), &shot)) {
         continue;
       }
@@ -325,8 +324,8 @@ TEST_F(QuarroGame, TheAssistantReadsTheBoardAndItsDragMovesTheStack) {
   PlayActive = 1;
   screen.ExecuteMove({from, to});
   PlayActive = 0;
-  EXPECT_TRUE(game.WaitForLine(*desktop, "move " + std::to_string(from) + " " +
-                                             std::to_string(to) + " points "))
+  EXPECT_TRUE(game.WaitForLine(
+      *desktop, "move " + std::to_string(from) + " " + std::to_string(to) + " points "))
       << testing::PrintToString(game.Log());
   const BoardText after =
       ReadUntil(screen, [&](const BoardText& t) { return t == expected.BoardText(); });
