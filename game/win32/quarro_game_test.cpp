@@ -194,21 +194,6 @@ class QuarroGame : public ::testing::Test {
     ASSERT_EQ(desktop->ForegroundWindow(), w);
   }
 
-  // Wine can press a synthesized button at the place of the X pointer before
-  // an absolute move sent just earlier has reached it, so a press lands at
-  // the cursor's previous place now and then. The tests put the cursor on
-  // the executor's target first and give the X server time, so that they
-  // check the game's handling of the input rather than that race.
-  void ParkCursor(WindowHandle w, Point windowPoint) {
-    const Point p = WindowToScreen(w, windowPoint);
-    MoveCursorTo(p.x, p.y);
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 300) {
-      desktop->PumpMessages();
-      desktop->Sleep(10);
-    }
-  }
-
   void Key(int vk, bool up) {
     KeyInput k;
     k.virtualKey = static_cast<std::uint16_t>(vk);
@@ -320,7 +305,6 @@ TEST_F(QuarroGame, TheAssistantReadsTheBoardAndItsDragMovesTheStack) {
   ASSERT_TRUE(expected.Move(from, to).legal);
   Foreground(w);
   ASSERT_TRUE(screen.IsActive());
-  ParkCursor(w, RectCenter(screen.itemRects[from]));
   PlayActive = 1;
   screen.ExecuteMove({from, to});
   PlayActive = 0;
@@ -347,7 +331,6 @@ TEST_F(QuarroGame, ClicksOnPlayAgainAndOnAPortalButtonGoOn) {
   ASSERT_EQ(text[104], 'X');
   ASSERT_EQ(SizedWindow, w);
   EXPECT_EQ(ScreenState, 2);
-  ParkCursor(w, RectCenter(screen.itemRects[104]));
   PlayActive = 1;
   screen.ExecuteMove({104});
   PlayActive = 0;
@@ -358,7 +341,6 @@ TEST_F(QuarroGame, ClicksOnPlayAgainAndOnAPortalButtonGoOn) {
   EXPECT_EQ(ScreenState, 8);
   ASSERT_EQ(text[101], 'X');
   const std::size_t logged = game.Log().size();
-  ParkCursor(w, RectCenter(screen.itemRects[101]));
   PlayActive = 1;
   screen.ExecuteMove({101});
   PlayActive = 0;

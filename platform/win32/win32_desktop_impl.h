@@ -57,6 +57,11 @@ class Win32Desktop final : public Desktop {
   bool EnsureTimerWindow();
   void OnTimer(unsigned id);
 
+  // Where our last absolute move sent the cursor, as sent; a button event
+  // that follows carries it again (see SendInput).
+  bool haveAbsoluteMove_ = false;
+  MouseInput lastAbsoluteMove_{};
+
   // Message-only window that owns the timers; created on first use, on the
   // thread that arms the first timer.
   HWND timerWindow_ = nullptr;
