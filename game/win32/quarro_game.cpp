@@ -11,6 +11,7 @@
 #include "game/game_args.h"
 #include "game/session.h"
 #include "platform/win32/win32_api.h"
+#include "platform/win32/win32_text.h"
 
 #include <shellapi.h>
 
@@ -23,24 +24,6 @@ constexpr wchar_t kPageClass[] = L"Chrome_RenderWidgetHostHWND";
 constexpr wchar_t kTitle[] = L"Quarro - Puzzle Portal";
 // The tab strip: dragging it moves the window, as in the browser.
 constexpr int kTabStripHeight = 40;
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-std::string Narrow(const wchar_t* text) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-  out.resize(static_cast<std::size_t>(n - 1));
-  return out;
-}
 
 class GameWindow {
  public:
@@ -286,7 +269,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::vector<std::string> args;
-  for (int i = 1; argv != nullptr && i < argc; ++i) args.push_back(Narrow(argv[i]));
+  for (int i = 1; argv != nullptr && i < argc; ++i) args.push_back(win32::Narrow(argv[i]));
   if (argv != nullptr) LocalFree(argv);
 
   quarro::GameArgs parsed;
@@ -297,7 +280,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
   std::FILE* log = nullptr;
   if (!parsed.logPath.empty()) {
-    log = _wfopen(Wide(parsed.logPath).c_str(), L"wb");
+    log = _wfopen(win32::Widen(parsed.logPath).c_str(), L"wb");
     if (log == nullptr) {
       std::fprintf(stderr, "quarro-game: cannot write %s\n", parsed.logPath.c_str());
       return 1;

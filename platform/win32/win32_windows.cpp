@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/win32/win32_desktop_impl.h"
+#include "platform/win32/win32_text.h"
 
 namespace win32 {
 namespace {
@@ -10,14 +11,6 @@ namespace {
 BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM param) {
   reinterpret_cast<std::vector<WindowHandle>*>(param)->push_back(FromHwnd(hwnd));
   return TRUE;
-}
-
-std::string ToUtf8(const wchar_t* text, int length) {
-  if (length <= 0) return {};
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), bytes, nullptr, nullptr);
-  return out;
 }
 
 // The OS fills a buffer of n characters with at most n - 1 of them, so the
@@ -29,7 +22,7 @@ std::string ReadText(std::size_t maxChars, ReadFn read) {
   if (maxChars > kLimit) maxChars = kLimit;
   std::vector<wchar_t> buffer(maxChars + 1, L'\0');
   const int length = read(buffer.data(), static_cast<int>(buffer.size()));
-  return ToUtf8(buffer.data(), length);
+  return Narrow(buffer.data(), length);
 }
 
 }  // namespace

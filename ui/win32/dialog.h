@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/win32/win32_api.h"
+#include "platform/win32/win32_text.h"
 
 namespace ui {
 
@@ -87,8 +88,7 @@ int GetListSelection(HWND dialog, int id);
 void SetListSelection(HWND dialog, int id, int index);
 void EnableItem(HWND dialog, int id, bool enable);
 
-// Texts the wide window API speaks, from and to UTF-8.
-std::wstring Widen(const std::string& text);
-std::string Narrow(const std::wstring& text);
+using win32::Narrow;
+using win32::Widen;
 
 }  // namespace ui

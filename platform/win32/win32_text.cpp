@@ -1,0 +1,34 @@
+#include "platform/win32/win32_text.h"
+
+#include <cwchar>
+
+#include "platform/win32/win32_api.h"
+
+namespace win32 {
+
+std::wstring Widen(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), n);
+  return out;
+}
+
+std::string Narrow(const wchar_t* text, int length) {
+  if (text == nullptr) return {};
+  if (length < 0) length = static_cast<int>(std::wcslen(text));
+  if (length == 0) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::string Narrow(const std::wstring& text) {
+  return Narrow(text.data(), static_cast<int>(text.size()));
+}
+
+}  // namespace win32
