@@ -44,9 +44,12 @@ void Plaque(Canvas& c, float l, float t, float r, float b) {
 
 // --- browser frame ---------------------------------------------------------
 
+// The toolbar's right-hand items keep their distance from the window's right
+// edge, as a browser's do when the window is resized.
 void DrawFrame(Canvas& w) {
+  const int width = w.Width();
   const Color chrome = Rgb(0xDEE1E6);
-  w.FillRect(0, 0, kWindowWidth, kWindowHeight, chrome);
+  w.FillRect(0, 0, width, w.Height(), chrome);
   // Active tab.
   w.FillRoundRect(16, 8, 256, 48, 8, kWhite);
   w.FillRoundRect(28, 17, 44, 33, 3, Rgb(0x4CAF50));
@@ -56,7 +59,7 @@ void DrawFrame(Canvas& w) {
   w.Line(244, 20, 236, 28, 1.5f, Rgb(0x5F6368));
   w.Text(266, 30, 16, "+", Rgb(0x5F6368));
   // Caption buttons.
-  const int bx = kWindowWidth - 138;
+  const int bx = width - 138;
   w.Line(bx + 18, 20, bx + 28, 20, 1, Rgb(0x3C4043));
   w.FillRect(bx + 64, 14, bx + 74, 15, Rgb(0x3C4043));
   w.FillRect(bx + 64, 24, bx + 74, 25, Rgb(0x3C4043));
@@ -65,7 +68,7 @@ void DrawFrame(Canvas& w) {
   w.Line(bx + 110, 14, bx + 120, 24, 1.2f, Rgb(0x3C4043));
   w.Line(bx + 120, 14, bx + 110, 24, 1.2f, Rgb(0x3C4043));
   // Toolbar.
-  w.FillRect(kFrameSide, 40, kWindowWidth - kFrameSide, kFrameTop, kWhite);
+  w.FillRect(kFrameSide, 40, width - kFrameSide, kFrameTop, kWhite);
   const Color icon = Rgb(0x5F6368);
   w.Line(22, 62, 34, 62, 2, icon);
   w.Line(22, 62, 27, 57, 2, icon);
@@ -75,19 +78,21 @@ void DrawFrame(Canvas& w) {
   w.Line(62, 62, 57, 67, 2, Rgb(0xBDC1C6));
   w.Arc(88, 62, 6, -60, 240, 2, icon);
   w.FillPolygon({91, 53, 96, 57, 90, 59}, icon);
-  w.FillRoundRect(112, 47, 780, 77, 15, Rgb(0xF1F3F4));
+  w.FillRoundRect(112, 47, std::max(160, width - 84), 77, 15, Rgb(0xF1F3F4));
   w.FillRoundRect(128, 57, 136, 67, 2, icon);
   w.Arc(132, 57, 3, 180, 360, 1.5f, icon);
   w.Text(146, 67, 13, "puzzleportal.example/games/quarro", Rgb(0x202124));
-  w.Star(764, 62, 7, 3, Rgb(0xBDC1C6));
-  for (int i = 0; i < 3; ++i) w.FillCircle(840, 55 + 7 * i, 1.8f, icon);
-  w.FillRect(kFrameSide, kFrameTop - 1, kWindowWidth - kFrameSide, kFrameTop, Rgb(0xDADCE0));
+  w.Star(width - 100, 62, 7, 3, Rgb(0xBDC1C6));
+  for (int i = 0; i < 3; ++i) w.FillCircle(width - 24, 55 + 7 * i, 1.8f, icon);
+  w.FillRect(kFrameSide, kFrameTop - 1, width - kFrameSide, kFrameTop, Rgb(0xDADCE0));
 }
 
 // --- portal sidebar --------------------------------------------------------
 
+constexpr Color kSidebarColor = Rgb(0x34373C);
+
 void DrawSidebar(Canvas& p, bool homeIcon) {
-  const Color bar = Rgb(0x34373C), iconInk = Rgb(0xBFC3C9);
+  const Color bar = kSidebarColor, iconInk = Rgb(0xBFC3C9);
   p.FillRect(kGameAreaWidth, 0, kPageWidth, kPageHeight, bar);
   const int hx = kHomeIcon.x - kFrameSide, hy = kHomeIcon.y - kFrameTop;
   if (homeIcon) {
@@ -369,6 +374,32 @@ void DrawResumePage(Canvas& p, bool continueGame, int variant) {
   DrawPromo(p, 300);
 }
 
+// The portal's front page: game tiles and no button to go on with. Only the
+// Quarro tile takes clicks.
+void DrawLobbyPage(Canvas& p) {
+  DrawPortalChrome(p, "Your games", "Pick up a favourite or try something new.", 150);
+  const struct {
+    const char* name;
+    Color face;
+  } tiles[] = {{"Quarro", Rgb(0x43A047)}, {"Word Rush", Rgb(0x8E24AA)}, {"Card Stack", Rgb(0xE65100)}};
+  const int top = kLobbyTile.top - kFrameTop, bottom = kLobbyTile.bottom - kFrameTop + 1;
+  for (int i = 0; i < 3; ++i) {
+    const int left = kLobbyTile.left - kFrameSide + 180 * i;
+    const int right = left + (kLobbyTile.right - kLobbyTile.left + 1);
+    p.FillRoundRect(left + 2, top + 3, right + 2, bottom + 3, 12, Rgb(0xC9D1E3));
+    p.FillRoundRect(left, top, right, bottom, 12, tiles[i].face);
+    p.FillRoundRect(left + 10, bottom - 52, right - 10, bottom - 10, 8, kWhite);
+    p.TextCentered((left + right) / 2, bottom - 25, 16, tiles[i].name, Rgb(0x22325A));
+  }
+  for (int i = 0; i < 3; ++i) {
+    DrawPiece(p, kLobbyTile.left - kFrameSide + 40 + 40 * i, top + 60,
+              Piece{static_cast<std::int8_t>(2 * i)}, false);
+  }
+  p.Star(kLobbyTile.left - kFrameSide + 270, top + 70, 26, 11, Rgb(0xFFD54F));
+  p.FillRoundRect(kLobbyTile.left - kFrameSide + 410, top + 40, kLobbyTile.left - kFrameSide + 470,
+                  top + 110, 6, kWhite);
+}
+
 }  // namespace
 
 namespace {
@@ -416,6 +447,8 @@ bool ButtonAt(Screen screen, Point window, int zoomPercent) {
                                                        : kBackToGameButton;
       return Inside(p, b.x - 73, b.y - 18, b.x + 74, b.y + 19);
     }
+    case Screen::Lobby:
+      return Inside(p, kLobbyTile.left, kLobbyTile.top, kLobbyTile.right, kLobbyTile.bottom);
   }
   return false;
 }
@@ -434,13 +467,20 @@ std::string ScreenName(Screen s) {
       return "continue-game";
     case Screen::BackToGame:
       return "back-to-game";
+    case Screen::Lobby:
+      return "lobby";
   }
   return "board";
 }
 
+namespace {
+constexpr Screen kScreens[] = {Screen::Board,        Screen::PanelA,     Screen::PanelB,
+                               Screen::Continue,     Screen::ContinueGame, Screen::BackToGame,
+                               Screen::Lobby};
+}  // namespace
+
 bool ParseScreen(const std::string& name, Screen* out) {
-  for (Screen s : {Screen::Board, Screen::PanelA, Screen::PanelB, Screen::Continue,
-                   Screen::ContinueGame, Screen::BackToGame}) {
+  for (Screen s : kScreens) {
     if (ScreenName(s) == name) {
       *out = s;
       return true;
@@ -449,30 +489,75 @@ bool ParseScreen(const std::string& name, Screen* out) {
   return false;
 }
 
-Canvas RenderWindow(const Game& game, const View& view) {
-  Canvas page(kPageWidth, kPageHeight, kWhite);
-  switch (view.screen) {
+std::string ScreenNames() {
+  std::string names;
+  for (Screen s : kScreens) names += (names.empty() ? "" : "|") + ScreenName(s);
+  return names;
+}
+
+std::string PerfectReading(const Game& game, Screen screen) {
+  std::string text(kBoardTextLength, '.');
+  switch (screen) {
     case Screen::Board:
-      DrawBoardPage(page, game);
-      break;
+      return game.BoardText();
     case Screen::PanelA:
-      DrawPanelPage(page, game, false);
-      break;
     case Screen::PanelB:
-      DrawPanelPage(page, game, true);
+      text[104] = 'X';
       break;
     case Screen::Continue:
-      DrawContinuePage(page, view.variant);
+      text[101] = 'X';
       break;
     case Screen::ContinueGame:
-      DrawResumePage(page, true, view.variant);
-      break;
     case Screen::BackToGame:
-      DrawResumePage(page, false, view.variant);
+      text[103] = 'X';
+      break;
+    case Screen::Lobby:
       break;
   }
-  DrawSidebar(page, view.homeIcon);
-  Canvas window(kWindowWidth, kWindowHeight, 0);
+  return text;
+}
+
+Canvas RenderWindow(const Game& game, const View& view) {
+  Canvas content(kPageWidth, kPageHeight, kWhite);
+  switch (view.screen) {
+    case Screen::Board:
+      DrawBoardPage(content, game);
+      break;
+    case Screen::PanelA:
+      DrawPanelPage(content, game, false);
+      break;
+    case Screen::PanelB:
+      DrawPanelPage(content, game, true);
+      break;
+    case Screen::Continue:
+      DrawContinuePage(content, view.variant);
+      break;
+    case Screen::ContinueGame:
+      DrawResumePage(content, true, view.variant);
+      break;
+    case Screen::BackToGame:
+      DrawResumePage(content, false, view.variant);
+      break;
+    case Screen::Lobby:
+      DrawLobbyPage(content);
+      break;
+  }
+  DrawSidebar(content, view.homeIcon);
+  const int w = std::max(1, view.page.width), h = std::max(1, view.page.height);
+  Canvas page;
+  if (w == kPageWidth && h == kPageHeight) {
+    page = std::move(content);
+  } else {
+    // The game area at the top-left, the sidebar along the right edge over
+    // whatever the page is too narrow for, white elsewhere.
+    const int sidebar = kPageWidth - kGameAreaWidth;
+    page = Canvas(w, h, kWhite);
+    page.Blit(content.Crop(0, 0, kGameAreaWidth, kPageHeight), 0, 0);
+    page.FillRect(w - sidebar, 0, w, h, kSidebarColor);
+    page.Blit(content.Crop(kGameAreaWidth, 0, sidebar, kPageHeight), w - sidebar, 0);
+  }
+  const Size outer = WindowSizeFor({w, h});
+  Canvas window(outer.width, outer.height, 0);
   DrawFrame(window);
   window.Blit(page.Zoomed(view.zoomPercent), kPageOrigin.x, kPageOrigin.y);
   return window;

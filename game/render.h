@@ -15,7 +15,11 @@
 
 namespace quarro {
 
-enum class Screen { Board, PanelA, PanelB, Continue, ContinueGame, BackToGame };
+// Lobby is the portal's own page: the home icon and no button to go on with.
+enum class Screen { Board, PanelA, PanelB, Continue, ContinueGame, BackToGame, Lobby };
+
+constexpr int kPageWidth = 848;
+constexpr int kPageHeight = 600;
 
 struct View {
   Screen screen = Screen::Board;
@@ -23,10 +27,9 @@ struct View {
   // The portal draws its buttons in two renderings (0 and 1).
   int variant = 0;
   bool homeIcon = true;
+  // The page area of the browser window; the window is the frame around it.
+  Size page = {kPageWidth, kPageHeight};
 };
-
-constexpr int kPageWidth = 848;
-constexpr int kPageHeight = 600;
 constexpr int kFrameSide = 8;
 constexpr int kFrameTop = 84;
 constexpr int kWindowWidth = kPageWidth + 2 * kFrameSide;
@@ -51,6 +54,14 @@ constexpr Point kHomeIcon{kFrameSide + 824, kFrameTop + 22};
 constexpr Point kContinueWord{kFrameSide + 430, kFrameTop + 420};
 constexpr Point kContinueGameButton{kFrameSide + 430, kFrameTop + 150};
 constexpr Point kBackToGameButton{kFrameSide + 430, kFrameTop + 150};
+// The lobby's Quarro tile: a click on it goes back to the game. Inclusive.
+constexpr PanelButtonArea kLobbyTile{kFrameSide + 170, kFrameTop + 200, kFrameSide + 329,
+                                     kFrameTop + 379};
+
+// The outer size of the window around a page area.
+inline Size WindowSizeFor(Size page) {
+  return {page.width + 2 * kFrameSide, page.height + kFrameTop + kFrameSide};
+}
 
 // Reference point of board cell (col, row): the reader samples around it.
 inline Point CellPoint(int col, int row) {
@@ -66,8 +77,22 @@ bool ButtonAt(Screen screen, Point window, int zoomPercent = 100);
 
 std::string ScreenName(Screen s);
 bool ParseScreen(const std::string& name, Screen* out);
+// The portal pages that offer CONTINUE, CONTINUE GAME or BACK TO GAME: the
+// game shows them as full-page interstitials, over the sidebar's home icon.
+inline bool IsInterstitial(Screen s) {
+  return s == Screen::Continue || s == Screen::ContinueGame || s == Screen::BackToGame;
+}
+// Every screen name, "|" between them, for usage texts.
+std::string ScreenNames();
 
-// The whole window for the game in its current state.
+// The board text a perfect reading of the screen gives: cells and lamps on
+// the board, the button's status item elsewhere.
+std::string PerfectReading(const Game& game, Screen screen);
+
+// The whole window for the game in its current state, view.page plus the
+// frame. The game keeps the page's top-left; the portal's sidebar sticks to
+// the page's right edge, whatever its width. Zoom scales the page picture
+// from its top-left corner, as a browser's page zoom does.
 Canvas RenderWindow(const Game& game, const View& view);
 
 // A picture cut from a screen: the reference templates the assistant carries.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -279,7 +280,7 @@ TEST(Templates, EachIsFoundOnceWhereExpectedAndNowhereElse) {
   std::map<int, Canvas> pictures;
   for (const TemplateCut& t : ReferenceTemplates()) pictures[t.id] = Cut(t);
   for (Screen screen : {Screen::Board, Screen::PanelA, Screen::PanelB, Screen::Continue,
-                        Screen::ContinueGame, Screen::BackToGame}) {
+                        Screen::ContinueGame, Screen::BackToGame, Screen::Lobby}) {
     for (int variant : {0, 1}) {
       for (bool home : {true, false}) {
         if (!home && screen != Screen::Continue) continue;
@@ -326,6 +327,49 @@ TEST(Templates, EachIsFoundOnceWhereExpectedAndNowhereElse) {
         }
       }
     }
+  }
+}
+
+// A page of another size keeps the game at its top-left and the sidebar, with
+// the home icon the locator looks for, at its right edge; the frame follows
+// the window's width.
+TEST(PageSize, GameStaysTopLeftAndTheSidebarFollowsTheRightEdge) {
+  const Game game = TemplateGame();
+  const Canvas normal = RenderWindow(game, View{});
+  const Canvas icon = Cut(ReferenceTemplates()[2]);  // 988, the home icon
+  ASSERT_EQ(ReferenceTemplates()[2].id, 988);
+  for (Size page : {Size{900, 700}, Size{800, 600}, Size{1200, 640}}) {
+    View view;
+    view.page = page;
+    const Canvas shot = RenderWindow(game, view);
+    const Size outer = WindowSizeFor(page);
+    ASSERT_EQ(shot.Width(), outer.width);
+    ASSERT_EQ(shot.Height(), outer.height);
+    const std::string what = std::to_string(page.width) + "x" + std::to_string(page.height);
+    // The game area, as far as the sidebar leaves it.
+    const int gameWidth = std::min(800, page.width - 48);
+    int differ = 0;
+    for (int y = 0; y < 600; ++y) {
+      for (int x = 0; x < gameWidth; ++x) {
+        differ += shot.Get(kPageOrigin.x + x, kPageOrigin.y + y) !=
+                  normal.Get(kPageOrigin.x + x, kPageOrigin.y + y);
+      }
+      for (int x = 0; x < 48; ++x) {
+        differ += shot.Get(outer.width - kFrameSide - 48 + x, kPageOrigin.y + y) !=
+                  normal.Get(kWindowWidth - kFrameSide - 48 + x, kPageOrigin.y + y);
+      }
+    }
+    EXPECT_EQ(differ, 0) << what;
+    // The caption buttons stay at the right edge.
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 150; x > 0; --x) {
+        differ += shot.Get(outer.width - x, y) != normal.Get(kWindowWidth - x, y);
+      }
+    }
+    EXPECT_EQ(differ, 0) << what;
+    const std::vector<Point> home =
+        Matches(shot, icon, {outer.width - 60, 70, outer.width, 375}, 45, 15);
+    EXPECT_FALSE(home.empty()) << what;
   }
 }
 

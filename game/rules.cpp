@@ -57,6 +57,12 @@ Game Game::Empty() {
   return g;
 }
 
+Game Game::Short(std::uint64_t seed) {
+  Game g(seed);
+  g.extraArrivals_ = 8;
+  return g;
+}
+
 Piece Game::RandomPiece() {
   Piece p;
   // The special kind is rare: one piece in forty.
@@ -148,7 +154,7 @@ int Game::ArrivalsAfterMove(int clearedByMove) const {
   // that clears nothing: a good player lasts about a hundred moves.
   int n = 1 + moves_ / 25;
   if (clearedByMove == 0) n += 1;
-  return n;
+  return n + extraArrivals_;
 }
 
 bool Game::Arrive(int count, int* arrived) {

@@ -62,6 +62,10 @@ class Game {
   explicit Game(std::uint64_t seed);
   // An empty board that never receives new pieces, for setting up positions.
   static Game Empty();
+  // The same opening as Game(seed), but a handful of pieces arrives after
+  // every move, so the game is over within about ten moves: end-to-end runs
+  // that need game ends without playing for minutes.
+  static Game Short(std::uint64_t seed);
 
   Piece At(int col, int row) const { return cells_[row][col]; }
   void Set(int col, int row, Piece p) { cells_[row][col] = p; }
@@ -112,6 +116,7 @@ class Game {
   int moves_ = 0;
   bool over_ = false;
   bool arrivals_ = true;
+  int extraArrivals_ = 0;
 };
 
 }  // namespace quarro

@@ -205,7 +205,8 @@ TEST_F(Executor, PlayAgainNeedsTheSettingOrAHintPlay) {
   screen.ExecuteMove({104});
   ASSERT_EQ(browser.Events().size(), 1u);
   EXPECT_EQ(browser.Events()[0].kind, BrowserEvent::Kind::PlayAgain);
-  EXPECT_EQ(browser.GetView().screen, Screen::Board);
+  // The portal shows one of its interstitials before the next game.
+  EXPECT_TRUE(quarro::IsInterstitial(browser.GetView().screen));
 }
 
 TEST_F(Executor, ListsAreClickedOneByOneWithAPause) {

@@ -1,34 +1,66 @@
 # Run with -DMIMBO=<mimbo> -DDIR=<scratch folder>. Renders screens of the
 # reference game with `mimbo render` and reads them back with `mimbo read`:
-# the board text must be the game's own, whoever drew the picture.
+# the board text must be the game's own, whoever drew the picture. A portal
+# page in sight of the home icon is one the program waits on: nothing is read.
+cmake_policy(SET CMP0007 NEW)
 file(MAKE_DIRECTORY ${DIR})
-foreach(args "--seed;1" "--seed;17;--moves;12" "--seed;301;--moves;30" "--seed;5;--screen;panel-b"
-             "--seed;9;--screen;continue")
+# Each case: render arguments | read options | first line the read must give
+# ("@" = the anchor render printed) | whether the text is the rendered one.
+set(cases
+    "--seed 1||state 3 anchor @|yes"
+    "--seed 17 --moves 12||state 3 anchor @|yes"
+    "--seed 301 --moves 30||state 3 anchor @|yes"
+    "--seed 5 --screen panel-b||state 2 anchor @|yes"
+    "--seed 9 --screen continue --no-home|--home 832,106|state 8 anchor 832 106|yes"
+    "--seed 9 --screen back-to-game --variant 1 --no-home|--home 830,107|state 8 anchor 830 107|yes"
+    "--seed 9 --screen continue||state 7 anchor 8[0-9][0-9] 10[0-9]|no"
+    "--seed 9 --screen lobby|--home 832,106|state 7 anchor 8[0-9][0-9] 10[0-9]|no"
+    "--seed 9 --screen continue --no-home||state 0 anchor 0 0|no")
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 render_args)
+  list(GET fields 1 read_args)
+  list(GET fields 2 want_first)
+  list(GET fields 3 same_text)
+  separate_arguments(render_args UNIX_COMMAND "${render_args}")
+  separate_arguments(read_args UNIX_COMMAND "${read_args}")
+
   set(bmp ${DIR}/read_cli.bmp)
-  execute_process(COMMAND ${MIMBO} render ${args} ${bmp} OUTPUT_VARIABLE rendered
+  execute_process(COMMAND ${MIMBO} render ${render_args} ${bmp} OUTPUT_VARIABLE rendered
                   RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "mimbo render ${args} failed: ${rc}")
+    message(FATAL_ERROR "mimbo render ${render_args} failed: ${rc}")
   endif()
   string(REGEX MATCH "board ([^\n]*)" _ "${rendered}")
   set(expected ${CMAKE_MATCH_1})
   string(REGEX MATCH "anchor ([0-9]+ [0-9]+)" _ "${rendered}")
-  set(anchor ${CMAKE_MATCH_1})
-  execute_process(COMMAND ${MIMBO} read ${bmp} OUTPUT_VARIABLE read RESULT_VARIABLE rc)
+  string(REPLACE "@" "${CMAKE_MATCH_1}" want_first "${want_first}")
+  execute_process(COMMAND ${MIMBO} read ${read_args} ${bmp} OUTPUT_VARIABLE read
+                  RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "mimbo read failed for ${args}: ${rc}")
+    message(FATAL_ERROR "mimbo read ${read_args} failed for ${render_args}: ${rc}")
   endif()
   string(REPLACE "\n" ";" lines "${read}")
   list(GET lines 0 first)
   list(GET lines 1 text)
-  if(NOT text STREQUAL expected)
-    message(FATAL_ERROR "${args}:\n  read     ${text}\n  expected ${expected}")
+  if(NOT first MATCHES "^${want_first}$")
+    message(FATAL_ERROR "${render_args} / ${read_args}: '${first}', wanted '${want_first}'")
   endif()
-  if(args MATCHES "continue")
-    if(NOT first MATCHES "^state 8 anchor ")
-      message(FATAL_ERROR "${args}: ${first}")
-    endif()
-  elseif(NOT first MATCHES "^state [123] anchor ${anchor}$")
-    message(FATAL_ERROR "${args}: '${first}', render said anchor ${anchor}")
+  if(same_text STREQUAL "yes")
+    set(want_text "${expected}")
+  else()
+    string(REPEAT "." 114 want_text)
+  endif()
+  if(NOT text STREQUAL want_text)
+    message(FATAL_ERROR "${render_args} / ${read_args}:\n  read     ${text}\n  expected ${want_text}")
+  endif()
+endforeach()
+
+# Bad options get the usage and exit code 2.
+foreach(args "--home;12" "--home;1,2;--home")
+  execute_process(COMMAND ${MIMBO} read ${args} ${DIR}/read_cli.bmp RESULT_VARIABLE rc
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(NOT rc EQUAL 2)
+    message(FATAL_ERROR "mimbo read ${args}: exit ${rc}, wanted 2")
   endif()
 endforeach()

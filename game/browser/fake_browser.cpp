@@ -38,11 +38,14 @@ void CopyBlock(const CxImage& from, int sx, int sy, CxImage& to, int dx, int dy,
 
 }  // namespace
 
-FakeBrowser::FakeBrowser(BrowserOptions options) : options_(options), game_(options.seed) {
-  view_.screen = options.screen;
-  view_.zoomPercent = options.zoomPercent;
-  view_.variant = options.variant;
-  view_.homeIcon = options.homeIcon;
+FakeBrowser::FakeBrowser(BrowserOptions options)
+    : options_(options),
+      session_(SessionOptions{.seed = options.seed,
+                              .zoomPercent = options.zoomPercent,
+                              .page = options.page}) {
+  if (options.screen != Screen::Board || options.variant != 0 || !options.homeIcon) {
+    session_.Show(options.screen, options.variant, options.homeIcon);
+  }
 }
 
 const char* FakeBrowser::TopLevelClass(BrowserFamily family) {
@@ -82,156 +85,66 @@ void FakeBrowser::OnCreate() {
 void FakeBrowser::OnResize(Size size) {
   if (page_ == nullptr) return;
   page_->SetPlacedRect({kFrameSide, kFrameTop, size.width - kFrameSide, size.height - kFrameSide});
+  session_.SetPageSize({size.width - kFrameWidth, size.height - kFrameHeight});
+  Follow();
 }
 
 void FakeBrowser::OnKey(const FakeKeyEvent& event) {
   if (event.virtualKey == virtual_keys::Control) {
     controlDown_ = event.down;
   } else if (event.virtualKey == virtual_keys::Digit0 && event.down && controlDown_) {
-    view_.zoomPercent = 100;
-    events_.push_back({BrowserEvent::Kind::ZoomReset});
-    Repaint();
+    session_.ResetZoom();
+    Follow();
   }
 }
 
 void FakeBrowser::Show(Screen screen, int variant, bool homeIcon) {
-  view_.screen = screen;
-  view_.variant = variant;
-  view_.homeIcon = homeIcon;
-  Repaint();
+  session_.Show(screen, variant, homeIcon);
+  Follow();
 }
 
 void FakeBrowser::SetGame(const Game& game) {
-  game_ = game;
+  session_.SetGame(game);
+  Follow();
+}
+
+void FakeBrowser::Follow() {
+  if (session_.Revision() == seenRevision_) return;
+  seenRevision_ = session_.Revision();
   Repaint();
 }
 
 void FakeBrowser::Repaint() {
-  pictureValid_ = false;
   Invalidate();
   if (page_ != nullptr) page_->Invalidate();
 }
 
-std::string FakeBrowser::ExpectedText() const {
-  std::string text(kBoardTextLength, '.');
-  switch (view_.screen) {
-    case Screen::Board:
-      return game_.BoardText();
-    case Screen::PanelA:
-    case Screen::PanelB:
-      text[104] = 'X';
-      break;
-    case Screen::Continue:
-      text[101] = 'X';
-      break;
-    case Screen::ContinueGame:
-    case Screen::BackToGame:
-      text[103] = 'X';
-      break;
+const CxImage& FakeBrowser::Picture() {
+  if (pictureRevision_ != session_.Revision()) {
+    if (RenderWindowImage(session_.CurrentGame(), session_.CurrentView(), &picture_)) {
+      pictureRevision_ = session_.Revision();
+    }
   }
-  return text;
+  return picture_;
 }
 
 void FakeBrowser::Paint(CxImage& surface) {
-  if (!pictureValid_) {
-    pictureValid_ = RenderWindowImage(game_, view_, &picture_);
-  }
-  // The frame: the rendered tab strip and toolbar, stretched by its last
-  // column when the window is wider than the picture.
-  const Color chrome = MakeColor(0xDE, 0xE1, 0xE6);
-  for (int y = 0; y < surface.Height(); ++y) {
-    for (int x = 0; x < surface.Width(); ++x) surface.WritePixel(x, y, chrome);
-  }
-  CopyBlock(picture_, 0, 0, surface, 0, 0, std::min(surface.Width(), kWindowWidth - kFrameSide),
-            kFrameTop);
+  CopyBlock(Picture(), 0, 0, surface, 0, 0, surface.Width(), surface.Height());
 }
 
 void FakeBrowser::PaintPage(CxImage& surface) {
-  if (!pictureValid_) {
-    pictureValid_ = RenderWindowImage(game_, view_, &picture_);
-  }
-  const Color blank = MakeColor(0xFF, 0xFF, 0xFF);
-  for (int y = 0; y < surface.Height(); ++y) {
-    for (int x = 0; x < surface.Width(); ++x) surface.WritePixel(x, y, blank);
-  }
-  // The game keeps its place at the left; the portal's sidebar sticks to the
-  // right edge of the page, whatever its width.
-  constexpr int kSidebar = 48;
-  const Color bar = MakeColor(0x34, 0x37, 0x3C);
-  for (int y = 0; y < surface.Height(); ++y) {
-    for (int x = kPageWidth - kSidebar; x < surface.Width(); ++x) surface.WritePixel(x, y, bar);
-  }
-  CopyBlock(picture_, kPageOrigin.x, kPageOrigin.y, surface, 0, 0, kPageWidth - kSidebar,
-            std::min(surface.Height(), kPageHeight));
-  CopyBlock(picture_, kPageOrigin.x + kPageWidth - kSidebar, kPageOrigin.y, surface,
-            surface.Width() - kSidebar, 0, kSidebar, std::min(surface.Height(), kPageHeight));
-}
-
-Point FakeBrowser::Unzoom(Point window) const {
-  const int z = std::max(1, view_.zoomPercent);
-  return {kPageOrigin.x + (window.x - kPageOrigin.x) * 100 / z,
-          kPageOrigin.y + (window.y - kPageOrigin.y) * 100 / z};
+  CopyBlock(Picture(), kPageOrigin.x, kPageOrigin.y, surface, 0, 0, surface.Width(),
+            surface.Height());
 }
 
 void FakeBrowser::PageMouse(const FakeMouseEvent& event) {
   if (event.button != FakeMouseEvent::Button::Left) return;
-  const Point at = Unzoom({event.local.x + kPageOrigin.x, event.local.y + kPageOrigin.y});
+  const Point at{event.local.x + kPageOrigin.x, event.local.y + kPageOrigin.y};
   if (event.kind == FakeMouseEvent::Kind::Press) {
-    pressed_ = true;
-    pressAt_ = at;
-  } else if (event.kind == FakeMouseEvent::Kind::Release && pressed_) {
-    pressed_ = false;
-    Release(at);
-  }
-}
-
-void FakeBrowser::Release(Point at) {
-  const Point from = pressAt_;
-  switch (view_.screen) {
-    case Screen::Board: {
-      // A cell takes the 45 x 45 square around its piece.
-      auto cellOf = [](Point p, int* col, int* row) {
-        const Point origin = CellPoint(0, 0);
-        const int cx = p.x - (origin.x - 22), cy = p.y - (origin.y - 18);
-        if (cx < 0 || cy < 0) return false;
-        *col = cx / 45;
-        *row = cy / 45;
-        return *col < kColumns && *row < kRows;
-      };
-      int col, row, toCol, toRow;
-      if (!cellOf(from, &col, &row) || !cellOf(at, &toCol, &toRow) || toCol == col) return;
-      const int fromPos = row * kColumns + col, toPos = toRow * kColumns + toCol;
-      const MoveOutcome outcome = game_.Move(fromPos, toPos);
-      events_.push_back({outcome.legal ? BrowserEvent::Kind::Move : BrowserEvent::Kind::IllegalMove,
-                         fromPos, toPos});
-      if (game_.Over()) view_.screen = games_ % 2 ? Screen::PanelB : Screen::PanelA;
-      Repaint();
-      break;
-    }
-    case Screen::PanelA:
-    case Screen::PanelB: {
-      if (!ButtonAt(view_.screen, from) || !ButtonAt(view_.screen, at)) return;
-      ++games_;
-      game_ = Game(options_.seed + static_cast<std::uint64_t>(games_));
-      view_.screen = Screen::Board;
-      events_.push_back({BrowserEvent::Kind::PlayAgain});
-      Repaint();
-      break;
-    }
-    case Screen::Continue:
-    case Screen::ContinueGame:
-    case Screen::BackToGame: {
-      if (!ButtonAt(view_.screen, from) || !ButtonAt(view_.screen, at)) return;
-      const bool fresh = view_.screen == Screen::Continue;
-      if (fresh) {
-        ++games_;
-        game_ = Game(options_.seed + static_cast<std::uint64_t>(games_));
-      }
-      view_.screen = Screen::Board;
-      events_.push_back({fresh ? BrowserEvent::Kind::Continue : BrowserEvent::Kind::Resume});
-      Repaint();
-      break;
-    }
+    session_.Press(at);
+  } else if (event.kind == FakeMouseEvent::Kind::Release) {
+    session_.Release(at);
+    Follow();
   }
 }
 

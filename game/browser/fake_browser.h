@@ -2,6 +2,7 @@
 // window of a browser's class with a page-area child that shows the game's
 // screens, turns drags into moves and clicks into button presses, and
 // honours Ctrl+0 as a zoom reset. Resizing the window resizes the page.
+// The game itself is a Session, as in the Windows program.
 //
 //   FakeDesktop desktop;
 //   auto& browser = quarro::AddFakeBrowser(desktop, {40, 30}, {.seed = 7});
@@ -14,6 +15,7 @@
 
 #include "game/render.h"
 #include "game/rules.h"
+#include "game/session.h"
 #include "platform/fake/fake_desktop.h"
 
 namespace quarro {
@@ -31,27 +33,24 @@ struct BrowserOptions {
 };
 
 // What the game saw happen, in order.
-struct BrowserEvent {
-  enum class Kind { Move, IllegalMove, PlayAgain, Continue, Resume, ZoomReset } kind;
-  int from = -1;  // board-text positions of a move
-  int to = -1;
-  friend bool operator==(const BrowserEvent&, const BrowserEvent&) = default;
-};
+using BrowserEvent = SessionEvent;
 
+// Shows a Session: the window draws its frame, the page area its page, and
+// the mouse and keys go to the session.
 class FakeBrowser : public FakeWindow {
  public:
   explicit FakeBrowser(BrowserOptions options);
 
-  Game& GetGame() { return game_; }
-  const View& GetView() const { return view_; }
-  // Shows another screen (and keeps the game); repaints.
+  const Game& GetGame() const { return session_.CurrentGame(); }
+  const View& GetView() const { return session_.CurrentView(); }
+  // Shows another screen (and keeps the game).
   void Show(Screen screen, int variant = 0, bool homeIcon = true);
   void SetGame(const Game& game);
-  int ZoomPercent() const { return view_.zoomPercent; }
+  int ZoomPercent() const { return GetView().zoomPercent; }
   FakeWindow* PageArea() const { return page_; }
-  const std::vector<BrowserEvent>& Events() const { return events_; }
+  const std::vector<BrowserEvent>& Events() const { return session_.Events(); }
   // The board text a perfect reader gives for what is shown.
-  std::string ExpectedText() const;
+  std::string ExpectedText() const { return session_.ExpectedText(); }
   void Repaint();
 
   static const char* TopLevelClass(BrowserFamily family);
@@ -71,22 +70,18 @@ class FakeBrowser : public FakeWindow {
   void Paint(CxImage& surface) override;
 
  private:
-  // A window-coordinate point of the unzoomed page picture.
-  Point Unzoom(Point window) const;
-  void Release(Point at);
+  // The session's picture, rendered again only when it changed.
+  const CxImage& Picture();
+  // Repaints when the session changed since the last look.
+  void Follow();
 
   BrowserOptions options_;
-  Game game_;
-  View view_;
+  Session session_;
   FakeWindow* page_ = nullptr;
   bool controlDown_ = false;
-  bool pressed_ = false;
-  Point pressAt_;
-  int games_ = 0;
-  std::vector<BrowserEvent> events_;
-  // The rendered window, cached until the game or the view changes.
   CxImage picture_;
-  bool pictureValid_ = false;
+  std::uint64_t pictureRevision_ = ~std::uint64_t{0};
+  std::uint64_t seenRevision_ = 0;
 };
 
 // A browser at topLeft whose page area has options.page's size.

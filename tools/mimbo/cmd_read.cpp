@@ -2,6 +2,11 @@
 // The anchors are searched over the whole picture at once (the program looks
 // at one part per cycle), then the picture is read as the program reads it.
 // Prints "state S anchor X Y" and the 114-character board text.
+//
+// A picture without an anchor is read as a sized browser window shows it:
+// state 7 (nothing read) while the home icon is in sight; without the icon,
+// state 8 around the icon point the program remembers from earlier cycles,
+// which --home X,Y gives.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,14 +17,38 @@
 
 namespace {
 
+bool ParsePoint(const std::string& text, Point* out) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  int x = 0, y = 0;
+  if (!mimbo_cli::ParseInt(text.substr(0, comma), &x) ||
+      !mimbo_cli::ParseInt(text.substr(comma + 1), &y) || x <= 0 || y <= 0) {
+    return false;
+  }
+  *out = {x, y};
+  return true;
+}
+
 int Run(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: mimbo read FILE.bmp\n");
+  std::string file;
+  Point remembered{0, 0};
+  bool ok = true;
+  for (std::size_t i = 0; i < args.size() && ok; ++i) {
+    if (args[i] == "--home" && i + 1 < args.size()) {
+      ok = ParsePoint(args[++i], &remembered);
+    } else if (file.empty() && !args[i].empty() && args[i][0] != '-') {
+      file = args[i];
+    } else {
+      ok = false;
+    }
+  }
+  if (!ok || file.empty()) {
+    std::fprintf(stderr, "usage: mimbo read [--home X,Y] FILE.bmp\n");
     return 2;
   }
   auto picture = std::make_unique<CxImage>();
-  if (!picture->ReadBmp(args[0])) {
-    std::fprintf(stderr, "mimbo read: cannot read %s: %s\n", args[0].c_str(), picture->LastError());
+  if (!picture->ReadBmp(file)) {
+    std::fprintf(stderr, "mimbo read: cannot read %s: %s\n", file.c_str(), picture->LastError());
     return 1;
   }
   const int w = picture->Width(), h = picture->Height();
@@ -29,9 +58,14 @@ int Run(const std::vector<std::string>& args) {
   GameScreen screen(0);
   ScreenState = FindAnchor(0, {0, 0, w - 1, h - 1}, &screen.anchor);
   if (ScreenState == 0) {
-    // A portal page: the home icon stands in for the anchor, as in a sized
-    // browser window.
-    if (FindHomeIcon(0, w, &screen.anchor)) ScreenState = 8;
+    // No anchor: the home icon point stands in for it, as in a sized browser
+    // window; a page that shows the icon is one to wait on.
+    if (FindHomeIcon(0, w, &screen.anchor)) {
+      ScreenState = 7;
+    } else if (remembered.x != 0) {
+      screen.anchor = remembered;
+      ScreenState = 8;
+    }
   }
   MatchTolerance = kDefaultMatchTolerance;
   BoardText text(kBoardTextLength, '.');
@@ -44,6 +78,6 @@ int Run(const std::vector<std::string>& args) {
   return 0;
 }
 
-const mimbo_cli::Register kRead{{"read", "read FILE.bmp", Run}};
+const mimbo_cli::Register kRead{{"read", "read [--home X,Y] FILE.bmp", Run}};
 
 }  // namespace

@@ -11,21 +11,6 @@
 
 namespace {
 
-// What a perfect reading of the screen gives: the cells and lamps on the board
-// screen, the status item of the button elsewhere.
-std::string TrueText(const quarro::Game& game, quarro::Screen screen) {
-  std::string text(quarro::kBoardTextLength, '.');
-  switch (screen) {
-    case quarro::Screen::Board: return game.BoardText();
-    case quarro::Screen::PanelA:
-    case quarro::Screen::PanelB: text[104] = 'X'; break;
-    case quarro::Screen::Continue: text[101] = 'X'; break;
-    case quarro::Screen::ContinueGame:
-    case quarro::Screen::BackToGame: text[103] = 'X'; break;
-  }
-  return text;
-}
-
 // The assistant's own engine plays the moves, on the text a perfect reading
 // of the board screen gives.
 bool NextMove(const quarro::Game& game, int* from, int* to) {
@@ -89,7 +74,7 @@ int Run(const std::vector<std::string>& args) {
     anchor = quarro::kPanelAnchor;
   }
   std::printf("anchor %d %d\n", anchor.x, anchor.y);
-  std::printf("board %s\n", TrueText(game, screen).c_str());
+  std::printf("board %s\n", quarro::PerfectReading(game, screen).c_str());
   std::printf("moves %d score %d tokens %d%s\n", game.MovesPlayed(), game.Score(), game.Tokens(),
               game.Over() ? " over" : "");
   if (zoom != 100) std::printf("zoom %d %% (anchor as at 100 %%)\n", zoom);
@@ -98,7 +83,7 @@ int Run(const std::vector<std::string>& args) {
 
 const mimbo_cli::Register kRender({
     "render",
-    "render --seed N --screen board|panel-a|panel-b|continue|continue-game|back-to-game "
+    "render --seed N --screen board|panel-a|panel-b|continue|continue-game|back-to-game|lobby "
     "[--moves K] [--zoom P] [--variant 0|1] [--no-home] OUT.bmp",
     Run,
 });

@@ -1,0 +1,79 @@
+#include "game/game_args.h"
+
+#include <charconv>
+
+namespace quarro {
+
+namespace {
+
+template <typename T>
+bool ParseNumber(const std::string& text, T* out) {
+  T value{};
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return false;
+  *out = value;
+  return true;
+}
+
+// "A<sep>B" with two whole numbers.
+bool ParsePair(const std::string& text, char sep, int* a, int* b) {
+  const std::size_t at = text.find(sep);
+  return at != std::string::npos && ParseNumber(text.substr(0, at), a) &&
+         ParseNumber(text.substr(at + 1), b);
+}
+
+}  // namespace
+
+std::string GameUsage() {
+  return "usage: quarro-game [--seed N] [--zoom PERCENT] [--page WxH] [--pos X,Y] [--log FILE]\n"
+         "                   [--short] [--screen " +
+         ScreenNames() + "]\n";
+}
+
+bool ParseGameArgs(const std::vector<std::string>& args, GameArgs* out, std::string* error) {
+  GameArgs a;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& name = args[i];
+    if (name == "--short") {
+      a.shortGames = true;
+      continue;
+    }
+    const bool takesValue = name == "--seed" || name == "--zoom" || name == "--page" ||
+                            name == "--pos" || name == "--log" || name == "--screen";
+    if (!takesValue) {
+      *error = "unknown argument '" + name + "'";
+      return false;
+    }
+    if (i + 1 >= args.size()) {
+      *error = name + " needs a value";
+      return false;
+    }
+    const std::string& value = args[++i];
+    bool ok = true;
+    if (name == "--seed") {
+      ok = ParseNumber(value, &a.seed);
+    } else if (name == "--zoom") {
+      ok = ParseNumber(value, &a.zoomPercent) && a.zoomPercent >= 25 && a.zoomPercent <= 300;
+    } else if (name == "--page") {
+      ok = ParsePair(value, 'x', &a.page.width, &a.page.height) && a.page.width >= 200 &&
+           a.page.height >= 150 && a.page.width <= 8000 && a.page.height <= 8000;
+    } else if (name == "--pos") {
+      ok = ParsePair(value, ',', &a.position.x, &a.position.y) && a.position.x > -30000 &&
+           a.position.x < 30000 && a.position.y > -30000 && a.position.y < 30000;
+    } else if (name == "--log") {
+      ok = !value.empty();
+      a.logPath = value;
+    } else {
+      ok = ParseScreen(value, &a.screen);
+    }
+    if (!ok) {
+      *error = "bad value '" + value + "' for " + name;
+      return false;
+    }
+  }
+  *out = a;
+  return true;
+}
+
+}  // namespace quarro

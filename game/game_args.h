@@ -1,0 +1,27 @@
+// The command line of quarro-game.exe, the reference game's Windows program:
+// portable, so it is tested natively.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/render.h"
+
+namespace quarro {
+
+struct GameArgs {
+  std::uint64_t seed = 1;
+  int zoomPercent = 100;
+  Size page = {kPageWidth, kPageHeight};
+  Point position = {40, 30};  // the window's outer top-left on the screen
+  std::string logPath;        // empty: no log
+  bool shortGames = false;
+  Screen screen = Screen::Board;
+};
+
+// False with a one-line reason for anything it does not understand.
+bool ParseGameArgs(const std::vector<std::string>& args, GameArgs* out, std::string* error);
+std::string GameUsage();
+
+}  // namespace quarro

@@ -1,0 +1,48 @@
+#include "game/game_args.h"
+
+#include <gtest/gtest.h>
+
+namespace quarro {
+namespace {
+
+TEST(GameArgs, EveryOptionAndTheDefaults) {
+  GameArgs a;
+  std::string error;
+  ASSERT_TRUE(ParseGameArgs({}, &a, &error));
+  EXPECT_EQ(a.seed, 1u);
+  EXPECT_EQ(a.page, (Size{848, 600}));
+  ASSERT_TRUE(ParseGameArgs({"--seed", "18446744073709551615", "--zoom", "125", "--page",
+                             "900x640", "--pos", "-10,20", "--log", "C:\\tmp\\g.log", "--short",
+                             "--screen", "back-to-game"},
+                            &a, &error))
+      << error;
+  EXPECT_EQ(a.seed, 18446744073709551615u);
+  EXPECT_EQ(a.zoomPercent, 125);
+  EXPECT_EQ(a.page, (Size{900, 640}));
+  EXPECT_EQ(a.position, (Point{-10, 20}));
+  EXPECT_EQ(a.logPath, "C:\\tmp\\g.log");
+  EXPECT_TRUE(a.shortGames);
+  EXPECT_EQ(a.screen, Screen::BackToGame);
+}
+
+TEST(GameArgs, AnythingElseIsRefusedAndLeavesTheResultAlone) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--seed"},           {"--seed", "-1"},        {"--seed", "12x"},
+      {"--zoom", "10"},     {"--zoom", "301"},       {"--page", "848"},
+      {"--page", "848x0"},  {"--page", "x600"},      {"--pos", "1;2"},
+      {"--pos", "1,"},      {"--log", ""},           {"--screen", "menu"},
+      {"--short", "extra"}, {"-seed", "1"},
+  };
+  for (const auto& args : bad) {
+    GameArgs a;
+    a.seed = 77;
+    std::string error;
+    EXPECT_FALSE(ParseGameArgs(args, &a, &error)) << args[0];
+    EXPECT_FALSE(error.empty()) << args[0];
+    EXPECT_EQ(a.seed, 77u) << args[0];
+  }
+  EXPECT_NE(GameUsage().find("lobby"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quarro

@@ -1,0 +1,319 @@
+// quarro-game.exe: the reference game in a window that looks and behaves
+// like a Chromium-family browser showing it. The top-level window has the
+// browser's class and draws the frame (tab strip and toolbar); a child of the
+// browser's page-area class shows the page and takes the mouse. Both draw
+// the one picture Session renders, so a capture of the window is that
+// picture pixel for pixel. A test fixture and a demo partner, not a product.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/game_args.h"
+#include "game/session.h"
+#include "platform/win32/win32_api.h"
+
+#include <shellapi.h>
+
+namespace {
+
+using quarro::Session;
+
+constexpr wchar_t kFrameClass[] = L"Chrome_WidgetWin_1";
+constexpr wchar_t kPageClass[] = L"Chrome_RenderWidgetHostHWND";
+constexpr wchar_t kTitle[] = L"Quarro - Puzzle Portal";
+// The tab strip: dragging it moves the window, as in the browser.
+constexpr int kTabStripHeight = 40;
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                    nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+std::string Narrow(const wchar_t* text) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return {};
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+  out.resize(static_cast<std::size_t>(n - 1));
+  return out;
+}
+
+class GameWindow {
+ public:
+  GameWindow(const quarro::GameArgs& args, std::FILE* log)
+      : session_(quarro::SessionOptions{.seed = args.seed,
+                                        .zoomPercent = args.zoomPercent,
+                                        .page = args.page,
+                                        .shortGames = args.shortGames}),
+        log_(log) {
+    if (args.screen != quarro::Screen::Board) {
+      session_.Show(args.screen, 0, !quarro::IsInterstitial(args.screen));
+    }
+  }
+
+  bool Create(HINSTANCE instance, ::Point position) {
+    WNDCLASSEXW frame{};
+    frame.cbSize = sizeof frame;
+    frame.lpfnWndProc = &GameWindow::FrameProc;
+    frame.hInstance = instance;
+    frame.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    frame.lpszClassName = kFrameClass;
+    WNDCLASSEXW page = frame;
+    page.lpfnWndProc = &GameWindow::PageProc;
+    page.lpszClassName = kPageClass;
+    if (!RegisterClassExW(&frame) || !RegisterClassExW(&page)) return false;
+
+    const ::Size outer = quarro::WindowSizeFor(session_.CurrentView().page);
+    // No system frame: the window's outer rectangle is all ours to draw, as
+    // the browser draws its own.
+    frame_ = CreateWindowExW(WS_EX_APPWINDOW, kFrameClass, kTitle,
+                             WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX,
+                             position.x, position.y, outer.width, outer.height, nullptr, nullptr,
+                             instance, this);
+    if (frame_ == nullptr) return false;
+    const ::Size p = session_.CurrentView().page;
+    page_ = CreateWindowExW(0, kPageClass, L"", WS_CHILD | WS_VISIBLE, quarro::kPageOrigin.x,
+                            quarro::kPageOrigin.y, p.width, p.height, frame_, nullptr, instance,
+                            this);
+    if (page_ == nullptr) return false;
+    WriteLog();
+    ShowWindow(frame_, SW_SHOW);
+    UpdateWindow(frame_);
+    SetForegroundWindow(frame_);
+    return true;
+  }
+
+ private:
+  static GameWindow* From(HWND hwnd, UINT msg, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+      auto* self = static_cast<GameWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+      return self;
+    }
+    return reinterpret_cast<GameWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  }
+
+  static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    GameWindow* self = From(hwnd, msg, lp);
+    return self ? self->Frame(hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  static LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    GameWindow* self = From(hwnd, msg, lp);
+    return self ? self->Page(hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+  }
+
+  LRESULT Frame(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+      case WM_PAINT:
+        Paint(hwnd, {0, 0});
+        return 0;
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_SIZE:
+        if (wp != SIZE_MINIMIZED) Resized(LOWORD(lp), HIWORD(lp));
+        return 0;
+      case WM_NCHITTEST: {
+        POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ScreenToClient(hwnd, &p);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        if (p.y < kTabStripHeight && p.x < CloseButtonLeft(r.right)) return HTCAPTION;
+        return HTCLIENT;
+      }
+      case WM_LBUTTONUP: {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        const int x = static_cast<short>(LOWORD(lp)), y = static_cast<short>(HIWORD(lp));
+        if (y < kTabStripHeight && x >= CloseButtonLeft(r.right)) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      case WM_KEYDOWN:
+      case WM_KEYUP:
+      case WM_SYSKEYDOWN:
+      case WM_SYSKEYUP:
+        Key(static_cast<int>(wp), msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN);
+        break;
+      case WM_KILLFOCUS:
+        controlDown_ = false;
+        break;
+      case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+      default:
+        break;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+
+  LRESULT Page(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    const ::Point at{static_cast<short>(LOWORD(lp)) + quarro::kPageOrigin.x,
+                           static_cast<short>(HIWORD(lp)) + quarro::kPageOrigin.y};
+    switch (msg) {
+      case WM_PAINT:
+        Paint(hwnd, quarro::kPageOrigin);
+        return 0;
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_LBUTTONDOWN:
+        SetCapture(hwnd);
+        session_.Press(at);
+        return 0;
+      case WM_LBUTTONUP:
+        if (GetCapture() == hwnd) ReleaseCapture();
+        session_.Release(at);
+        Sync();
+        return 0;
+      case WM_KEYDOWN:
+      case WM_KEYUP:
+      case WM_SYSKEYDOWN:
+      case WM_SYSKEYUP:
+        // Keys reach the browser whichever of its windows has the focus.
+        return SendMessageW(frame_, msg, wp, lp);
+      default:
+        break;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+
+  static int CloseButtonLeft(int width) { return width - 138 + 96; }
+
+  // Ctrl is followed from the key messages themselves: the key state that
+  // injected input leaves behind cannot be trusted everywhere.
+  void Key(int vk, bool down) {
+    if (vk == VK_CONTROL || vk == VK_LCONTROL || vk == VK_RCONTROL) {
+      controlDown_ = down;
+      return;
+    }
+    if (!down || !controlDown_) return;
+    if (vk == '0' || vk == VK_NUMPAD0) {
+      session_.ResetZoom();
+    } else if (vk == VK_OEM_PLUS || vk == VK_ADD) {
+      session_.StepZoom(+1);
+    } else if (vk == VK_OEM_MINUS || vk == VK_SUBTRACT) {
+      session_.StepZoom(-1);
+    }
+    Sync();
+  }
+
+  void Resized(int width, int height) {
+    const ::Size page{width - 2 * quarro::kFrameSide,
+                            height - quarro::kFrameTop - quarro::kFrameSide};
+    if (page_ != nullptr) {
+      MoveWindow(page_, quarro::kPageOrigin.x, quarro::kPageOrigin.y, page.width, page.height,
+                 FALSE);
+    }
+    session_.SetPageSize(page);
+    Sync();
+    // The frame's right-hand items move with the edge.
+    InvalidateRect(frame_, nullptr, FALSE);
+  }
+
+  // Repaints and logs whatever the session did since the last look.
+  void Sync() {
+    WriteLog();
+    if (session_.Revision() == shownRevision_) return;
+    shownRevision_ = session_.Revision();
+    InvalidateRect(frame_, nullptr, FALSE);
+    if (page_ != nullptr) InvalidateRect(page_, nullptr, FALSE);
+  }
+
+  void WriteLog() {
+    const std::vector<std::string>& lines = session_.Log();
+    if (log_ != nullptr) {
+      for (; logged_ < lines.size(); ++logged_) std::fprintf(log_, "%s\n", lines[logged_].c_str());
+      std::fflush(log_);
+    }
+    logged_ = lines.size();
+  }
+
+  // The session's picture as 32-bit top-down pixels, made again only when
+  // the session changed.
+  void Render() {
+    if (pixelsRevision_ == session_.Revision() && !pixels_.empty()) return;
+    const quarro::Canvas c = session_.Render();
+    width_ = c.Width();
+    height_ = c.Height();
+    pixels_.resize(static_cast<std::size_t>(width_) * height_);
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) {
+        const Color v = c.Get(x, y);
+        pixels_[static_cast<std::size_t>(y) * width_ + x] =
+            (std::uint32_t{RedOf(v)} << 16) | (std::uint32_t{GreenOf(v)} << 8) | BlueOf(v);
+      }
+    }
+    pixelsRevision_ = session_.Revision();
+  }
+
+  // Draws the picture with window point `origin` at the client's top-left.
+  void Paint(HWND hwnd, ::Point origin) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    Render();
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -height_;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, -origin.x, -origin.y, static_cast<DWORD>(width_),
+                      static_cast<DWORD>(height_), 0, 0, 0, static_cast<UINT>(height_),
+                      pixels_.data(), &info, DIB_RGB_COLORS);
+    EndPaint(hwnd, &ps);
+  }
+
+  Session session_;
+  std::FILE* log_;
+  std::size_t logged_ = 0;
+  HWND frame_ = nullptr;
+  HWND page_ = nullptr;
+  bool controlDown_ = false;
+  std::uint64_t shownRevision_ = 0;
+  std::uint64_t pixelsRevision_ = 0;
+  std::vector<std::uint32_t> pixels_;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> args;
+  for (int i = 1; argv != nullptr && i < argc; ++i) args.push_back(Narrow(argv[i]));
+  if (argv != nullptr) LocalFree(argv);
+
+  quarro::GameArgs parsed;
+  std::string error;
+  if (!quarro::ParseGameArgs(args, &parsed, &error)) {
+    std::fprintf(stderr, "quarro-game: %s\n%s", error.c_str(), quarro::GameUsage().c_str());
+    return 2;
+  }
+  std::FILE* log = nullptr;
+  if (!parsed.logPath.empty()) {
+    log = _wfopen(Wide(parsed.logPath).c_str(), L"wb");
+    if (log == nullptr) {
+      std::fprintf(stderr, "quarro-game: cannot write %s\n", parsed.logPath.c_str());
+      return 1;
+    }
+  }
+  int rc = 1;
+  {
+    GameWindow window(parsed, log);
+    if (window.Create(instance, parsed.position)) {
+      MSG msg;
+      while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      rc = 0;
+    }
+  }
+  if (log != nullptr) std::fclose(log);
+  return rc;
+}

@@ -1,0 +1,373 @@
+// quarro-game.exe under Wine, from the outside: started as a process, found
+// and captured through the Win32 desktop as the assistant finds and captures
+// a browser, and played with real synthesized input by the assistant's own
+// locator, reader and executor. Its log says what the game saw.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/policy.h"
+#include "game/render.h"
+#include "game/window_image.h"
+#include "imaging/cximage.h"
+#include "platform/win32/win32_api.h"
+#include "platform/win32/win32_desktop.h"
+#include "screen/game_screen.h"
+#include "settings/settings.h"
+
+namespace {
+
+std::wstring BesideThisTest(const wchar_t* name) {
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring dir(path, n);
+  return dir.substr(0, dir.find_last_of(L"\\/") + 1) + name;
+}
+
+std::wstring TempFile(const wchar_t* stem) {
+  static int count = 0;
+  wchar_t dir[MAX_PATH];
+  GetTempPathW(MAX_PATH, dir);
+  return std::wstring(dir) + stem + std::to_wstring(GetCurrentProcessId()) + L"-" +
+         std::to_wstring(++count) + L".log";
+}
+
+// One run of the program, closed at the end of the test.
+class RunningGame {
+ public:
+  explicit RunningGame(const std::wstring& args) : log_(TempFile(L"quarro-game-")) {
+    std::wstring command =
+        L"\"" + BesideThisTest(L"quarro-game.exe") + L"\" " + args + L" --log \"" + log_ + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              nullptr, &si, &process_) != 0;
+  }
+  ~RunningGame() {
+    if (!started_) return;
+    if (window_ != 0) PostMessageW(reinterpret_cast<HWND>(window_), WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process_.hProcess, 5000) != WAIT_OBJECT_0) {
+      TerminateProcess(process_.hProcess, 1);
+      WaitForSingleObject(process_.hProcess, 5000);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+    DeleteFileW(log_.c_str());
+  }
+  RunningGame(const RunningGame&) = delete;
+  RunningGame& operator=(const RunningGame&) = delete;
+
+  bool Started() const { return started_; }
+
+  // The program's top-level window, found by class as the locator finds a
+  // browser (and by process, so nothing else on the desktop is taken).
+  WindowHandle FindWindow(Desktop& desktop) {
+    const DWORD start = GetTickCount();
+    while (window_ == 0 && GetTickCount() - start < 15000) {
+      for (WindowHandle w : desktop.TopLevelWindows()) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(reinterpret_cast<HWND>(w), &pid);
+        if (pid == process_.dwProcessId && desktop.IsVisible(w) &&
+            desktop.ClassName(w, 100) == "Chrome_WidgetWin_1") {
+          window_ = w;
+        }
+      }
+      desktop.PumpMessages();
+      desktop.Sleep(20);
+    }
+    return window_;
+  }
+
+  std::vector<std::string> Log() const {
+    std::vector<std::string> lines;
+    std::FILE* in = _wfopen(log_.c_str(), L"rb");
+    if (in == nullptr) return lines;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    std::fclose(in);
+    // Whole lines only: the program may be writing the last one.
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      lines.push_back(text.substr(at, end - at));
+    }
+    return lines;
+  }
+  // Waits until a log line from line `first` on starts with `prefix`.
+  bool WaitForLine(Desktop& desktop, const std::string& prefix, std::size_t first = 0,
+                   unsigned ms = 5000) {
+    const DWORD start = GetTickCount();
+    do {
+      const std::vector<std::string> lines = Log();
+      for (std::size_t i = first; i < lines.size(); ++i) {
+        if (lines[i].rfind(prefix, 0) == 0) return true;
+      }
+      desktop.PumpMessages();
+      desktop.Sleep(20);
+    } while (GetTickCount() - start < ms);
+    return false;
+  }
+
+  DWORD ExitCode(unsigned ms) {
+    DWORD code = 259;
+    if (WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0) {
+      GetExitCodeProcess(process_.hProcess, &code);
+    }
+    return code;
+  }
+
+ private:
+  std::wstring log_;
+  PROCESS_INFORMATION process_{};
+  bool started_ = false;
+  WindowHandle window_ = 0;
+};
+
+class QuarroGame : public ::testing::Test {
+ protected:
+  QuarroGame() {
+    InstallDesktop(desktop.get());
+    ResetGameScreenState();
+    ResetSettingsToDefaults();
+  }
+  ~QuarroGame() override {
+    ResetGameScreenState();
+    InstallDesktop(nullptr);
+  }
+
+  // Pixels of a capture of the window's outer rectangle that differ from
+  // the renderer's picture of the same state. Wine shows a window's surface
+  // a little after it painted, so a difference is looked at again.
+  int Differences(WindowHandle w, const quarro::Game& game, const quarro::View& view,
+                  const char* what) {
+    CxImage want;
+    if (!quarro::RenderWindowImage(game, view, &want)) return -1;
+    int differ = -1;
+    CxImage shot;
+    const DWORD start = GetTickCount();
+    do {
+      desktop->PumpMessages();
+      desktop->Sleep(50);
+      Rect r;
+      if (!desktop->WindowRect(w, &r) || r.Width() != want.Width() ||
+          r.Height() != want.Height() ||
+          !desktop->CaptureScreen(r.left, r.top, r.Width(), r.Height(), &shot)) {
+        continue;
+      }
+      differ = 0;
+      for (int y = 0; y < want.Height(); ++y) {
+        const std::uint8_t* a = want.RowFromTop(y);
+        const std::uint8_t* b = shot.RowFromTop(y);
+        for (int x = 0; x < 3 * want.Width(); x += 3) {
+          differ += a[x] != b[x] || a[x + 1] != b[x + 1] || a[x + 2] != b[x + 2];
+        }
+      }
+    } while (differ != 0 && GetTickCount() - start < 4000);
+    if (differ != 0 && shot.IsValid()) {
+      // Left behind for a look at what went wrong.
+      shot.WriteBmp(std::string("quarro_game_") + what + "_captured.bmp");
+      want.WriteBmp(std::string("quarro_game_") + what + "_rendered.bmp");
+    }
+    return differ;
+  }
+
+  // Locate cycles until the game is ready, then readings until `done`.
+  BoardText ReadUntil(GameScreen& screen, const std::function<bool(const BoardText&)>& done) {
+    BoardText text;
+    for (int i = 0; i < 40; ++i) {
+      text = screen.ReadScreen();
+      if (done(text)) break;
+      desktop->PumpMessages();
+      desktop->Sleep(50);
+    }
+    return text;
+  }
+
+  void Foreground(WindowHandle w) {
+    desktop->SetForegroundWindow(w);
+    for (int i = 0; i < 100 && desktop->ForegroundWindow() != w; ++i) {
+      desktop->PumpMessages();
+      desktop->Sleep(20);
+    }
+    ASSERT_EQ(desktop->ForegroundWindow(), w);
+  }
+
+  // Wine can press a synthesized button at the place of the X pointer before
+  // an absolute move sent just earlier has reached it, so a press lands at
+  // the cursor's previous place now and then. The tests put the cursor on
+  // the executor's target first and give the X server time, so that they
+  // check the game's handling of the input rather than that race.
+  void ParkCursor(WindowHandle w, Point windowPoint) {
+    const Point p = WindowToScreen(w, windowPoint);
+    MoveCursorTo(p.x, p.y);
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 300) {
+      desktop->PumpMessages();
+      desktop->Sleep(10);
+    }
+  }
+
+  void Key(int vk, bool up) {
+    KeyInput k;
+    k.virtualKey = static_cast<std::uint16_t>(vk);
+    k.flags = up ? key_flags::KeyUp : 0;
+    ASSERT_TRUE(desktop->SendInput(Input::Key(k)));
+  }
+
+  std::unique_ptr<Desktop> desktop = CreateWin32Desktop();
+};
+
+TEST_F(QuarroGame, BadArgumentsGetExitCode2) {
+  for (const wchar_t* args : {L"--zoom 7", L"--page 848", L"--screen menu", L"--seed"}) {
+    RunningGame game(args);
+    ASSERT_TRUE(game.Started());
+    EXPECT_EQ(game.ExitCode(10000), 2u) << "bad arguments";
+  }
+}
+
+TEST_F(QuarroGame, WindowAndPageAreaAreFoundAndCapturedAsRenderedAtAnySize) {
+  RunningGame game(L"--seed 5 --pos 20,20");
+  ASSERT_TRUE(game.Started());
+  const WindowHandle w = game.FindWindow(*desktop);
+  ASSERT_NE(w, 0u);
+  EXPECT_FALSE(desktop->Title(w, 250).empty());
+  const WindowHandle page = FindChildByClass(w, {"Chrome_RenderWidgetHostHWND"}, {}, false);
+  ASSERT_NE(page, 0u);
+  Rect outer, inner;
+  ASSERT_TRUE(desktop->WindowRect(w, &outer));
+  ASSERT_TRUE(desktop->WindowRect(page, &inner));
+  EXPECT_EQ(outer, (Rect{20, 20, 20 + 864, 20 + 692}));
+  EXPECT_EQ(inner, (Rect{28, 104, 28 + 848, 104 + 600}));
+  EXPECT_EQ(Differences(w, quarro::Game(5), quarro::View{}, "board"), 0);
+
+  // Resized as the locator resizes a browser: the page area follows, the
+  // game keeps the page's top-left.
+  ASSERT_TRUE(desktop->ResizeWindow(w, 916, 732));
+  EXPECT_TRUE(game.WaitForLine(*desktop, "page 900x640"));
+  ASSERT_TRUE(desktop->WindowRect(page, &inner));
+  EXPECT_EQ(inner.Width(), 900);
+  EXPECT_EQ(inner.Height(), 640);
+  quarro::View resized;
+  resized.page = {900, 640};
+  EXPECT_EQ(Differences(w, quarro::Game(5), resized, "resized"), 0);
+}
+
+TEST_F(QuarroGame, PanelAndPortalPagesAtZoomsAreCapturedAsRendered) {
+  const struct {
+    const wchar_t* args;
+    quarro::Screen screen;
+    int zoom;
+    const char* what;
+  } cases[] = {
+      {L"--seed 8 --screen panel-a --zoom 110", quarro::Screen::PanelA, 110, "panel"},
+      {L"--seed 8 --screen continue", quarro::Screen::Continue, 100, "continue"},
+      {L"--seed 8 --screen lobby --zoom 90 --page 800x600", quarro::Screen::Lobby, 90, "lobby"},
+  };
+  for (const auto& c : cases) {
+    RunningGame game(c.args);
+    const WindowHandle w = game.FindWindow(*desktop);
+    ASSERT_NE(w, 0u) << c.what;
+    quarro::View view{c.screen, c.zoom, 0, !quarro::IsInterstitial(c.screen)};
+    if (c.screen == quarro::Screen::Lobby) view.page = {800, 600};
+    EXPECT_EQ(Differences(w, quarro::Game(8), view, c.what), 0) << c.what;
+  }
+}
+
+TEST_F(QuarroGame, CtrlKeysZoomAsABrowserDoes) {
+  RunningGame game(L"--seed 3 --zoom 125");
+  const WindowHandle w = game.FindWindow(*desktop);
+  ASSERT_NE(w, 0u);
+  EXPECT_EQ(Differences(w, quarro::Game(3), quarro::View{.zoomPercent = 125}, "zoom125"), 0);
+  Foreground(w);
+  // The zoom reset the locator sends, key by key.
+  Key(VK_CONTROL, false);
+  Key('0', false);
+  Key('0', true);
+  Key(VK_CONTROL, true);
+  EXPECT_TRUE(game.WaitForLine(*desktop, "zoom 100"));
+  EXPECT_EQ(Differences(w, quarro::Game(3), quarro::View{}, "zoom100"), 0);
+  // Without Ctrl the keys are the page's; with it, minus steps down.
+  Key(VK_OEM_MINUS, false);
+  Key(VK_OEM_MINUS, true);
+  Key(VK_CONTROL, false);
+  Key(VK_OEM_MINUS, false);
+  Key(VK_OEM_MINUS, true);
+  Key(VK_CONTROL, true);
+  EXPECT_TRUE(game.WaitForLine(*desktop, "zoom 90"));
+  std::vector<std::string> zooms;
+  for (const std::string& line : game.Log()) {
+    if (line.rfind("zoom ", 0) == 0) zooms.push_back(line);
+  }
+  EXPECT_EQ(zooms, (std::vector<std::string>{"zoom 100", "zoom 90"}));
+}
+
+TEST_F(QuarroGame, TheAssistantReadsTheBoardAndItsDragMovesTheStack) {
+  RunningGame game(L"--seed 5 --pos 30,30");
+  const WindowHandle w = game.FindWindow(*desktop);
+  ASSERT_NE(w, 0u);
+  Foreground(w);
+  GameScreen screen;
+  quarro::Game expected(5);
+  const BoardText first =
+      ReadUntil(screen, [&](const BoardText& t) { return t == expected.BoardText(); });
+  ASSERT_EQ(first, expected.BoardText());
+  EXPECT_EQ(screen.gameWindow, w);
+
+  int from = 0, to = 0;
+  ASSERT_TRUE(quarro::ChooseGreedyMove(expected, &from, &to));
+  ASSERT_TRUE(expected.Move(from, to).legal);
+  Foreground(w);
+  ASSERT_TRUE(screen.IsActive());
+  ParkCursor(w, RectCenter(screen.itemRects[from]));
+  PlayActive = 1;
+  screen.ExecuteMove({from, to});
+  PlayActive = 0;
+  EXPECT_TRUE(game.WaitForLine(*desktop, "move " + std::to_string(from) + " " +
+                                             std::to_string(to) + " points "))
+      << testing::PrintToString(game.Log());
+  const BoardText after =
+      ReadUntil(screen, [&](const BoardText& t) { return t == expected.BoardText(); });
+  EXPECT_EQ(after, expected.BoardText());
+}
+
+TEST_F(QuarroGame, ClicksOnPlayAgainAndOnAPortalButtonGoOn) {
+  RunningGame game(L"--seed 6 --screen panel-b --pos 10,40");
+  const WindowHandle w = game.FindWindow(*desktop);
+  ASSERT_NE(w, 0u);
+  Foreground(w);
+  GameScreen screen;
+  AlwaysPlayAgain = true;
+  // Watched until the locator has seen the home icon and taken the page as
+  // sized: only then does it read portal pages (and it sizes only while
+  // nothing is played).
+  BoardText text =
+      ReadUntil(screen, [&](const BoardText& t) { return t[104] == 'X' && SizedWindow == w; });
+  ASSERT_EQ(text[104], 'X');
+  ASSERT_EQ(SizedWindow, w);
+  EXPECT_EQ(ScreenState, 2);
+  ParkCursor(w, RectCenter(screen.itemRects[104]));
+  PlayActive = 1;
+  screen.ExecuteMove({104});
+  PlayActive = 0;
+  EXPECT_TRUE(game.WaitForLine(*desktop, "screen continue no-home"))
+      << testing::PrintToString(game.Log());
+  // The interstitial hides the home icon: state 8, where the buttons are read.
+  text = ReadUntil(screen, [](const BoardText& t) { return t[101] == 'X'; });
+  EXPECT_EQ(ScreenState, 8);
+  ASSERT_EQ(text[101], 'X');
+  const std::size_t logged = game.Log().size();
+  ParkCursor(w, RectCenter(screen.itemRects[101]));
+  PlayActive = 1;
+  screen.ExecuteMove({101});
+  PlayActive = 0;
+  // The game was not over: the button goes back to it.
+  EXPECT_TRUE(game.WaitForLine(*desktop, "screen board", logged))
+      << testing::PrintToString(game.Log());
+  const BoardText board = quarro::Game(6).BoardText();
+  EXPECT_EQ(ReadUntil(screen, [&](const BoardText& t) { return t == board; }), board);
+}
+
+}  // namespace
