@@ -61,6 +61,9 @@ class Win32Desktop final : public Desktop {
   // thread that arms the first timer.
   HWND timerWindow_ = nullptr;
   std::map<unsigned, TimerHandler> timers_;
+  // Where the last absolute move sent the cursor; button events go there.
+  bool hasLastMove_ = false;
+  MouseInput lastMove_;
 };
 
 }  // namespace win32

@@ -11,6 +11,20 @@ bool Win32Desktop::SendInput(const Input& input) {
     in.mi.dy = input.mouse.dy;
     in.mi.mouseData = input.mouse.mouseData;
     in.mi.dwFlags = input.mouse.flags;
+    // Under Wine the pointer warp behind an injected absolute move reaches the
+    // X server later; on a busy machine its motion event can put the cursor
+    // back to an earlier point after a newer move, and a press then lands
+    // where the last drag ended. A button event therefore carries the point
+    // of the last absolute move; on Windows that changes nothing.
+    constexpr std::uint32_t kAbsoluteMove = mouse_flags::Move | mouse_flags::Absolute;
+    if ((input.mouse.flags & kAbsoluteMove) == kAbsoluteMove) {
+      hasLastMove_ = true;
+      lastMove_ = input.mouse;
+    } else if ((input.mouse.flags & mouse_flags::Move) == 0 && hasLastMove_) {
+      in.mi.dx = lastMove_.dx;
+      in.mi.dy = lastMove_.dy;
+      in.mi.dwFlags |= lastMove_.flags & (kAbsoluteMove | mouse_flags::VirtualDesk);
+    }
   } else {
     in.type = INPUT_KEYBOARD;
     in.ki.wVk = input.key.virtualKey;

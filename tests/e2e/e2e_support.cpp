@@ -3,6 +3,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "imaging/cximage.h"
@@ -100,6 +101,12 @@ bool Process::Running() const {
   return started_ && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
 }
 
+DWORD Process::ExitCode() const {
+  DWORD code = STILL_ACTIVE;
+  if (started_) GetExitCodeProcess(info_.hProcess, &code);
+  return code;
+}
+
 HWND FindProcessWindow(DWORD pid, const char* className, const char* caption, unsigned timeoutMs) {
   const DWORD start = GetTickCount();
   do {
@@ -130,7 +137,7 @@ void RealClick(POINT screen) {
     for (int i = 0; i < 20; ++i) {
       POINT now{};
       GetCursorPos(&now);
-      if (now.x == screen.x && now.y == screen.y) return;
+      if (std::abs(now.x - screen.x) <= 1 && std::abs(now.y - screen.y) <= 1) return;
       RealMouseMove(screen);
       Sleep(50);
     }

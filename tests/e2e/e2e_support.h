@@ -34,6 +34,8 @@ class Process {
   // WM_CLOSE to its windows, then waits; terminates it when it does not end.
   void Stop(unsigned waitMs = 5000);
   bool Running() const;
+  // The exit code once it has ended; STILL_ACTIVE while it runs.
+  DWORD ExitCode() const;
   DWORD Id() const { return info_.dwProcessId; }
   HANDLE Handle() const { return info_.hProcess; }
 

@@ -114,6 +114,23 @@ HWND CreateCover() {
   return cover;
 }
 
+// Where a window's thread has its active window, focus and mouse capture.
+std::string ThreadState(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "window %p: active %p focus %p capture %p; foreground %p; cursor %ld,%ld over %p",
+                static_cast<void*>(window), static_cast<void*>(info.hwndActive),
+                static_cast<void*>(info.hwndFocus), static_cast<void*>(info.hwndCapture),
+                static_cast<void*>(GetForegroundWindow()), cursor.x, cursor.y,
+                static_cast<void*>(WindowFromPoint(cursor)));
+  return text;
+}
+
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -129,17 +146,13 @@ class EndToEnd : public ::testing::Test {
   }
 
   void TearDown() override {
+    // The assistant must outlive every test.
+    EXPECT_TRUE(mimbo_.Running()) << "QuarroMimbo.exe ended with exit code 0x" << std::hex
+                                  << mimbo_.ExitCode();
     if (HasFailure()) {
       SaveScreenshot(folder_ + L"failure.bmp");
       for (HWND w : {mimboWindow_, gameWindow_}) {
-        GUITHREADINFO info{};
-        info.cbSize = sizeof info;
-        if (w != nullptr && GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info)) {
-          std::printf("e2e: window %p: active %p focus %p capture %p; foreground %p\n",
-                      static_cast<void*>(w), static_cast<void*>(info.hwndActive),
-                      static_cast<void*>(info.hwndFocus), static_cast<void*>(info.hwndCapture),
-                      static_cast<void*>(GetForegroundWindow()));
-        }
+        if (w != nullptr) std::printf("e2e: %s\n", ThreadState(w).c_str());
       }
       std::printf("e2e: screenshot failure.bmp, game.log and mimbo.log kept in %s\n",
                   Narrow(folder_).c_str());
@@ -197,19 +210,9 @@ class EndToEnd : public ::testing::Test {
                 3000)) {
       return true;
     }
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(mimboWindow_, nullptr), &info);
-    POINT cursor{};
-    GetCursorPos(&cursor);
     const POINT at = ControlCentre(mimboWindow_, IDC_AUTOPLAY);
-    std::printf(
-        "e2e: AutoPlay click at %ld,%ld not taken; cursor %ld,%ld; active %p focus %p "
-        "capture %p; foreground %p, main %p, under cursor %p\n",
-        at.x, at.y, cursor.x, cursor.y, static_cast<void*>(info.hwndActive),
-        static_cast<void*>(info.hwndFocus), static_cast<void*>(info.hwndCapture),
-        static_cast<void*>(GetForegroundWindow()), static_cast<void*>(mimboWindow_),
-        static_cast<void*>(WindowFromPoint(cursor)));
+    std::printf("e2e: the AutoPlay click at %ld,%ld was not taken; %s\n", at.x, at.y,
+                ThreadState(mimboWindow_).c_str());
     return false;
   }
   POINT OnGame(int x, int y) const {
@@ -263,8 +266,12 @@ TEST_F(EndToEnd, AutoPlaysGamesThroughEveryPortalPage) {
   // The user opens the game from the lobby; auto-play takes it from there.
   RealClick(OnGame((quarro::kLobbyTile.left + quarro::kLobbyTile.right) / 2,
                    (quarro::kLobbyTile.top + quarro::kLobbyTile.bottom) / 2));
-  ASSERT_TRUE(WaitFor([&] { return Count("game 4 start") == 1; }, 300000))
+  ASSERT_TRUE(WaitFor([&] { return Count("screen ") > lobbyScreens; }, 5000))
+      << "the click on the lobby's Quarro tile did not reach the game; "
+      << ThreadState(mimboWindow_);
+  ASSERT_TRUE(WaitFor([&] { return Count("game 4 start") == 1 || !mimbo_.Running(); }, 240000))
       << Count("game ") << " game lines";
+  ASSERT_TRUE(mimbo_.Running());
 
   // The stop key, pressed while the game has the focus.
   ASSERT_EQ(GetForegroundWindow(), gameWindow_);
