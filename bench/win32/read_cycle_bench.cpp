@@ -74,7 +74,11 @@ int main(int argc, char** argv) {
     Sleep(1500);
     SetForegroundWindow(window);
     GameScreen screen;
-    for (int i = 0; i < 14 && !AnchorLocked; ++i) screen.LocateGame();
+    // A busy machine may take a while to show the window.
+    for (int i = 0; i < 60 && !(AnchorLocked && ScreenState == 3); ++i) {
+      screen.LocateGame();
+      Sleep(100);
+    }
     if (AnchorLocked && ScreenState == 3) {
       const WindowHandle w = reinterpret_cast<WindowHandle>(window);
       Run("capture only", n, [&] { screen.CaptureGameWindow(w); });
@@ -87,7 +91,8 @@ int main(int argc, char** argv) {
       });
       code = 0;
     } else {
-      std::fprintf(stderr, "read_cycle_bench: the board was not found\n");
+      std::fprintf(stderr, "read_cycle_bench: the board was not found (screen state %d)\n",
+                   static_cast<int>(ScreenState));
     }
   }
   InstallDesktop(nullptr);

@@ -1,7 +1,7 @@
 // The hands and eyes of scripts/demo and scripts/soak-wine, run under Wine
 // beside QuarroMimbo.exe and quarro-game.exe:
 //
-//   mimbo-drive wait                  until the assistant's window shows (30 s)
+//   mimbo-drive wait                  until the assistant's window shows (90 s)
 //   mimbo-drive place X Y             moves the assistant's window to (X, Y)
 //   mimbo-drive click autoplay|showhint|playhint   a real click on that button
 //   mimbo-drive focus-game            a real click on the game's toolbar
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     e2e::RealClick(POINT{r.left + 300, r.top + 62});
     return 0;
   }
-  const HWND mimbo = MainWindow(command == "wait" ? 30000 : 3000);
+  const HWND mimbo = MainWindow(command == "wait" ? 90000 : 3000);
   if (mimbo == nullptr) {
     std::fprintf(stderr, "mimbo-drive: the Quarro Mimbo window is not there\n");
     return 1;
