@@ -11,10 +11,10 @@ TEST(GameArgs, EveryOptionAndTheDefaults) {
   ASSERT_TRUE(ParseGameArgs({}, &a, &error));
   EXPECT_EQ(a.seed, 1u);
   EXPECT_EQ(a.page, (Size{848, 600}));
-  ASSERT_TRUE(ParseGameArgs({"--seed", "18446744073709551615", "--zoom", "125", "--page",
-                             "900x640", "--pos", "-10,20", "--log", "C:\\tmp\\g.log", "--short",
-                             "--screen", "back-to-game"},
-                            &a, &error))
+  ASSERT_TRUE(ParseGameArgs(
+      {"--seed", "18446744073709551615", "--zoom", "125", "--page", "900x640", "--pos", "-10,20",
+       "--log", "C:\\tmp\\g.log", "--short", "--screen", "back-to-game"},
+      &a, &error))
       << error;
   EXPECT_EQ(a.seed, 18446744073709551615u);
   EXPECT_EQ(a.zoomPercent, 125);
@@ -27,10 +27,9 @@ TEST(GameArgs, EveryOptionAndTheDefaults) {
 
 TEST(GameArgs, AnythingElseIsRefusedAndLeavesTheResultAlone) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--seed"},           {"--seed", "-1"},        {"--seed", "12x"},
-      {"--zoom", "10"},     {"--zoom", "301"},       {"--page", "848"},
-      {"--page", "848x0"},  {"--page", "x600"},      {"--pos", "1;2"},
-      {"--pos", "1,"},      {"--log", ""},           {"--screen", "menu"},
+      {"--seed"},           {"--seed", "-1"},  {"--seed", "12x"},   {"--zoom", "10"},
+      {"--zoom", "301"},    {"--page", "848"}, {"--page", "848x0"}, {"--page", "x600"},
+      {"--pos", "1;2"},     {"--pos", "1,"},   {"--log", ""},       {"--screen", "menu"},
       {"--short", "extra"}, {"-seed", "1"},
   };
   for (const auto& args : bad) {

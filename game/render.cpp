@@ -381,7 +381,8 @@ void DrawLobbyPage(Canvas& p) {
   const struct {
     const char* name;
     Color face;
-  } tiles[] = {{"Quarro", Rgb(0x43A047)}, {"Word Rush", Rgb(0x8E24AA)}, {"Card Stack", Rgb(0xE65100)}};
+  } tiles[] = {
+      {"Quarro", Rgb(0x43A047)}, {"Word Rush", Rgb(0x8E24AA)}, {"Card Stack", Rgb(0xE65100)}};
   const int top = kLobbyTile.top - kFrameTop, bottom = kLobbyTile.bottom - kFrameTop + 1;
   for (int i = 0; i < 3; ++i) {
     const int left = kLobbyTile.left - kFrameSide + 180 * i;
@@ -474,8 +475,8 @@ std::string ScreenName(Screen s) {
 }
 
 namespace {
-constexpr Screen kScreens[] = {Screen::Board,        Screen::PanelA,     Screen::PanelB,
-                               Screen::Continue,     Screen::ContinueGame, Screen::BackToGame,
+constexpr Screen kScreens[] = {Screen::Board,    Screen::PanelA,       Screen::PanelB,
+                               Screen::Continue, Screen::ContinueGame, Screen::BackToGame,
                                Screen::Lobby};
 }  // namespace
 

@@ -8,6 +8,8 @@ namespace quarro {
 namespace {
 
 constexpr int kZoomSteps[] = {25, 33, 50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300};
+constexpr int kMinZoom = kZoomSteps[0];
+constexpr int kMaxZoom = kZoomSteps[std::size(kZoomSteps) - 1];
 
 }  // namespace
 
@@ -16,17 +18,16 @@ int NextZoomStep(int percent, int direction) {
     for (int z : kZoomSteps) {
       if (z > percent) return z;
     }
-    return std::max(percent, kZoomSteps[std::size(kZoomSteps) - 1]);
+    return std::max(percent, kMaxZoom);
   }
   for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it) {
     if (*it < percent) return *it;
   }
-  return std::min(percent, kZoomSteps[0]);
+  return std::min(percent, kMinZoom);
 }
 
 Session::Session(const SessionOptions& options) : options_(options), game_(options.seed) {
-  view_.zoomPercent = std::clamp(options.zoomPercent, kZoomSteps[0],
-                                 kZoomSteps[std::size(kZoomSteps) - 1]);
+  view_.zoomPercent = std::clamp(options.zoomPercent, kMinZoom, kMaxZoom);
   view_.page = {std::max(1, options.page.width), std::max(1, options.page.height)};
   StartGame();
 }
@@ -65,7 +66,7 @@ void Session::ResetZoom() {
 void Session::StepZoom(int direction) { SetZoom(NextZoomStep(view_.zoomPercent, direction)); }
 
 void Session::SetZoom(int percent) {
-  percent = std::clamp(percent, kZoomSteps[0], kZoomSteps[std::size(kZoomSteps) - 1]);
+  percent = std::clamp(percent, kMinZoom, kMaxZoom);
   if (percent == view_.zoomPercent) return;
   view_.zoomPercent = percent;
   events_.push_back({SessionEvent::Kind::Zoom});

@@ -177,6 +177,9 @@ TEST_F(MainWindow, ScreenShowsSkinButtonsAndGameNotFound) {
   // There are five panes only.
   EXPECT_FALSE(dialog->SetStatusText(5, "nowhere"));
   EXPECT_EQ(dialog->StatusText(5), "");
+  // The panes sit on the skin's status strip whether or not opening the
+  // window had to resize it (with Tahoma the template is the skin's size).
+  EXPECT_EQ(dialog->StatusRects(), StatusPaneRects(228, 330));
   PumpFor(200);
   const auto shown = CaptureClient(hwnd, 0, 0, 228, 330);
   ASSERT_TRUE(shown);

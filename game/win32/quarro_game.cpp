@@ -26,8 +26,8 @@ constexpr int kTabStripHeight = 40;
 
 std::wstring Wide(const std::string& text) {
   if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0);
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring out(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
   return out;
@@ -70,15 +70,15 @@ class GameWindow {
     const ::Size outer = quarro::WindowSizeFor(session_.CurrentView().page);
     // No system frame: the window's outer rectangle is all ours to draw, as
     // the browser draws its own.
-    frame_ = CreateWindowExW(WS_EX_APPWINDOW, kFrameClass, kTitle,
-                             WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX,
-                             position.x, position.y, outer.width, outer.height, nullptr, nullptr,
-                             instance, this);
+    frame_ =
+        CreateWindowExW(WS_EX_APPWINDOW, kFrameClass, kTitle,
+                        WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, position.x,
+                        position.y, outer.width, outer.height, nullptr, nullptr, instance, this);
     if (frame_ == nullptr) return false;
     const ::Size p = session_.CurrentView().page;
-    page_ = CreateWindowExW(0, kPageClass, L"", WS_CHILD | WS_VISIBLE, quarro::kPageOrigin.x,
-                            quarro::kPageOrigin.y, p.width, p.height, frame_, nullptr, instance,
-                            this);
+    page_ =
+        CreateWindowExW(0, kPageClass, L"", WS_CHILD | WS_VISIBLE, quarro::kPageOrigin.x,
+                        quarro::kPageOrigin.y, p.width, p.height, frame_, nullptr, instance, this);
     if (page_ == nullptr) return false;
     WriteLog();
     ShowWindow(frame_, SW_SHOW);
@@ -128,7 +128,8 @@ class GameWindow {
         RECT r;
         GetClientRect(hwnd, &r);
         const int x = static_cast<short>(LOWORD(lp)), y = static_cast<short>(HIWORD(lp));
-        if (y < kTabStripHeight && x >= CloseButtonLeft(r.right)) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        if (y < kTabStripHeight && x >= CloseButtonLeft(r.right))
+          PostMessageW(hwnd, WM_CLOSE, 0, 0);
         return 0;
       }
       case WM_KEYDOWN:
@@ -151,7 +152,7 @@ class GameWindow {
 
   LRESULT Page(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     const ::Point at{static_cast<short>(LOWORD(lp)) + quarro::kPageOrigin.x,
-                           static_cast<short>(HIWORD(lp)) + quarro::kPageOrigin.y};
+                     static_cast<short>(HIWORD(lp)) + quarro::kPageOrigin.y};
     switch (msg) {
       case WM_PAINT:
         Paint(hwnd, quarro::kPageOrigin);
@@ -201,7 +202,7 @@ class GameWindow {
 
   void Resized(int width, int height) {
     const ::Size page{width - 2 * quarro::kFrameSide,
-                            height - quarro::kFrameTop - quarro::kFrameSide};
+                      height - quarro::kFrameTop - quarro::kFrameSide};
     if (page_ != nullptr) {
       MoveWindow(page_, quarro::kPageOrigin.x, quarro::kPageOrigin.y, page.width, page.height,
                  FALSE);

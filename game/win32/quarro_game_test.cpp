@@ -44,8 +44,8 @@ class RunningGame {
         L"\"" + BesideThisTest(L"quarro-game.exe") + L"\" " + args + L" --log \"" + log_ + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              nullptr, &si, &process_) != 0;
+    started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &si, &process_) != 0;
   }
   ~RunningGame() {
     if (!started_) return;
@@ -152,8 +152,7 @@ class QuarroGame : public ::testing::Test {
       desktop->PumpMessages();
       desktop->Sleep(50);
       Rect r;
-      if (!desktop->WindowRect(w, &r) || r.Width() != want.Width() ||
-          r.Height() != want.Height() ||
+      if (!desktop->WindowRect(w, &r) || r.Width() != want.Width() || r.Height() != want.Height() ||
           !desktop->CaptureScreen(r.left, r.top, r.Width(), r.Height(), &shot)) {
         continue;
       }
@@ -193,21 +192,6 @@ class QuarroGame : public ::testing::Test {
       desktop->Sleep(20);
     }
     ASSERT_EQ(desktop->ForegroundWindow(), w);
-  }
-
-  // Wine can press a synthesized button at the place of the X pointer before
-  // an absolute move sent just earlier has reached it, so a press lands at
-  // the cursor's previous place now and then. The tests put the cursor on
-  // the executor's target first and give the X server time, so that they
-  // check the game's handling of the input rather than that race.
-  void ParkCursor(WindowHandle w, Point windowPoint) {
-    const Point p = WindowToScreen(w, windowPoint);
-    MoveCursorTo(p.x, p.y);
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 300) {
-      desktop->PumpMessages();
-      desktop->Sleep(10);
-    }
   }
 
   void Key(int vk, bool up) {
@@ -321,12 +305,11 @@ TEST_F(QuarroGame, TheAssistantReadsTheBoardAndItsDragMovesTheStack) {
   ASSERT_TRUE(expected.Move(from, to).legal);
   Foreground(w);
   ASSERT_TRUE(screen.IsActive());
-  ParkCursor(w, RectCenter(screen.itemRects[from]));
   PlayActive = 1;
   screen.ExecuteMove({from, to});
   PlayActive = 0;
-  EXPECT_TRUE(game.WaitForLine(*desktop, "move " + std::to_string(from) + " " +
-                                             std::to_string(to) + " points "))
+  EXPECT_TRUE(game.WaitForLine(
+      *desktop, "move " + std::to_string(from) + " " + std::to_string(to) + " points "))
       << testing::PrintToString(game.Log());
   const BoardText after =
       ReadUntil(screen, [&](const BoardText& t) { return t == expected.BoardText(); });
@@ -348,7 +331,6 @@ TEST_F(QuarroGame, ClicksOnPlayAgainAndOnAPortalButtonGoOn) {
   ASSERT_EQ(text[104], 'X');
   ASSERT_EQ(SizedWindow, w);
   EXPECT_EQ(ScreenState, 2);
-  ParkCursor(w, RectCenter(screen.itemRects[104]));
   PlayActive = 1;
   screen.ExecuteMove({104});
   PlayActive = 0;
@@ -359,7 +341,6 @@ TEST_F(QuarroGame, ClicksOnPlayAgainAndOnAPortalButtonGoOn) {
   EXPECT_EQ(ScreenState, 8);
   ASSERT_EQ(text[101], 'X');
   const std::size_t logged = game.Log().size();
-  ParkCursor(w, RectCenter(screen.itemRects[101]));
   PlayActive = 1;
   screen.ExecuteMove({101});
   PlayActive = 0;

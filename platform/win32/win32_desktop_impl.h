@@ -57,13 +57,15 @@ class Win32Desktop final : public Desktop {
   bool EnsureTimerWindow();
   void OnTimer(unsigned id);
 
+  // Where our last absolute move sent the cursor, as sent; a button event
+  // that follows carries it again (see SendInput).
+  bool haveAbsoluteMove_ = false;
+  MouseInput lastAbsoluteMove_{};
+
   // Message-only window that owns the timers; created on first use, on the
   // thread that arms the first timer.
   HWND timerWindow_ = nullptr;
   std::map<unsigned, TimerHandler> timers_;
-  // Where the last absolute move sent the cursor; button events go there.
-  bool hasLastMove_ = false;
-  MouseInput lastMove_;
 };
 
 }  // namespace win32

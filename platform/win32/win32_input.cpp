@@ -6,25 +6,32 @@ namespace win32 {
 bool Win32Desktop::SendInput(const Input& input) {
   INPUT in{};
   if (input.kind == Input::Kind::Mouse) {
-    in.type = INPUT_MOUSE;
-    in.mi.dx = input.mouse.dx;
-    in.mi.dy = input.mouse.dy;
-    in.mi.mouseData = input.mouse.mouseData;
-    in.mi.dwFlags = input.mouse.flags;
-    // Under Wine the pointer warp behind an injected absolute move reaches the
-    // X server later; on a busy machine its motion event can put the cursor
-    // back to an earlier point after a newer move, and a press then lands
-    // where the last drag ended. A button event therefore carries the point
-    // of the last absolute move; on Windows that changes nothing.
-    constexpr std::uint32_t kAbsoluteMove = mouse_flags::Move | mouse_flags::Absolute;
-    if ((input.mouse.flags & kAbsoluteMove) == kAbsoluteMove) {
-      hasLastMove_ = true;
-      lastMove_ = input.mouse;
-    } else if ((input.mouse.flags & mouse_flags::Move) == 0 && hasLastMove_) {
-      in.mi.dx = lastMove_.dx;
-      in.mi.dy = lastMove_.dy;
-      in.mi.dwFlags |= lastMove_.flags & (kAbsoluteMove | mouse_flags::VirtualDesk);
+    MouseInput m = input.mouse;
+    constexpr std::uint32_t kButtons = mouse_flags::LeftDown | mouse_flags::LeftUp |
+                                       mouse_flags::RightDown | mouse_flags::RightUp |
+                                       mouse_flags::MiddleDown | mouse_flags::MiddleUp;
+    const bool absoluteMove =
+        (m.flags & mouse_flags::Move) != 0 && (m.flags & mouse_flags::Absolute) != 0;
+    if (absoluteMove) {
+      haveAbsoluteMove_ = true;
+      lastAbsoluteMove_ = m;
+    } else if ((m.flags & mouse_flags::Move) == 0 && (m.flags & ~kButtons) == 0 &&
+               haveAbsoluteMove_) {
+      // Wine can take a press that follows a move at once at the cursor's
+      // place before that move; a press that names the place itself lands
+      // there. Windows sees the same move twice, which changes nothing.
+      m.dx = lastAbsoluteMove_.dx;
+      m.dy = lastAbsoluteMove_.dy;
+      m.flags |= lastAbsoluteMove_.flags &
+                 (mouse_flags::Move | mouse_flags::Absolute | mouse_flags::VirtualDesk);
+    } else {
+      haveAbsoluteMove_ = false;
     }
+    in.type = INPUT_MOUSE;
+    in.mi.dx = m.dx;
+    in.mi.dy = m.dy;
+    in.mi.mouseData = m.mouseData;
+    in.mi.dwFlags = m.flags;
   } else {
     in.type = INPUT_KEYBOARD;
     in.ki.wVk = input.key.virtualKey;

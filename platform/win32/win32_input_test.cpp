@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_test_windows.h"
 
 namespace {
 
+using win32_test::PumpFor;
 using win32_test::PumpUntil;
 using win32_test::TestWindow;
 
@@ -143,6 +145,41 @@ TEST_F(Win32Input, ButtonsLandWhereTheLastMoveSentTheCursor) {
     EXPECT_EQ(e.client.x, 45);
     EXPECT_EQ(e.client.y, 60);
   }
+}
+
+// A press sent right after an absolute move must land where the move went:
+// under Wine an X pointer event from the old place can overtake the move.
+TEST_F(Win32Input, APressRightAfterAMoveLandsWhereTheMoveWent) {
+  auto w = FrontWindow({300, 200, 700, 500});
+  int wrong = 0;
+  std::string where;
+  for (int i = 0; i < 60; ++i) {
+    const int x = 10 + (i * 37) % 380, y = 10 + (i * 53) % 280;
+    w->ClearEvents();
+    ASSERT_TRUE(MoveTo(300 + x, 200 + y));
+    ASSERT_TRUE(Mouse(mouse_flags::LeftDown));
+    ASSERT_TRUE(Mouse(mouse_flags::LeftUp));
+    ASSERT_TRUE(PumpUntil(*desktop, [&] { return w->events().size() >= 2; }));
+    for (const auto& e : w->events()) {
+      if (e.message != WM_LBUTTONDOWN && e.message != WM_LBUTTONUP) continue;
+      if (e.client.x != x || e.client.y != y) {
+        ++wrong;
+        where += " (" + std::to_string(x) + "," + std::to_string(y) + ")->(" +
+                 std::to_string(e.client.x) + "," + std::to_string(e.client.y) + ")";
+      }
+    }
+    // Another window shown and hidden under the pointer, as the game's
+    // screens and our own window do between moves.
+    if (i % 10 == 9) {
+      TestWindow::Options o;
+      o.className = L"MimboFlash";
+      o.rect = {320, 220, 420, 320};
+      o.style = WS_POPUP | WS_VISIBLE;
+      TestWindow flash(o);
+      PumpFor(*desktop, 20);
+    }
+  }
+  EXPECT_EQ(wrong, 0) << where;
 }
 
 TEST_F(Win32Input, KeysArriveAtTheFocusedWindow) {

@@ -18,10 +18,13 @@ shot board --seed 7 --screen board --moves 25
 shot board-zoom-110 --seed 7 --screen board --moves 25 --zoom 110
 shot panel-a --seed 7 --screen panel-a --moves 400
 shot panel-b --seed 11 --screen panel-b --moves 400
-shot continue --seed 1 --screen continue
+# The portal's interstitials as the game shows them (over the home icon), and
+# its lobby, where the icon is in sight.
+shot continue --seed 1 --screen continue --no-home
 shot continue-2 --seed 1 --screen continue --variant 1 --no-home
-shot continue-game --seed 1 --screen continue-game
-shot back-to-game --seed 1 --screen back-to-game --variant 1
+shot continue-game --seed 1 --screen continue-game --no-home
+shot back-to-game --seed 1 --screen back-to-game --variant 1 --no-home
+shot lobby --seed 1 --screen lobby
 
 # The program's own artwork, enlarged.
 convert res/bitmaps/156.bmp -scale 200% "$out/skin.png"

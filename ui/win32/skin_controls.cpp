@@ -281,7 +281,10 @@ CBitmapBtn& CSkinDialog::Button(int id) {
 
 BOOL CSkinDialog::OnInitDialog() {
   expanded_ = 1;
-  GetClientRect(Handle(), &client_);
+  // The size the dialog is created at never reaches OnSize (its procedure
+  // is not ours yet), and no later WM_SIZE comes when the template's size in
+  // dialog units already is the skin's size in pixels, as with Tahoma.
+  PlaceStatusPanes();
   autoPlay_.Attach(Handle(), 1003);
   playHint_.Attach(Handle(), 1005);
   showHint_.Attach(Handle(), 1004);
@@ -357,10 +360,14 @@ bool CSkinDialog::OnPaint() {
   return true;
 }
 
-void CSkinDialog::OnSize(UINT /*type*/, int width, int height) {
+void CSkinDialog::OnSize(UINT /*type*/, int /*width*/, int height) {
   if (height <= 0) return;
+  PlaceStatusPanes();
+}
+
+void CSkinDialog::PlaceStatusPanes() {
   GetClientRect(Handle(), &client_);
-  statusRects_ = StatusPaneRects(width, height);
+  statusRects_ = StatusPaneRects(client_.right, client_.bottom);
 }
 
 bool CSkinDialog::OnMessage(UINT msg, WPARAM /*wp*/, LPARAM lp, LRESULT* result) {

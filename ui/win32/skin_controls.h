@@ -117,6 +117,8 @@ class CSkinDialog : public Dialog {
   bool OnPaint() override;
   void OnSize(UINT type, int width, int height) override;
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
+  // Fits the status panes to the client area as it is now.
+  void PlaceStatusPanes();
 
   // In the order they are bound: AutoPlay, Play Hint, Show Hint, Collapse.
   CBitmapBtn autoPlay_, playHint_, showHint_, collapse_;
