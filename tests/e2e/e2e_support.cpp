@@ -146,8 +146,7 @@ void RealClick(POINT screen) {
   Sleep(300);
   settle();
   RealButton(true);
-  Sleep(80);
-  settle();
+  Sleep(20);
   RealButton(false);
   Sleep(100);
 }

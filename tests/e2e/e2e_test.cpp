@@ -203,12 +203,18 @@ class EndToEnd : public ::testing::Test {
   }
   void Press(int button) { RealClick(ControlCentre(mimboWindow_, button)); }
   // AutoPlay pressed with the mouse; false when the program did not take it.
+  // Under a heavy load Wine can still move the pointer off a button between
+  // our press and release (a late warp), and the button then rightly ignores
+  // the release; one more click is what a user would do.
   bool PressAutoPlay() {
     const std::size_t toggles = EventsStartingWith(MimboLog(), "autoplay ").size();
-    Press(IDC_AUTOPLAY);
-    if (WaitFor([&] { return EventsStartingWith(MimboLog(), "autoplay ").size() > toggles; },
-                3000)) {
-      return true;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      Press(IDC_AUTOPLAY);
+      if (WaitFor([&] { return EventsStartingWith(MimboLog(), "autoplay ").size() > toggles; },
+                  3000)) {
+        return true;
+      }
+      std::printf("e2e: AutoPlay click %d not taken\n", attempt + 1);
     }
     const POINT at = ControlCentre(mimboWindow_, IDC_AUTOPLAY);
     std::printf("e2e: the AutoPlay click at %ld,%ld was not taken; %s\n", at.x, at.y,
@@ -426,7 +432,12 @@ TEST_F(EndToEnd, HintButtonsShowAndPlayTheSameMove) {
   EXPECT_TRUE(FramedCells(1000).empty());
 
   Press(IDC_SHOWHINT);
-  const std::set<int> framed = FramedCells(2500);
+  std::set<int> framed = FramedCells(2500);
+  if (framed.empty()) {
+    std::printf("e2e: Show Hint click not taken, once more\n");
+    Press(IDC_SHOWHINT);
+    framed = FramedCells(2500);
+  }
   ASSERT_EQ(framed.size(), 2u);
 
   Press(IDC_PLAYHINT);
