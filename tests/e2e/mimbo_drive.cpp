@@ -4,6 +4,7 @@
 //   mimbo-drive wait                  until the assistant's window shows (90 s)
 //   mimbo-drive place X Y             moves the assistant's window to (X, Y)
 //   mimbo-drive click autoplay|showhint|playhint   a real click on that button
+//   mimbo-drive hover autoplay|showhint|playhint   rests the pointer on that button
 //   mimbo-drive focus-game            a real click on the game's toolbar
 //   mimbo-drive usage                 "private-bytes N gdi-objects N user-objects N cpu-ms N"
 //                                     of the assistant's process
@@ -30,7 +31,7 @@ HWND MainWindow(unsigned waitMs) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: mimbo-drive wait | place X Y | click autoplay|showhint|playhint |"
+               "usage: mimbo-drive wait | place X Y | click|hover autoplay|showhint|playhint |"
                " focus-game | usage\n");
   return 2;
 }
@@ -59,14 +60,18 @@ int main(int argc, char** argv) {
                  SWP_NOSIZE | SWP_NOZORDER);
     return 0;
   }
-  if (command == "click" && argc == 3) {
+  if ((command == "click" || command == "hover") && argc == 3) {
     const std::string button = argv[2];
     const int id = button == "autoplay"   ? IDC_AUTOPLAY
                    : button == "showhint" ? IDC_SHOWHINT
                    : button == "playhint" ? IDC_PLAYHINT
                                           : 0;
     if (id == 0) return Usage();
-    e2e::RealClick(e2e::ControlCentre(mimbo, id));
+    if (command == "hover") {
+      e2e::RealMouseMove(e2e::ControlCentre(mimbo, id));
+    } else {
+      e2e::RealClick(e2e::ControlCentre(mimbo, id));
+    }
     return 0;
   }
   if (command == "usage") {
