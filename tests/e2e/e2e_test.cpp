@@ -179,7 +179,11 @@ class EndToEnd : public ::testing::Test {
   bool StartMimbo() {
     const std::wstring command =
         L"\"" + folder_ + L"QuarroMimbo.exe\" --log \"" + mimboLog_ + L"\"";
-    if (!mimbo_.Start(command, folder_)) return false;
+    // Wine's error channel on for the assistant, so a crash leaves its trace.
+    SetEnvironmentVariableW(L"WINEDEBUG", L"err+all");
+    const bool started = mimbo_.Start(command, folder_);
+    SetEnvironmentVariableW(L"WINEDEBUG", L"-all");
+    if (!started) return false;
     mimboWindow_ = FindProcessWindow(mimbo_.Id(), nullptr, kMainCaption, 15000);
     if (mimboWindow_ == nullptr) return false;
     SetWindowPos(mimboWindow_, nullptr, 960, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
