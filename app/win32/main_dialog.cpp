@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/web_addresses.h"
+#include "app/win32/stop_hotkey.h"
 #include "app/win32/support_library.h"
 #include "res/resource_ids.h"
 #include "settings/program_path.h"
@@ -97,6 +98,9 @@ BOOL CBaseTemplateDlg::OnInitDialog() {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   cycle_->Start();
+  InstallStopHotKey(hwnd, Item(IDC_AUTOPLAY), [this] {
+    if (PlayActive == 1 && HintPlayActive == 0) cycle_->ToggleAutoPlay();
+  });
   return TRUE;
 }
 

@@ -1,5 +1,6 @@
 // QuarroMimbo.exe: the desktop the play cycle talks to, then the main window.
 #include "app/win32/main_dialog.h"
+#include "app/win32/stop_hotkey.h"
 #include "platform/win32/win32_desktop.h"
 
 // After <windows.h>, which the headers above bring in.
@@ -14,6 +15,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   InitCommonControlsEx(&controls);
   const std::unique_ptr<Desktop> desktop = CreateWin32Desktop();
   InstallDesktop(desktop.get());
+  ApplyCommandLine();
   theApp.InitInstance();
   InstallDesktop(nullptr);
   return 0;

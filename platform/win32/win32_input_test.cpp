@@ -131,6 +131,22 @@ TEST_F(Win32Input, ButtonsArriveAtTheWindowUnderTheCursor) {
   }
 }
 
+// A late pointer warp can put the cursor back where an earlier move left it;
+// the press and release still land where the last move sent them.
+TEST_F(Win32Input, ButtonsLandWhereTheLastMoveSentTheCursor) {
+  auto w = FrontWindow({300, 200, 500, 350});
+  ASSERT_TRUE(MoveTo(345, 260));
+  SetCursorPos(420, 300);
+  ASSERT_TRUE(Mouse(mouse_flags::LeftDown));
+  SetCursorPos(420, 300);
+  ASSERT_TRUE(Mouse(mouse_flags::LeftUp));
+  ASSERT_TRUE(PumpUntil(*desktop, [&] { return w->events().size() >= 2; }));
+  for (const auto& e : w->events()) {
+    EXPECT_EQ(e.client.x, 45);
+    EXPECT_EQ(e.client.y, 60);
+  }
+}
+
 // A press sent right after an absolute move must land where the move went:
 // under Wine an X pointer event from the old place can overtake the move.
 TEST_F(Win32Input, APressRightAfterAMoveLandsWhereTheMoveWent) {

@@ -1,0 +1,261 @@
+#include "tests/e2e/e2e_support.h"
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "imaging/cximage.h"
+#include "platform/win32/win32_desktop.h"
+#include "screen/game_screen.h"
+
+namespace e2e {
+
+namespace {
+
+Desktop& TheDesktop() {
+  static std::unique_ptr<Desktop> desktop = [] {
+    auto d = CreateWin32Desktop();
+    InstallDesktop(d.get());
+    return d;
+  }();
+  return *desktop;
+}
+
+struct WindowSearch {
+  DWORD pid;
+  const char* className;
+  const char* caption;
+  HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND w, LPARAM data) {
+  auto* s = reinterpret_cast<WindowSearch*>(data);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid != s->pid || !IsWindowVisible(w)) return TRUE;
+  char text[256];
+  if (s->className != nullptr) {
+    GetClassNameA(w, text, sizeof text);
+    if (std::string(text) != s->className) return TRUE;
+  }
+  if (s->caption != nullptr) {
+    GetWindowTextA(w, text, sizeof text);
+    if (std::string(text) != s->caption) return TRUE;
+  }
+  s->found = w;
+  return FALSE;
+}
+
+BOOL CALLBACK CloseWindowOf(HWND w, LPARAM pid) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner == static_cast<DWORD>(pid)) PostMessageW(w, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+}  // namespace
+
+std::wstring ExeFolder() {
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring dir(path, n);
+  return dir.substr(0, dir.find_last_of(L"\\/") + 1);
+}
+
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+bool Process::Start(const std::wstring& commandLine, const std::wstring& folder) {
+  Stop();
+  std::wstring command = commandLine;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            folder.empty() ? nullptr : folder.c_str(), &si, &info_) != 0;
+  return started_;
+}
+
+void Process::Stop(unsigned waitMs) {
+  if (!started_) return;
+  started_ = false;
+  if (WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) {
+    EnumWindows(CloseWindowOf, static_cast<LPARAM>(info_.dwProcessId));
+    if (WaitForSingleObject(info_.hProcess, waitMs) != WAIT_OBJECT_0) {
+      TerminateProcess(info_.hProcess, 1);
+      WaitForSingleObject(info_.hProcess, 5000);
+    }
+  }
+  CloseHandle(info_.hThread);
+  CloseHandle(info_.hProcess);
+  info_ = {};
+}
+
+bool Process::Running() const {
+  return started_ && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+DWORD Process::ExitCode() const {
+  DWORD code = STILL_ACTIVE;
+  if (started_) GetExitCodeProcess(info_.hProcess, &code);
+  return code;
+}
+
+HWND FindProcessWindow(DWORD pid, const char* className, const char* caption, unsigned timeoutMs) {
+  const DWORD start = GetTickCount();
+  do {
+    WindowSearch s{pid, className, caption, nullptr};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&s));
+    if (s.found != nullptr) return s.found;
+    Sleep(50);
+  } while (GetTickCount() - start < timeoutMs);
+  return nullptr;
+}
+
+void RealMouseMove(POINT screen) {
+  TheDesktop();
+  MoveCursorTo(screen.x, screen.y);
+}
+
+void RealButton(bool down) {
+  MouseInput m;
+  m.flags = down ? mouse_flags::LeftDown : mouse_flags::LeftUp;
+  TheDesktop().SendInput(Input::Mouse(m));
+}
+
+// As a hand does it: the pointer rests on the target before the press. Under
+// load Wine can apply a late pointer warp of an earlier move after a newer
+// one, so the pointer is checked and put back before each button event.
+void RealClick(POINT screen) {
+  const auto settle = [&] {
+    for (int i = 0; i < 20; ++i) {
+      POINT now{};
+      GetCursorPos(&now);
+      if (std::abs(now.x - screen.x) <= 1 && std::abs(now.y - screen.y) <= 1) return;
+      RealMouseMove(screen);
+      Sleep(50);
+    }
+  };
+  RealMouseMove(screen);
+  Sleep(300);
+  settle();
+  RealButton(true);
+  Sleep(20);
+  RealButton(false);
+  Sleep(100);
+}
+
+void RealKey(WORD virtualKey) {
+  KeyInput k;
+  k.virtualKey = virtualKey;
+  TheDesktop().SendInput(Input::Key(k));
+  Sleep(30);
+  k.flags = key_flags::KeyUp;
+  TheDesktop().SendInput(Input::Key(k));
+}
+
+POINT ControlCentre(HWND parent, int id) {
+  RECT r{};
+  GetWindowRect(GetDlgItem(parent, id), &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+std::vector<std::string> ReadLines(const std::wstring& path) {
+  std::vector<std::string> lines;
+  std::FILE* in = _wfopen(path.c_str(), L"rb");
+  if (in == nullptr) return lines;
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+  std::fclose(in);
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+
+std::vector<ActivityLine> ReadActivityLog(const std::wstring& path) {
+  std::vector<ActivityLine> out;
+  for (const std::string& line : ReadLines(path)) {
+    if (line.size() < 25 || line[10] != ' ' || line[23] != ' ') continue;
+    const auto num = [&](std::size_t at, std::size_t n) { return std::stoll(line.substr(at, n)); };
+    ActivityLine a;
+    a.ms = ((num(11, 2) * 60 + num(14, 2)) * 60 + num(17, 2)) * 1000 + num(20, 3);
+    a.event = line.substr(24);
+    out.push_back(a);
+  }
+  return out;
+}
+
+std::vector<ActivityLine> EventsStartingWith(const std::vector<ActivityLine>& log,
+                                             const std::string& prefix) {
+  std::vector<ActivityLine> out;
+  for (const ActivityLine& a : log) {
+    if (a.event.rfind(prefix, 0) == 0) out.push_back(a);
+  }
+  return out;
+}
+
+std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines,
+                                           const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines) {
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  }
+  return out;
+}
+
+std::unique_ptr<CxImage> CaptureWindow(HWND window) {
+  RECT r{};
+  if (!GetWindowRect(window, &r)) return nullptr;
+  auto image = std::make_unique<CxImage>();
+  if (!TheDesktop().CaptureScreen(r.left, r.top, r.right - r.left, r.bottom - r.top, image.get())) {
+    return nullptr;
+  }
+  return image;
+}
+
+int CountNear(const CxImage& image, int left, int top, int right, int bottom, Color color) {
+  const int width = static_cast<int>(image.Width()), height = static_cast<int>(image.Height());
+  const auto within = [](int a, int b) { return a - b <= 24 && b - a <= 24; };
+  int count = 0;
+  for (int y = std::max(top, 0); y <= bottom && y < height; ++y) {
+    for (int x = std::max(left, 0); x <= right && x < width; ++x) {
+      const RgbQuad q = image.ReadPixel(x, height - 1 - y);
+      if (within(q.red, RedOf(color)) && within(q.green, GreenOf(color)) &&
+          within(q.blue, BlueOf(color))) {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+bool SaveScreenshot(const std::wstring& path) {
+  Desktop& desktop = TheDesktop();
+  const Size screen = desktop.PrimaryScreenSize();
+  CxImage image;
+  if (!desktop.CaptureScreen(0, 0, screen.width, screen.height, &image)) return false;
+  return image.WriteBmp(Narrow(path));
+}
+
+bool QueryUsage(HANDLE process, ProcessUsage* usage) {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                            sizeof counters)) {
+    return false;
+  }
+  usage->privateBytes = counters.PrivateUsage;
+  usage->gdiObjects = GetGuiResources(process, GR_GDIOBJECTS);
+  usage->userObjects = GetGuiResources(process, GR_USEROBJECTS);
+  return true;
+}
+
+}  // namespace e2e
