@@ -15,8 +15,10 @@ std::int32_t TokensTotal = 0;
 Point LastCursorPoint{0, 0};
 std::uint32_t LastCursorMoveTick = 0;
 std::uint8_t FrontWaitArmed = 0;
+std::uint8_t PlayTimeExpired = 0;
 
 void ResetPlayCycleState() {
+  PlayTimeExpired = 0;
   InGame = 1;
   GamesPlayed = 0;
   HighScore = 0;
@@ -49,6 +51,18 @@ bool SearchDone() { return SearchRunning.load(std::memory_order_acquire) == 0; }
 // depend on the thread's speed), so that case goes to the poll timer too. A
 // poll with no move to show or play does nothing.
 bool NeedsPoll(const MoveList& moves) { return !SearchDone() || moves.empty(); }
+
+// A move is aimed at the cells; a lamp that changed meanwhile does not move them.
+bool SameCells(const BoardText& a, const BoardText& b) {
+  for (int i = 0; i < kCellCount; ++i) {
+    if (BoardTextAt(a, i) != BoardTextAt(b, i)) return false;
+  }
+  return true;
+}
+
+const char kGameNotFound[] = "Game Not Found";
+const char kNoProgress[] = "AutoPlay stopped: no progress for 5 minutes";
+const char kPlayTimeUp[] = "AutoPlay stopped: play time limit reached";
 
 }  // namespace
 
@@ -106,6 +120,7 @@ void PlayCycle::OnTimer(unsigned id) {
     case kPlayTimeLimit:
       Kill(kPlayTimeLimit);
       AlwaysPlayAgain = false;
+      PlayTimeExpired = 1;
       break;
     case kElapsed:
       ShowElapsedTime();
@@ -144,9 +159,9 @@ void PlayCycle::MonitorTimer() {
     if (screen_.IsReady() || screen_.LocateGame()) {
       MonitorStep();
     } else if (!screen_.HasWindow()) {
-      SetStatus("Game Not Found");
+      SetMonitorStatus(kGameNotFound);
     } else if (!screen_.IsReady()) {
-      SetStatus(ZoomResetPending ? "searching for game area" : "Searching for game area");
+      SetMonitorStatus(ZoomResetPending ? "searching for game area" : "Searching for game area");
     }
   }
   Arm(kMonitor, kMonitorPeriod);
@@ -165,31 +180,62 @@ void PlayCycle::MonitorStep() {
     }
   }
   if (!SearchDone()) {
-    SetStatus("Thinking...");
+    SetMonitorStatus("Thinking...");
   } else if (PlayActive == 1) {
-    SetStatus("Playing...");
+    SetMonitorStatus("Playing...");
   } else {
-    SetStatus("Monitoring game...");
+    SetMonitorStatus("Monitoring game...");
   }
 }
 
+void PlayCycle::SetMonitorStatus(const std::string& text) {
+  if (!stopReason_.empty()) {
+    // The reason stays until the game's board is in sight again.
+    if (!(screen_.IsReady() && ScreenState == 3)) return;
+    stopReason_.clear();
+  }
+  SetStatus(text);
+}
+
+void PlayCycle::StopAutoPlay(const std::string& reason) {
+  if (PlayActive != 1 || HintPlayActive != 0) return;
+  ToggleAutoPlay();
+  stopReason_ = reason;
+  SetStatus(reason);
+}
+
+void PlayCycle::NoteProgress(const BoardText& text) {
+  if (text == progressText_) return;
+  progressText_ = text;
+  progressTick_ = CurrentDesktop().TickCount();
+}
+
 void PlayCycle::ToggleAutoPlay() {
+  // Pressed while a hint move is played: that play becomes auto-play, and
+  // the hint's own end leaves the flags alone.
+  const bool fromHint = PlayActive == 1 && HintPlayActive == 1;
   if (PlayActive == 0 && !screen_.LocateGame()) return;
-  PlayActive = PlayActive ? 0 : 1;
-  const bool on = PlayActive == 1;
+  const bool on = fromHint || PlayActive == 0;
+  PlayActive = on ? 1 : 0;
+  HintPlayActive = 0;
   Desktop& desktop = CurrentDesktop();
-  if (on && HintPlayActive == 0) {
+  stopReason_.clear();
+  if (on && !fromHint) {
     // Off the AutoPlay button, so the mouse watch does not see the user's click.
     const Point cursor = desktop.CursorPos();
     view_.MoveCursor({cursor.x, cursor.y - 25});
+    PlayWindow = screen_.gameWindow;
   }
   if (on) {
+    progressText_.clear();
+    progressTick_ = desktop.TickCount();
     Arm(kAutoPlay, 500);
     ArmPlayTimeLimit();
     AutoPlayStart = desktop.TickCount();
     Arm(kElapsed, 1000);
     Arm(kKeepInFront, 500);
   } else {
+    PlayWindow = 0;
     Kill(kAutoPlay);
     Kill(kPlayTimeLimit);
     Kill(kElapsed);
@@ -204,6 +250,7 @@ void PlayCycle::ToggleAutoPlay() {
 void PlayCycle::ArmPlayTimeLimit() {
   static constexpr std::uint32_t kLimits[] = {3600000,  7200000,  14400000,
                                               28800000, 57600000, 86400000};
+  PlayTimeExpired = 0;
   if (PlayTime >= 0 && PlayTime < 6) {
     Arm(kPlayTimeLimit, kLimits[PlayTime]);
   } else if (PlayTime == 6) {
@@ -223,10 +270,11 @@ void PlayCycle::ShowElapsedTime() {
 
 void PlayCycle::AutoPlayTimer() {
   Kill(kAutoPlay);
+  if (PlayActive != 1) return;
   if (MoveDone) PlayStep();
   // Only a running auto-play stops here; with it already off a toggle would
   // start it again on a window that came back.
-  if (!screen_.HasWindow() && PlayActive == 1) ToggleAutoPlay();
+  if (!screen_.HasWindow() && PlayActive == 1) StopAutoPlay(kGameNotFound);
 
   Desktop& desktop = CurrentDesktop();
   if (!cursorWatchStarted_) {
@@ -248,6 +296,9 @@ void PlayCycle::AutoPlayTimer() {
   } else {
     LastCursorMoveTick = desktop.TickCount();
   }
+  if (PlayActive == 1 && HintPlayActive == 0 && desktop.TickCount() - progressTick_ >= WatchdogMs) {
+    StopAutoPlay(kNoProgress);
+  }
   if (PlayActive == 1) Arm(kAutoPlay, StepPeriod());
 }
 
@@ -255,11 +306,23 @@ void PlayCycle::PlayStep() {
   const BoardText text = screen_.ReadScreen();
   UpdateStatistics(text);
   view_.SetBoardText(text);
-  if (!AlwaysPlayAgain && BoardTextAt(text, 104) == 'X') {
-    ToggleAutoPlay();
+  NoteProgress(text);
+  if (BoardTextAt(text, 104) == 'X' && (!AlwaysPlayAgain || PlayTimeExpired)) {
+    if (PlayTimeExpired) {
+      StopAutoPlay(kPlayTimeUp);
+    } else {
+      ToggleAutoPlay();
+    }
+    return;
+  }
+  // After a counted game, a portal page's button would start the next one.
+  if (PlayTimeExpired && InGame == 0 &&
+      (BoardTextAt(text, 101) == 'X' || BoardTextAt(text, 103) == 'X')) {
+    StopAutoPlay(kPlayTimeUp);
     return;
   }
   MoveDone = 0;
+  pendingText_ = text;
   const MoveList moves = engine_.Think(text);
   if (!NeedsPoll(moves)) {
     MoveDone = PlayMove(moves);
@@ -277,8 +340,13 @@ void PlayCycle::AutoPlayPollTimer() {
   if (!SearchDone()) return;
   Kill(kAutoPlayPoll);
   const MoveList moves = SearchMove();
-  screen_.ReadScreen();  // the cells' rectangles as they are now
-  if (moves[0] >= 0 && moves[1] >= 0 && PlayActive == 1) PlayMove(moves);
+  // The cells' rectangles as they are now; a board that changed since the
+  // search started (a zoom, a page that moved) would make the drag miss.
+  const BoardText now = screen_.ReadScreen();
+  NoteProgress(now);
+  if (moves[0] >= 0 && moves[1] >= 0 && PlayActive == 1 && SameCells(now, pendingText_)) {
+    PlayMove(moves);
+  }
   MoveDone = 1;
   if (PlayActive == 1) Arm(kAutoPlay, StepPeriod());
 }
@@ -296,6 +364,7 @@ std::uint8_t PlayCycle::PlayMove(const MoveList& moves) {
 
 void PlayCycle::ShowHint() {
   if (!screen_.IsReady() || PlayActive != 0 || MoveDone != 1) return;
+  stopReason_.clear();
   const BoardText text = screen_.ReadScreen();
   view_.SetBoardText(text);
   UpdateStatistics(text);
@@ -323,16 +392,18 @@ void PlayCycle::PlayHint() {
   MoveDone = 0;
   PlayActive = 1;
   HintPlayActive = 1;
+  PlayWindow = screen_.gameWindow;
+  stopReason_.clear();
   if (!screen_.IsActive()) screen_.Activate();
   WaitPumping(500);
   const BoardText text = screen_.ReadScreen();
   view_.SetBoardText(text);
   UpdateStatistics(text);
+  pendingText_ = text;
   const MoveList moves = engine_.Think(text);
   if (!NeedsPoll(moves)) {
     MoveDone = PlayMove(moves);
-    PlayActive = 0;
-    HintPlayActive = 0;
+    EndHintPlay();
   } else {
     Arm(kPlayHintPoll, kPollPeriod);
   }
@@ -342,15 +413,24 @@ void PlayCycle::PlayHintPollTimer() {
   if (!SearchDone()) return;
   Kill(kPlayHintPoll);
   const MoveList moves = SearchMove();
-  screen_.ReadScreen();
-  if (moves[0] >= 0 && moves[1] >= 0) PlayMove(moves);
+  const BoardText now = screen_.ReadScreen();
+  if (moves[0] >= 0 && moves[1] >= 0 && PlayActive == 1 && SameCells(now, pendingText_)) {
+    PlayMove(moves);
+  }
+  EndHintPlay();
+  MoveDone = 1;
+}
+
+void PlayCycle::EndHintPlay() {
+  if (HintPlayActive == 0) return;  // AutoPlay took the play over
   PlayActive = 0;
   HintPlayActive = 0;
-  MoveDone = 1;
+  PlayWindow = 0;
 }
 
 void PlayCycle::KeepInFrontTimer() {
   Kill(kKeepInFront);
+  if (PlayActive != 1) return;
   if (!screen_.IsActive() && !IsPrimaryButtonDown()) {
     if (FrontWaitArmed == 0) {
       // Give the user a moment in another window before taking it back.
@@ -378,8 +458,11 @@ void PlayCycle::UpdateStatistics(const BoardText& text) {
     if (!bugReportOpen_) view_.SetStatusPane(3, Format("HiScore: %d", HighScore));
     view_.SetStatusPane(4, Format("Tokens: %d", TokensTotal));
     LogGameCounted(GamesPlayed, score, tokens);
+    progressTick_ = CurrentDesktop().TickCount();
     if (onGameCounted) onGameCounted(score, tokens);
-  } else if (BoardTextAt(text, 104) != 'X' && screen_.IsActive()) {
+  } else if (BoardTextAt(text, 104) != 'X' && ScreenState == 3 && screen_.IsActive()) {
+    // Only the board itself says a new game is on: a portal page, or a
+    // reading that lost the panel for a moment, must not count it again.
     InGame = 1;
   }
 }

@@ -23,6 +23,9 @@ extern std::int32_t TokensTotal;
 extern Point LastCursorPoint;
 extern std::uint32_t LastCursorMoveTick;
 extern std::uint8_t FrontWaitArmed;
+// The play-time limit has run out since auto-play was switched on; it ends
+// auto-play at the next game end whatever the settings say meanwhile.
+extern std::uint8_t PlayTimeExpired;
 
 // Back to program start; the program never needs it, every test does.
 void ResetPlayCycleState();
@@ -74,6 +77,13 @@ class PlayCycle {
   // Tick when auto-play was last switched on.
   std::uint32_t AutoPlayStart = 0;
 
+  // Auto-play that has made no progress this long stops and says so.
+  static constexpr std::uint32_t kWatchdogMs = 5 * 60 * 1000;
+  std::uint32_t WatchdogMs = kWatchdogMs;
+  // Why auto-play last stopped by itself; shown in pane 0 until the game's
+  // board is read again or a button is pressed. Empty when it did not.
+  const std::string& StopReason() const { return stopReason_; }
+
  private:
   void Arm(unsigned id, std::uint32_t ms);
   void Kill(unsigned id);
@@ -91,6 +101,14 @@ class PlayCycle {
   // Plays moves on the game; after a drag the engine's next board is new.
   std::uint8_t PlayMove(const MoveList& moves);
   std::uint32_t StepPeriod() const;
+  // Stops a running auto-play and keeps the reason in pane 0.
+  void StopAutoPlay(const std::string& reason);
+  // Pane 0 from monitoring: leaves a stop reason up until the board shows.
+  void SetMonitorStatus(const std::string& text);
+  // A reading that differs from the last one, or a counted game, is progress.
+  void NoteProgress(const BoardText& text);
+  // The end of a hint move, unless AutoPlay took it over meanwhile.
+  void EndHintPlay();
 
   GameScreen& screen_;
   Engine& engine_;
@@ -98,6 +116,11 @@ class PlayCycle {
   bool cursorWatchStarted_ = false;
   // The bug-report window holds pane 3 while it is open.
   bool bugReportOpen_ = false;
+  std::string stopReason_;
+  // The board the search that runs was started for.
+  BoardText pendingText_;
+  BoardText progressText_;
+  std::uint32_t progressTick_ = 0;
 };
 
 // The support library's bug-report window is open.

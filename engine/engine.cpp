@@ -12,6 +12,7 @@ std::atomic<std::uint8_t> SearchAbort{0};
 SearchResultPair SearchResult;
 std::string PreviousMask;
 std::string CurrentMask;
+bool (*StartSearchThread)(void (*body)()) = StartDetachedThread;
 std::int32_t SearchDepth = -1;
 
 namespace {
@@ -166,7 +167,11 @@ MoveList Engine::Think(const BoardText& text) {
     SearchResult.to.store(-1, std::memory_order_relaxed);
     StartedSettings = {ThinkSpeed, HighScoreMode};
     SearchRunning.store(1, std::memory_order_relaxed);
-    if (!StartDetachedThread(SearchThreadBody)) SearchRunning.store(0, std::memory_order_relaxed);
+    if (!StartSearchThread(SearchThreadBody)) {
+      SearchRunning.store(0, std::memory_order_relaxed);
+      // Nothing searched this board: the next look must try again.
+      PreviousMask.clear();
+    }
     // A started search has just reset the result; a failed start left nothing.
     return {};
   }

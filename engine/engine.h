@@ -28,6 +28,9 @@ extern std::string PreviousMask;
 extern std::string CurrentMask;
 // Depth of the running Search call, -1 outside a search. Search thread only.
 extern std::int32_t SearchDepth;
+// Starts the search thread; false when no thread could be made. Tests put a
+// failing one here.
+extern bool (*StartSearchThread)(void (*body)());
 
 enum class SearchPass { kStrict, kRelaxed };
 

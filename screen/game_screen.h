@@ -35,6 +35,14 @@ extern bool ZoomResetPending;
 extern bool HomeIconSeen;
 extern Point HomeIconPoint;
 extern WindowHandle SizedWindow;
+// The home icon where it stood while the sized page measured 848 x 600. The
+// portal's buttons keep their place on the page when the window is resized,
+// while the icon follows the right edge: they are found relative to this.
+extern Point SizedHomePoint;
+// The window a running play (auto-play or a hint move) plays on; while it is
+// set the locator takes no other window, so a game that went away is never
+// replaced by whatever window is in front. Written by the play cycle.
+extern WindowHandle PlayWindow;
 
 // The pictures of status items (and cells) that the board display shows, one
 // per board-text position; filled by the reader.
@@ -109,6 +117,7 @@ class GameScreen {
   // Reads what GameSnapshot shows, by ScreenState and anchor as they stand:
   // ReadScreen after its locate cycle.
   BoardText ReadCapture();
+  // Read relative to the end panel's own anchor, wherever it was found.
   int ReadFinalScore();
   int ReadTokens();
   char DetectContinue();
@@ -128,6 +137,10 @@ class GameScreen {
   TextRecog recog;
   Point anchor;
   std::array<ItemRect, kBoardTextLength> itemRects{};
+  // Centre of the end panel's mascot in the last reading that saw the panel:
+  // the anchor itself on the panel screens, the loose match when the panel
+  // rises over a board still found by its own anchor. (0, 0) when none.
+  Point panelAnchor;
 
  private:
   WindowHandle mainWindow_ = 0;

@@ -13,6 +13,8 @@ bool ZoomResetPending = false;
 bool HomeIconSeen = false;
 Point HomeIconPoint;
 WindowHandle SizedWindow = 0;
+Point SizedHomePoint;
+WindowHandle PlayWindow = 0;
 
 namespace {
 
@@ -24,6 +26,13 @@ struct LocatorMemory {
   std::uint32_t foundTime = 0;
   bool foundTimeSet = false;
   Point lastMatch;
+  // The window whose page last showed an anchor template, and when.
+  WindowHandle gameShownIn = 0;
+  std::uint32_t gameShownTime = 0;
+  // The zoom reset was armed again for the present loss of the anchor.
+  bool zoomRearmed = false;
+  // The last cycle found an anchor template (board or end panel).
+  bool templateLastCycle = false;
 };
 LocatorMemory memory;
 
@@ -73,13 +82,24 @@ constexpr const char* kExcludedClasses[] = {
 };
 static_assert(std::size(kExcludedClasses) == 40);
 
-constexpr const char* kBrowserClasses[] = {"IEFrame", "Chrome_WidgetWin_1", "MozillaWindowClass"};
-constexpr const char* kChromeClass = "Chrome_WidgetWin_1";
-constexpr const char* kPageAreaClass = "Chrome_RenderWidgetHostHWND";
+// Each browser family with the class of the child window that shows the page.
+struct BrowserFamily {
+  const char* topLevel;
+  const char* pageArea;
+};
+constexpr BrowserFamily kBrowserFamilies[] = {
+    {"IEFrame", "Internet Explorer_Server"},
+    {"Chrome_WidgetWin_1", "Chrome_RenderWidgetHostHWND"},
+    // Firefox's content window has the class of its frame.
+    {"MozillaWindowClass", "MozillaWindowClass"},
+};
 
 constexpr int kPageWidth = 848;
 constexpr int kPageHeight = 600;
 constexpr std::uint32_t kZoomResetDelayMs = 3000;
+// A window that showed the game and then shows no anchor this long has most
+// likely been zoomed: its zoom is reset once more.
+constexpr std::uint32_t kZoomRecheckMs = 5000;
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -105,9 +125,16 @@ bool IsCandidate(Desktop& desktop, WindowHandle w) {
   return r.Width() > 450 && r.Height() > 400;
 }
 
-bool IsBrowserClass(const std::string& className) {
-  return std::any_of(std::begin(kBrowserClasses), std::end(kBrowserClasses),
-                     [&](const char* c) { return Contains(className, c); });
+const BrowserFamily* FamilyOf(const std::string& className) {
+  for (const BrowserFamily& family : kBrowserFamilies) {
+    if (Contains(className, family.topLevel)) return &family;
+  }
+  return nullptr;
+}
+
+bool IsUsableWindow(Desktop& desktop, WindowHandle w) {
+  return w != 0 && desktop.IsWindow(w) && desktop.IsVisible(w) && !desktop.IsMinimized(w) &&
+         w != desktop.DesktopWindow();
 }
 
 void SendKey(Desktop& desktop, int virtualKey, bool up) {
@@ -127,6 +154,8 @@ void ResetLocatorState() {
   HomeIconSeen = false;
   HomeIconPoint = {};
   SizedWindow = 0;
+  SizedHomePoint = {};
+  PlayWindow = 0;
   memory = LocatorMemory{};
 }
 
@@ -178,16 +207,24 @@ bool GameScreen::IsActive() const {
 }
 
 void GameScreen::Activate() {
-  if (gameWindow != 0) CurrentDesktop().SetForegroundWindow(gameWindow);
+  // Only a window that has shown the game is brought forward: the front-most
+  // window taken on trust may be anything.
+  if (gameWindow != 0 && (gameWindow == memory.gameShownIn || gameWindow == PlayWindow)) {
+    CurrentDesktop().SetForegroundWindow(gameWindow);
+  }
 }
 
 bool GameScreen::FindGameWindow() {
   Desktop& desktop = CurrentDesktop();
   const WindowHandle root = desktop.DesktopWindow();
   gameWindow = 0;
-  if (RememberedWindow != 0 && desktop.IsWindow(RememberedWindow) &&
-      desktop.IsVisible(RememberedWindow) && !desktop.IsMinimized(RememberedWindow) &&
-      RememberedWindow != root) {
+  if (PlayActive && PlayWindow != 0) {
+    // A play goes on in its own window or not at all.
+    if (!IsUsableWindow(desktop, PlayWindow)) return false;
+    gameWindow = PlayWindow;
+    return true;
+  }
+  if (IsUsableWindow(desktop, RememberedWindow)) {
     gameWindow = RememberedWindow;
     return true;
   }
@@ -195,9 +232,10 @@ bool GameScreen::FindGameWindow() {
   for (WindowHandle k : CollectCandidateWindows()) {
     if (k == mainWindow_ || k == root) continue;
     gameWindow = k;
-    if (hasAnchor && RememberedWindow == 0) {
-      // Only a window whose anchor pixel is its own (nothing covers the game
-      // there) is remembered.
+    if (hasAnchor && RememberedWindow == 0 && k == memory.previousWindow) {
+      // Only the window the anchor was found in, and only when its anchor
+      // pixel is its own (nothing covers the game there), is remembered: a
+      // window that came in front meanwhile owns that pixel too.
       const Point at = WindowPointToScreen(k, anchor);
       if (TopLevelAncestor(desktop.WindowFromPoint(at)) == k) RememberedWindow = k;
     }
@@ -225,6 +263,7 @@ bool GameScreen::LocateGame() {
 
   auto lose = [&] {
     SizedWindow = 0;
+    SizedHomePoint = {};
     HomeIconSeen = false;
     anchor = {};
     AnchorLocked = false;
@@ -252,29 +291,47 @@ bool GameScreen::LocateGame() {
   }
   if (gameWindow != memory.previousWindow) {
     SizedWindow = 0;
+    SizedHomePoint = {};
     HomeIconSeen = false;
+    memory.zoomRearmed = false;
     AnchorLocked = false;
     ZoomResetPending = true;
     memory.foundTime = desktop.TickCount();
   }
 
   const std::string className = desktop.ClassName(gameWindow, 100);
+  const BrowserFamily* family = FamilyOf(className);
+  const std::uint32_t now = desktop.TickCount();
+  if (!ZoomResetPending && !memory.zoomRearmed && gameWindow == memory.gameShownIn &&
+      now - memory.gameShownTime >= kZoomRecheckMs) {
+    ZoomResetPending = true;
+    memory.zoomRearmed = true;
+  }
+  // Auto-play may reset the zoom and size the page (a page it cannot read
+  // would stop it for good); a single hint move is left alone.
+  const bool mayPrepare = !PlayActive || !HintPlayActive;
+  // While auto-play runs the page is resized only when it shows no game: the
+  // board and the panel stay where they are for the drags aimed at them.
+  const bool mayResize = !PlayActive || (!HintPlayActive && !memory.templateLastCycle);
+  bool pageMeasured = false;
   if (ZoomResetPending && desktop.ForegroundWindow() == gameWindow &&
-      desktop.TickCount() - memory.foundTime >= kZoomResetDelayMs && !PlayActive) {
+      now - memory.foundTime >= kZoomResetDelayMs && mayPrepare) {
     ZoomResetPending = false;
-    if (IsBrowserClass(className)) {
+    if (family != nullptr) {
       LogZoomReset();
       SendKey(desktop, virtual_keys::Control, false);
       SendKey(desktop, virtual_keys::Digit0, false);
       SendKey(desktop, virtual_keys::Digit0, true);
       SendKey(desktop, virtual_keys::Control, true);
     }
-  } else if (HomeIconSeen && desktop.IsWindow(gameWindow) && !PlayActive &&
-             Contains(className, kChromeClass)) {
-    const WindowHandle page = FindChildByClass(gameWindow, {kPageAreaClass}, {}, false);
+  } else if (HomeIconSeen && desktop.IsWindow(gameWindow) && family != nullptr) {
+    // The portal's page: its screens without the game can be told from here
+    // on, whether or not its size can be set.
+    SizedWindow = gameWindow;
+    const WindowHandle page = FindChildByClass(gameWindow, {family->pageArea}, {}, false);
     Rect p;
     if (page != 0 && desktop.WindowRect(page, &p)) {
-      SizedWindow = gameWindow;
+      pageMeasured = p.Width() == kPageWidth && p.Height() == kPageHeight;
       const int target = rect.Width() - p.Width() + kPageWidth;
       // A page that is too wide or wrongly tall is first made a little too
       // narrow, so the width is always reached from below.
@@ -282,7 +339,9 @@ bool GameScreen::LocateGame() {
         LogPageResize(width, height);
         desktop.ResizeWindow(gameWindow, width, height);
       };
-      if (p.Height() != kPageHeight) {
+      if (!mayResize) {
+        // measured only
+      } else if (p.Height() != kPageHeight) {
         resize(target - 5, rect.Height() - p.Height() + kPageHeight);
       } else if (p.Width() > kPageWidth) {
         resize(target - 5, rect.Height());
@@ -341,9 +400,15 @@ bool GameScreen::LocateGame() {
   Point icon;
   HomeIconSeen = FindHomeIcon(gameWindow, w, &icon);
   if (HomeIconSeen) HomeIconPoint = icon;
+  if (HomeIconSeen && pageMeasured) SizedHomePoint = icon;
 
   Point found;
-  if (const int state = FindAnchor(gameWindow, area, &found); state != 0) {
+  const int state = FindAnchor(gameWindow, area, &found);
+  memory.templateLastCycle = state != 0;
+  if (state != 0) {
+    memory.gameShownIn = gameWindow;
+    memory.gameShownTime = desktop.TickCount();
+    memory.zoomRearmed = false;
     memory.lastMatch = found;
     anchor = found;
     SetItemRects();
@@ -354,7 +419,9 @@ bool GameScreen::LocateGame() {
   }
 
   if (SizedWindow != 0 && desktop.IsWindow(SizedWindow)) {
-    anchor = HomeIconPoint;
+    // The portal's buttons sit where they were while the page had its size.
+    const bool sizedPoint = SizedHomePoint.x != 0 || SizedHomePoint.y != 0;
+    anchor = sizedPoint ? SizedHomePoint : HomeIconPoint;
     SetItemRects();
     AnchorLocked = true;
     ScreenState = HomeIconSeen ? 7 : 8;

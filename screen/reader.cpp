@@ -57,6 +57,7 @@ BoardText GameScreen::ReadScreen() {
 BoardText GameScreen::ReadCapture() {
   BoardText& text = ReadingText();
   text = BlankText();
+  panelAnchor = {};
   switch (ScreenState) {
     case 8:
       text[101] = DetectContinue();
@@ -64,6 +65,7 @@ BoardText GameScreen::ReadCapture() {
       break;
     case 1:
     case 2:
+      panelAnchor = anchor;
       itemRects[104] = itemRects[102];
       text[104] = DetectPlayAgain();
       break;
@@ -76,6 +78,7 @@ BoardText GameScreen::ReadCapture() {
           LocateResourceLoose(gameWindow, 183, &p, l, t, r, b, false, false, 10)) {
         itemRects[102] = itemRects[104] = ItemRect{p.x + 191, p.y - 40, p.x + 346, p.y + 25};
         text[104] = DetectPlayAgain();
+        panelAnchor = p;
       }
       MatchTolerance = kDefaultMatchTolerance;
       text[110] = DetectSecondMarker();
@@ -210,9 +213,11 @@ int ReadNumber(GameScreen& screen, int l, int t, int r, int b) {
 }  // namespace
 
 int GameScreen::ReadFinalScore() {
-  return ReadNumber(*this, anchor.x - 186, anchor.y - 173, anchor.x - 107, anchor.y - 147);
+  const Point a = panelAnchor.x != 0 || panelAnchor.y != 0 ? panelAnchor : anchor;
+  return ReadNumber(*this, a.x - 186, a.y - 173, a.x - 107, a.y - 147);
 }
 
 int GameScreen::ReadTokens() {
-  return ReadNumber(*this, anchor.x - 184, anchor.y - 147, anchor.x - 107, anchor.y - 124);
+  const Point a = panelAnchor.x != 0 || panelAnchor.y != 0 ? panelAnchor : anchor;
+  return ReadNumber(*this, a.x - 184, a.y - 147, a.x - 107, a.y - 124);
 }

@@ -40,8 +40,10 @@ void CopyBlock(const CxImage& from, int sx, int sy, CxImage& to, int dx, int dy,
 
 FakeBrowser::FakeBrowser(BrowserOptions options)
     : options_(options),
-      session_(SessionOptions{
-          .seed = options.seed, .zoomPercent = options.zoomPercent, .page = options.page}) {
+      session_(SessionOptions{.seed = options.seed,
+                              .zoomPercent = options.zoomPercent,
+                              .page = options.page,
+                              .shortGames = options.shortGames}) {
   if (options.screen != Screen::Board || options.variant != 0 || !options.homeIcon) {
     session_.Show(options.screen, options.variant, options.homeIcon);
   }

@@ -30,6 +30,8 @@ struct BrowserOptions {
   Screen screen = Screen::Board;
   int variant = 0;
   bool homeIcon = true;
+  // Games that end within about ten moves.
+  bool shortGames = false;
 };
 
 // What the game saw happen, in order.

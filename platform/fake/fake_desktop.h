@@ -241,6 +241,9 @@ class FakeDesktop : public Desktop {
   void SetKeyState(int virtualKey, bool down);
   // Moves the cursor as the user would (events, no input log).
   void UserMoveCursor(Point screen);
+  // A key pressed or released by the user at the keyboard: state and the
+  // focused window's event, no input log.
+  void UserKey(int virtualKey, bool down);
 
   // --- observation ---
   const std::vector<InputRecord>& InputLog() const { return inputLog_; }

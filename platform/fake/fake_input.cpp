@@ -148,6 +148,11 @@ void FakeDesktop::SetKeyState(int virtualKey, bool down) { keyDown_[virtualKey] 
 
 void FakeDesktop::UserMoveCursor(Point screen) { MoveCursor(screen); }
 
+void FakeDesktop::UserKey(int virtualKey, bool down) {
+  keyDown_[virtualKey] = down;
+  DeliverKey(virtualKey, down);
+}
+
 bool FakeDesktop::IsKeyDown(int virtualKey) {
   const auto it = keyDown_.find(virtualKey);
   return it != keyDown_.end() && it->second;

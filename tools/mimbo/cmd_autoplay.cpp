@@ -3,15 +3,18 @@
 // the game reports next to what the assistant read off its end panel.
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
-#include "app/headless_autoplay.h"
+#include "sim/chaos.h"
+#include "sim/headless_autoplay.h"
 #include "tools/mimbo/command.h"
 
 namespace {
 
 const char kUsage[] =
-    "autoplay [--games N] [--seed S] [--think-speed N] [--high-score] [--progress]";
+    "autoplay [--games N] [--seed S] [--think-speed N] [--high-score] [--progress] "
+    "[--chaos [--hours H]]";
 
 std::string Clock(std::uint64_t ms) {
   const std::uint64_t s = ms / 1000;
@@ -31,10 +34,78 @@ void DrawProgress(int finished, int total, int moves) {
   std::fflush(stderr);
 }
 
+void PrintGame(const HeadlessGame& g) {
+  std::printf("game %d score %d %d tokens %d %d moves %d\n", g.number, g.score, g.scoreRead,
+              g.tokens, g.tokensRead, g.moves);
+  std::fflush(stdout);
+}
+
+void PrintTotals(const std::vector<HeadlessGame>& games, int n, int counted, int refused,
+                 std::uint64_t virtualMs, double realSeconds) {
+  long long total = 0, tokens = 0, moves = 0;
+  int best = 0;
+  for (int i = 0; i < n; ++i) {
+    const HeadlessGame& g = games[i];
+    total += g.score;
+    tokens += g.tokens;
+    moves += g.moves;
+    best = std::max(best, g.score);
+  }
+  std::printf(
+      "games %d counted %d mean %.1f best %d tokens %lld moves-per-game %.1f refused %d "
+      "virtual %s real %.1f\n",
+      n, counted, n > 0 ? static_cast<double>(total) / n : 0.0, best, tokens,
+      n > 0 ? static_cast<double>(moves) / n : 0.0, refused, Clock(virtualMs).c_str(), realSeconds);
+}
+
+// The disturbance run: the game lines and the totals as above, then one line
+// per kind of disturbance and the run's own totals.
+int RunChaosCommand(const HeadlessOptions& base, std::uint64_t seed, int thinkSpeed, double hours) {
+  ChaosOptions options;
+  options.seed = seed;
+  options.thinkSpeed = thinkSpeed;
+  options.highScore = base.highScore;
+  options.hours = hours;
+  HeadlessCallbacks callbacks;
+  callbacks.onGame = [](const HeadlessGame& g) { PrintGame(g); };
+  const ChaosReport report = RunChaos(options, callbacks);
+  const int n = static_cast<int>(report.games.size());
+  PrintTotals(report.games, n, report.counted, report.refused, report.virtualMs,
+              report.realSeconds);
+  int total = 0, resumed = 0, stopped = 0, userStopped = 0;
+  for (const ChaosKind& k : report.kinds) {
+    std::printf(
+        "disturbance %s count %d resumed %d stopped-with-reason %d stopped-by-user %d "
+        "resume-mean %.1f resume-max %.1f\n",
+        k.name.c_str(), k.count, k.resumed, k.stopped, k.userStopped,
+        k.resumed > 0 ? static_cast<double>(k.resumeTotalMs) / k.resumed / 1000.0 : 0.0,
+        static_cast<double>(k.resumeMaxMs) / 1000.0);
+    total += k.count;
+    resumed += k.resumed;
+    stopped += k.stopped;
+    userStopped += k.userStopped;
+  }
+  std::printf(
+      "chaos disturbances %d resumed %d stopped-with-reason %d stopped-by-user %d "
+      "silent-stalls %d silent-stops %d double-counts %d wrong-readings %d uncounted %d "
+      "outside-inputs %d disagreements %d refused %d games-chrome %d games-ie %d "
+      "games-firefox %d\n",
+      total, resumed, stopped, userStopped, report.silentStalls, report.silentStops,
+      report.doubleCounts, report.wrongReadings, report.uncounted, report.outsideInputs,
+      report.disagreements, report.refused, report.gamesPerFamily[0], report.gamesPerFamily[2],
+      report.gamesPerFamily[1]);
+  if (!report.Clean()) {
+    std::fprintf(stderr, "mimbo autoplay: %s\n", report.firstFault.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int RunAutoplay(const std::vector<std::string>& args) {
   HeadlessOptions options;
   int games = options.games, seed = 1, speed = options.thinkSpeed;
-  bool progress = false;
+  bool progress = false, chaos = false;
+  double hours = 1.0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
@@ -49,6 +120,16 @@ int RunAutoplay(const std::vector<std::string>& args) {
       options.highScore = true;
     } else if (a == "--progress") {
       progress = true;
+    } else if (a == "--chaos") {
+      chaos = true;
+    } else if (a == "--hours" && hasValue) {
+      try {
+        std::size_t used = 0;
+        hours = std::stod(args[++i], &used);
+        ok = used == args[i].size() && hours > 0 && hours <= 1000;
+      } catch (const std::exception&) {
+        ok = false;
+      }
     } else {
       ok = false;
     }
@@ -58,6 +139,7 @@ int RunAutoplay(const std::vector<std::string>& args) {
       return 2;
     }
   }
+  if (chaos) return RunChaosCommand(options, static_cast<std::uint64_t>(seed), speed, hours);
   options.games = games;
   options.seed = static_cast<std::uint64_t>(seed);
   options.thinkSpeed = speed;
@@ -68,9 +150,7 @@ int RunAutoplay(const std::vector<std::string>& args) {
     if (g.number > games) return;
     finished = g.number;
     if (progress) std::fprintf(stderr, "\r%*s\r", 60, "");
-    std::printf("game %d score %d %d tokens %d %d moves %d\n", g.number, g.score, g.scoreRead,
-                g.tokens, g.tokensRead, g.moves);
-    std::fflush(stdout);
+    PrintGame(g);
     if (progress) DrawProgress(finished, games, 0);
   };
   if (progress) {
@@ -83,21 +163,8 @@ int RunAutoplay(const std::vector<std::string>& args) {
   if (progress) std::fprintf(stderr, "\r%*s\r", 60, "");
 
   const int n = std::min(static_cast<int>(report.games.size()), games);
-  long long total = 0, tokens = 0, moves = 0;
-  int best = 0;
-  for (int i = 0; i < n; ++i) {
-    const HeadlessGame& g = report.games[i];
-    total += g.score;
-    tokens += g.tokens;
-    moves += g.moves;
-    best = std::max(best, g.score);
-  }
-  std::printf(
-      "games %d counted %d mean %.1f best %d tokens %lld moves-per-game %.1f refused %d "
-      "virtual %s real %.1f\n",
-      n, report.counted, n > 0 ? static_cast<double>(total) / n : 0.0, best, tokens,
-      n > 0 ? static_cast<double>(moves) / n : 0.0, report.illegalMoves,
-      Clock(report.virtualMs).c_str(), report.realSeconds);
+  PrintTotals(report.games, n, report.counted, report.illegalMoves, report.virtualMs,
+              report.realSeconds);
   bool clean = report.failure.empty() && report.counted == n && n == games;
   for (int i = 0; i < n; ++i) {
     const HeadlessGame& g = report.games[i];

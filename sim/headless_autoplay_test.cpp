@@ -1,5 +1,5 @@
 // A few whole games, as `mimbo autoplay` plays them.
-#include "app/headless_autoplay.h"
+#include "sim/headless_autoplay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,12 @@
-#include "app/headless_autoplay.h"
+#include "sim/headless_autoplay.h"
 
 #include <chrono>
 #include <cstdlib>
 
-#include "app/play_cycle.h"
-#include "app/recording_play_view.h"
 #include "game/browser/fake_browser.h"
-#include "platform/fake/fake_desktop.h"
-#include "settings/settings.h"
+#include "sim/assistant_scene.h"
 
 namespace {
-
-using std::chrono::seconds;
 
 // A game registers a move or a screen change every few seconds; this long
 // without one means the assistant is stuck, and a night of auto-play with it.
@@ -21,69 +16,31 @@ bool IsPanel(quarro::Screen s) {
   return s == quarro::Screen::PanelA || s == quarro::Screen::PanelB;
 }
 
-void SettleSearch() {
-  // The search ends by itself; an abort is the way out that still leaves a
-  // consistent state if it ever does not.
-  while (!WaitForSearch(seconds(60))) SearchAbort.store(1);
-}
-
-void ResetEverything() {
-  SettleSearch();
-  ResetSearchState();
-  ResetGameScreenState();
-  ResetSettingsToDefaults();
-  ResetPlayCycleState();
-}
-
 }  // namespace
 
 HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
                                    const HeadlessCallbacks& callbacks) {
   const auto realStart = std::chrono::steady_clock::now();
   HeadlessReport report;
-  ResetEverything();
+  AssistantScene scene(options.seed);
   ThinkSpeed = options.thinkSpeed;
   HighScoreMode = options.highScore;
-  // The executor's click points are random; the seed makes the run repeatable.
-  std::srand(static_cast<unsigned>(options.seed));
-
-  FakeDesktop desktop({1920, 1080});
+  FakeDesktop& desktop = scene.desktop;
   quarro::BrowserOptions browserOptions;
   browserOptions.seed = options.seed;
   quarro::FakeBrowser& browser = quarro::AddFakeBrowser(desktop, {40, 30}, browserOptions);
-
-  // Our window, beside the game so it never covers the board.
-  FakeWindow& mainWindow =
-      desktop.AddWindow({"#32770", "Quarro Mimbo 4.3 - Pogo version", {1300, 100, 1544, 480}});
-  mainWindow.SetTopmost(true);
-  PlayCycle* cyclePtr = nullptr;
-  FakeButtonWindow& autoPlay = desktop.AddChild<FakeButtonWindow>(
-      mainWindow, {"Button", "AutoPlay", {122, 300, 198, 324}}, [&cyclePtr] {
-        if (cyclePtr != nullptr) cyclePtr->ToggleAutoPlay();
-      });
   desktop.SetForegroundWindow(browser.Handle());
-
-  GameScreen screen(mainWindow.Handle());
-  Engine engine;
-  RecordingPlayView view(desktop);
-  view.autoPlayButton = autoPlay.Handle();
-  PlayCycle cycle(screen, engine, view);
-  cyclePtr = &cycle;
+  GameScreen& screen = scene.screen;
+  RecordingPlayView& view = scene.view;
+  PlayCycle& cycle = *scene.cycle;
+  auto pressAutoPlay = [&] { scene.PressAutoPlay(); };
 
   std::vector<HeadlessGame> finished;
   std::vector<std::pair<int, int>> readings;
   cycle.onGameCounted = [&](int score, int tokens) { readings.emplace_back(score, tokens); };
   cycle.Start();
 
-  auto pressAutoPlay = [&] {
-    Rect r;
-    desktop.WindowRect(autoPlay.Handle(), &r);
-    desktop.UserMoveCursor({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    desktop.UserButton(virtual_keys::LeftButton, true);
-    desktop.UserButton(virtual_keys::LeftButton, false);
-  };
-
-  if (!desktop.RunUntil([&] { return screen.IsReady(); }, 60000)) {
+  if (!scene.RunUntil([&] { return screen.IsReady(); }, 60000)) {
     report.failure = "the game was not found";
   } else {
     pressAutoPlay();
@@ -110,9 +67,6 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
     }
   };
   auto done = [&] {
-    // Searches take real time; waiting here makes them instant in virtual
-    // time, so a run does not depend on the machine's speed.
-    if (SearchRunning.load(std::memory_order_acquire)) SettleSearch();
     const auto& events = browser.Events();
     for (; eventsSeen < events.size(); ++eventsSeen) {
       if (events[eventsSeen].kind == quarro::BrowserEvent::Kind::PlayAgain) ++playAgains;
@@ -163,7 +117,7 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
   if (report.failure.empty()) {
     // Games end by themselves within minutes; hours mean the cycle is stuck.
     const std::uint64_t limit = std::uint64_t{4} * 3600000 * options.games;
-    if (!desktop.RunUntil(done, limit)) {
+    if (!scene.RunUntil(done, limit)) {
       report.failure = "auto-play did not stop in time";
     } else if (!report.failure.empty()) {
       // stalled: already said
@@ -175,8 +129,6 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
   report.games = finished;
   report.counted = GamesPlayed;
   report.virtualMs = desktop.Now();
-  cyclePtr = nullptr;
-  SettleSearch();
   report.realSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
   return report;

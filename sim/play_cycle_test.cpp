@@ -7,12 +7,13 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "app/recording_play_view.h"
+#include "engine/search_thread.h"
 #include "game/browser/fake_browser.h"
 #include "game/policy.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_screen_on_failure.h"
 #include "settings/settings.h"
+#include "sim/recording_play_view.h"
 
 namespace {
 
@@ -180,6 +181,9 @@ TEST_F(PlayCycleTest, TheHourLimitEndsAutoPlayAtTheNextEndPanel) {
   browser.SetGame(quarro::Game::Empty());
   StartAndLocate();
   PlayTime = 0;
+  // An hour of a board with nothing to play would otherwise end in the
+  // no-progress stop long before the limit.
+  cycle->WatchdogMs = 2 * 3600000;
   PressAutoPlay();
   ASSERT_EQ(PlayActive, 1);
   EXPECT_EQ(view.cursorMoves.back(), (Point{ButtonCenter().x, ButtonCenter().y - 25}));
@@ -441,3 +445,301 @@ TEST_F(PlayCycleTest, AutoPlayTakesTheGameBackToTheFrontAfterWaitingOnce) {
 }
 
 }  // namespace
+
+// --- Ways unattended auto-play used to stop, count wrong or act on the wrong
+// window: one row each, with the trigger a person at the computer gives. ---
+
+namespace fault_rows {
+
+using quarro::BrowserFamily;
+
+constexpr int kOemPlus = 0xBB;
+
+class UnattendedTest;
+struct FaultRow {
+  const char* name;
+  BrowserFamily family;
+  void (*run)(UnattendedTest& t, BrowserFamily family);
+};
+
+class UnattendedTest : public PlayCycleTest, public ::testing::WithParamInterface<FaultRow> {
+ public:
+  using PlayCycleTest::BrowserMoves;
+  using PlayCycleTest::cycle;
+  using PlayCycleTest::desktop;
+  using PlayCycleTest::PressAutoPlay;
+  using PlayCycleTest::RunFor;
+  using PlayCycleTest::RunUntil;
+  using PlayCycleTest::screen;
+  using PlayCycleTest::StartAndLocate;
+  using PlayCycleTest::view;
+
+  quarro::FakeBrowser& ShortGames(BrowserFamily family,
+                                  Size page = {quarro::kPageWidth, quarro::kPageHeight}) {
+    quarro::BrowserOptions o;
+    o.family = family;
+    o.shortGames = true;
+    o.page = page;
+    o.seed = 3;
+    return AddBrowser(o);
+  }
+  int Count(const quarro::FakeBrowser& b, BrowserEvent::Kind kind) const {
+    int n = 0;
+    for (const BrowserEvent& e : b.Events()) n += e.kind == kind;
+    return n;
+  }
+  // Play goes on through the portal page that follows a game's end panel.
+  bool PassesAnInterstitial(const quarro::FakeBrowser& b, std::uint64_t withinMs = 240000) {
+    return RunUntil([&] { return Count(b, BrowserEvent::Kind::Continue) > 0; }, withinMs);
+  }
+  // The AutoPlay button's look, the flags and the keep-in-front timer agree.
+  void ExpectAgreement() {
+    const bool on = PlayActive == 1 && HintPlayActive == 0;
+    ASSERT_FALSE(view.looks.empty());
+    EXPECT_EQ(view.looks.back(), on);
+    EXPECT_EQ(desktop.HasTimer(kKeepInFront), on);
+    EXPECT_EQ(desktop.HasTimer(kAutoPlay) || cycle->MoveDone == 0, on);
+  }
+};
+
+void PortalPageAfterTheEndPanel(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family);
+  t.StartAndLocate();
+  t.RunFor(1000);
+  t.PressAutoPlay();
+  ASSERT_EQ(PlayActive, 1);
+  EXPECT_TRUE(t.PassesAnInterstitial(b));
+  EXPECT_EQ(GamesPlayed, 1);
+}
+
+void AutoPlayPressedBeforeThePageWasSized(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family, {900, 640});
+  t.cycle->Start();
+  ASSERT_TRUE(t.RunUntil([&] { return t.screen.IsReady(); }, 10000));
+  t.PressAutoPlay();  // in the very cycle that found the game
+  ASSERT_EQ(PlayActive, 1);
+  EXPECT_TRUE(t.PassesAnInterstitial(b));
+}
+
+void ResizedWiderWhilePlaying(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family);
+  t.StartAndLocate();
+  t.RunFor(1000);
+  t.PressAutoPlay();
+  t.RunFor(5000);
+  const Rect r = b.ScreenRect();
+  b.Resize(r.Width() + 300, r.Height() + 40);  // maximized, say
+  EXPECT_TRUE(t.PassesAnInterstitial(b));
+}
+
+void MadeSmallerThanThePage(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family);
+  t.StartAndLocate();
+  t.RunFor(1000);
+  t.PressAutoPlay();
+  t.RunFor(5000);
+  const int moves = t.BrowserMoves(b);
+  b.Resize(620, 460);  // the board's anchor out of sight
+  EXPECT_TRUE(t.RunUntil([&] { return t.BrowserMoves(b) > moves + 2; }, 60000));
+  EXPECT_EQ(PlayActive, 1);
+}
+
+void ZoomedWhilePlaying(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family);
+  t.StartAndLocate();
+  t.RunFor(4000);  // the first zoom reset is behind us
+  t.PressAutoPlay();
+  t.RunFor(3000);
+  t.desktop.UserKey(virtual_keys::Control, true);
+  t.desktop.UserKey(kOemPlus, true);
+  t.desktop.UserKey(kOemPlus, false);
+  t.desktop.UserKey(virtual_keys::Control, false);
+  ASSERT_NE(b.ZoomPercent(), 100);
+  const int moves = t.BrowserMoves(b);
+  EXPECT_TRUE(t.RunUntil([&] { return t.BrowserMoves(b) > moves + 2; }, 60000));
+  EXPECT_EQ(b.ZoomPercent(), 100);
+  EXPECT_EQ(t.Count(b, BrowserEvent::Kind::IllegalMove), 0);
+}
+
+// Closed while the step waits for its search; an editor is left in front.
+void ClosedWhileTheSearchRuns(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family);
+  FakeWindow& editor = t.desktop.AddWindow({"Notepad", "notes.txt - Notepad", {0, 0, 1200, 900}});
+  t.desktop.SendToBack(editor);
+  t.StartAndLocate();
+  t.RunFor(1000);
+  SearchRunning.store(1);
+  t.PressAutoPlay();
+  ASSERT_TRUE(t.desktop.RunUntil([&] { return t.desktop.HasTimer(kAutoPlayPoll); }, 5000));
+  t.desktop.DestroyWindow(b);
+  SearchRunning.store(0);
+  t.RunFor(8000);
+  EXPECT_EQ(PlayActive, 0);
+  EXPECT_EQ(t.view.panes[0], "Game Not Found");
+  EXPECT_NE(t.desktop.ForegroundWindow(), editor.Handle());
+  EXPECT_TRUE(editor.MouseEvents().empty());
+}
+
+void MinimizedWhilePlaying(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family);
+  FakeWindow& editor = t.desktop.AddWindow({"Notepad", "notes.txt - Notepad", {0, 0, 1200, 900}});
+  t.desktop.SendToBack(editor);
+  t.StartAndLocate();
+  t.RunFor(1000);
+  t.PressAutoPlay();
+  t.RunFor(3000);
+  b.SetMinimized(true);
+  t.RunFor(8000);
+  EXPECT_EQ(PlayActive, 0);
+  EXPECT_EQ(t.view.panes[0], "Game Not Found");
+  EXPECT_NE(t.desktop.ForegroundWindow(), editor.Handle());
+  t.RunFor(10000);  // the reason stays up while the game is away
+  EXPECT_EQ(t.view.panes[0], "Game Not Found");
+}
+
+void PanelLosesItsAnchorForAMoment(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family);
+  b.SetGame(PlayedGame(5, 50));
+  b.Show(Screen::PanelA);
+  t.StartAndLocate();
+  t.RunFor(3000);
+  ASSERT_EQ(GamesPlayed, 1);
+  const Rect r = b.ScreenRect();
+  b.Resize(r.Width() + 1, r.Height());  // the lock goes, the panel stays
+  t.RunFor(10000);
+  EXPECT_EQ(GamesPlayed, 1);
+  EXPECT_EQ(TokensTotal, b.GetGame().Tokens());
+}
+
+void PanelRisesOverTheBoard(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family);
+  const quarro::Game game = PlayedGame(8, 60);
+  b.SetGame(game);
+  t.StartAndLocate();
+  t.RunFor(3000);  // the board's anchor is locked
+  ASSERT_EQ(ScreenState, 3);
+  int score = -1, tokens = -1;
+  t.cycle->onGameCounted = [&](int s, int k) { score = s, tokens = k; };
+  b.Show(Screen::PanelA);
+  t.RunFor(3000);
+  EXPECT_EQ(GamesPlayed, 1);
+  EXPECT_EQ(score, game.Score());
+  EXPECT_EQ(tokens, game.Tokens());
+}
+
+void AutoPlayPressedDuringAPlayHint(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family);
+  t.StartAndLocate();
+  t.RunFor(1000);
+  // Pressed once inside the hint play's wait: the play becomes auto-play.
+  t.desktop.Post([&] { t.PressAutoPlay(); });
+  t.cycle->PlayHint();
+  t.RunFor(100);
+  EXPECT_EQ(PlayActive, 1);
+  t.ExpectAgreement();
+  const int moves = t.BrowserMoves(b);
+  t.RunFor(10000);
+  EXPECT_GT(t.BrowserMoves(b), moves);
+  t.cycle->ToggleAutoPlay();
+  t.RunFor(3000);
+  // Pressed twice inside it: on, then off again.
+  t.desktop.Post([&] {
+    t.PressAutoPlay();
+    t.PressAutoPlay();
+  });
+  t.cycle->PlayHint();
+  t.RunFor(3000);
+  EXPECT_EQ(PlayActive, 0);
+  t.ExpectAgreement();
+}
+
+void SearchThreadCannotStart(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family);
+  t.StartAndLocate();
+  t.RunFor(1000);
+  StartSearchThread = [](void (*)()) { return false; };
+  t.PressAutoPlay();
+  t.RunFor(5000);
+  StartSearchThread = StartDetachedThread;
+  const int moves = t.BrowserMoves(b);
+  EXPECT_TRUE(t.RunUntil([&] { return t.BrowserMoves(b) > moves; }, 10000));
+}
+
+void LobbyLeftOpen(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family);
+  t.StartAndLocate();
+  t.RunFor(1000);
+  t.PressAutoPlay();
+  t.RunFor(3000);
+  b.Show(Screen::Lobby);
+  t.RunFor(PlayCycle::kWatchdogMs - 10000);
+  EXPECT_EQ(PlayActive, 1);
+  t.RunFor(20000);
+  EXPECT_EQ(PlayActive, 0);
+  t.RunFor(30000);  // monitoring goes on; the reason stays in sight
+  EXPECT_EQ(t.view.panes[0], "AutoPlay stopped: no progress for 5 minutes");
+  t.ExpectAgreement();
+}
+
+void LimitThenOptionsDialogOk(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family);
+  b.SetGame(quarro::Game::Empty());
+  t.StartAndLocate();
+  PlayTime = 0;
+  t.PressAutoPlay();
+  t.RunFor(3000);
+  t.cycle->OnTimer(kPlayTimeLimit);  // the hour is up
+  ASSERT_FALSE(AlwaysPlayAgain);
+  AlwaysPlayAgain = true;  // what the options dialog's OK loads from the file
+  b.SetGame(PlayedGame(5, 50));
+  b.Show(Screen::PanelA);
+  ASSERT_TRUE(t.RunUntil([] { return PlayActive == 0; }, 120000));
+  EXPECT_EQ(t.Count(b, BrowserEvent::Kind::PlayAgain), 0);
+  EXPECT_EQ(t.view.panes[0], "AutoPlay stopped: play time limit reached");
+}
+
+void LimitRunsOutOnAPortalPage(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family);
+  t.StartAndLocate();
+  t.RunFor(1000);
+  PlayTime = 0;
+  t.PressAutoPlay();
+  // The end panel is clicked away; the limit runs out on the page after it.
+  ASSERT_TRUE(t.RunUntil([&] { return t.Count(b, BrowserEvent::Kind::PlayAgain) > 0; }, 240000));
+  t.cycle->OnTimer(kPlayTimeLimit);
+  t.RunFor(10000);
+  EXPECT_EQ(PlayActive, 0);
+  EXPECT_EQ(t.Count(b, BrowserEvent::Kind::Continue), 0);
+  EXPECT_EQ(GamesPlayed, 1);
+}
+
+const FaultRow kFaultRows[] = {
+    {"PortalPageChrome", BrowserFamily::Chrome, PortalPageAfterTheEndPanel},
+    {"PortalPageFirefox", BrowserFamily::Firefox, PortalPageAfterTheEndPanel},
+    {"PortalPageInternetExplorer", BrowserFamily::InternetExplorer, PortalPageAfterTheEndPanel},
+    {"PressedBeforeSizing", BrowserFamily::Chrome, AutoPlayPressedBeforeThePageWasSized},
+    {"PressedBeforeSizingFirefox", BrowserFamily::Firefox, AutoPlayPressedBeforeThePageWasSized},
+    {"ResizedWiderChrome", BrowserFamily::Chrome, ResizedWiderWhilePlaying},
+    {"ResizedWiderInternetExplorer", BrowserFamily::InternetExplorer, ResizedWiderWhilePlaying},
+    {"MadeSmallerThanThePage", BrowserFamily::Chrome, MadeSmallerThanThePage},
+    {"ZoomedChrome", BrowserFamily::Chrome, ZoomedWhilePlaying},
+    {"ZoomedFirefox", BrowserFamily::Firefox, ZoomedWhilePlaying},
+    {"ClosedWhileTheSearchRuns", BrowserFamily::Chrome, ClosedWhileTheSearchRuns},
+    {"MinimizedWhilePlaying", BrowserFamily::Chrome, MinimizedWhilePlaying},
+    {"PanelLosesItsAnchorForAMoment", BrowserFamily::Chrome, PanelLosesItsAnchorForAMoment},
+    {"PanelRisesOverTheBoard", BrowserFamily::Chrome, PanelRisesOverTheBoard},
+    {"AutoPlayPressedDuringAPlayHint", BrowserFamily::Chrome, AutoPlayPressedDuringAPlayHint},
+    {"SearchThreadCannotStart", BrowserFamily::Chrome, SearchThreadCannotStart},
+    {"LobbyLeftOpen", BrowserFamily::Chrome, LobbyLeftOpen},
+    {"LimitThenOptionsDialogOk", BrowserFamily::Chrome, LimitThenOptionsDialogOk},
+    {"LimitRunsOutOnAPortalPage", BrowserFamily::Chrome, LimitRunsOutOnAPortalPage},
+};
+
+TEST_P(UnattendedTest, PlaysOnOrStopsSayingWhy) { GetParam().run(*this, GetParam().family); }
+
+INSTANTIATE_TEST_SUITE_P(Faults, UnattendedTest, ::testing::ValuesIn(kFaultRows),
+                         [](const ::testing::TestParamInfo<FaultRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace fault_rows
