@@ -310,10 +310,8 @@ bool GameScreen::LocateGame() {
   // Auto-play may reset the zoom and size the page (a page it cannot read
   // would stop it for good); a single hint move is left alone.
   const bool mayPrepare = !PlayActive || !HintPlayActive;
-  // While auto-play runs the page is resized only when it shows no game: the
-  // board and the panel stay where they are for the drags aimed at them.
-  const bool mayResize = !PlayActive || (!HintPlayActive && !memory.templateLastCycle);
   bool pageMeasured = false;
+  bool resizedWhilePlaying = false;
   if (ZoomResetPending && desktop.ForegroundWindow() == gameWindow &&
       now - memory.foundTime >= kZoomResetDelayMs && mayPrepare) {
     ZoomResetPending = false;
@@ -332,12 +330,19 @@ bool GameScreen::LocateGame() {
     Rect p;
     if (page != 0 && desktop.WindowRect(page, &p)) {
       pageMeasured = p.Width() == kPageWidth && p.Height() == kPageHeight;
+      // While auto-play runs the page is resized only when it shows no game
+      // or cannot show all of it: a board or panel in full sight stays where
+      // it is for the drags aimed at it.
+      const bool tooSmall = p.Width() < kPageWidth || p.Height() < kPageHeight;
+      const bool mayResize =
+          !PlayActive || (!HintPlayActive && (!memory.templateLastCycle || tooSmall));
       const int target = rect.Width() - p.Width() + kPageWidth;
       // A page that is too wide or wrongly tall is first made a little too
       // narrow, so the width is always reached from below.
       auto resize = [&](int width, int height) {
         LogPageResize(width, height);
         desktop.ResizeWindow(gameWindow, width, height);
+        resizedWhilePlaying = PlayActive != 0;
       };
       if (!mayResize) {
         // measured only
@@ -364,7 +369,8 @@ bool GameScreen::LocateGame() {
     return false;
   };
   // Without a picture nothing below could be told, not even a portal page.
-  if (GameSnapshot == nullptr) return miss();
+  // Nor from a page being laid out anew: a move must not be aimed by it.
+  if (GameSnapshot == nullptr || resizedWhilePlaying) return miss();
   // The window may have changed size since its rectangle was read (the page
   // sizing above does it on purpose): the areas follow the picture. The next
   // cycle still sees the change and lets go of the lock.

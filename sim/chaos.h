@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct ChaosKind {
   int userStopped = 0;  // the user's own action stopped it, as designed
   std::uint64_t resumeTotalMs = 0;
   std::uint64_t resumeMaxMs = 0;
+  // What pane 0 said when it stopped, with how often.
+  std::map<std::string, int> reasons;
 };
 
 struct ChaosReport {

@@ -74,12 +74,14 @@ int RunChaosCommand(const HeadlessOptions& base, std::uint64_t seed, int thinkSp
               report.realSeconds);
   int total = 0, resumed = 0, stopped = 0, userStopped = 0;
   for (const ChaosKind& k : report.kinds) {
+    std::string reasons;
+    for (const auto& [text, n] : k.reasons) reasons += " \"" + text + "\" " + std::to_string(n);
     std::printf(
         "disturbance %s count %d resumed %d stopped-with-reason %d stopped-by-user %d "
-        "resume-mean %.1f resume-max %.1f\n",
+        "resume-mean %.1f resume-max %.1f%s\n",
         k.name.c_str(), k.count, k.resumed, k.stopped, k.userStopped,
         k.resumed > 0 ? static_cast<double>(k.resumeTotalMs) / k.resumed / 1000.0 : 0.0,
-        static_cast<double>(k.resumeMaxMs) / 1000.0);
+        static_cast<double>(k.resumeMaxMs) / 1000.0, reasons.c_str());
     total += k.count;
     resumed += k.resumed;
     stopped += k.stopped;
