@@ -91,9 +91,9 @@ void DrawFrame(Canvas& w, int frameTop) {
     const int cy = (kFrameTop + frameTop) / 2;
     w.FillRect(kFrameSide, kFrameTop, width - kFrameSide, frameTop, Rgb(0xF7F8FA));
     w.FillRect(kFrameSide, kFrameTop, width - kFrameSide, kFrameTop + 1, Rgb(0xE8EAED));
-    w.FillCircle(24, cy, 4, Rgb(0xF2B134));
-    w.Text(34, cy + 4, 11, "Favorites", Rgb(0x3C4043));
-    w.Text(104, cy + 4, 11, "Puzzle Portal", Rgb(0x3C4043));
+    w.FillCircle(24, cy, 3, Rgb(0xF2B134));
+    w.Text(32, cy + 4, 11, "Favorites", Rgb(0x3C4043));
+    w.Text(102, cy + 4, 11, "Puzzle Portal", Rgb(0x3C4043));
   }
   w.FillRect(kFrameSide, frameTop - 1, width - kFrameSide, frameTop, Rgb(0xDADCE0));
 }
