@@ -28,7 +28,9 @@ bool ParsePair(const std::string& text, char sep, int* a, int* b) {
 std::string GameUsage() {
   return "usage: quarro-game [--seed N] [--zoom PERCENT] [--page WxH] [--pos X,Y] [--log FILE]\n"
          "                   [--short] [--screen " +
-         ScreenNames() + "]\n";
+         ScreenNames() +
+         "]\n"
+         "                   [--browser chrome|firefox|ie]\n";
 }
 
 bool ParseGameArgs(const std::vector<std::string>& args, GameArgs* out, std::string* error) {
@@ -40,7 +42,8 @@ bool ParseGameArgs(const std::vector<std::string>& args, GameArgs* out, std::str
       continue;
     }
     const bool takesValue = name == "--seed" || name == "--zoom" || name == "--page" ||
-                            name == "--pos" || name == "--log" || name == "--screen";
+                            name == "--pos" || name == "--log" || name == "--screen" ||
+                            name == "--browser";
     if (!takesValue) {
       *error = "unknown argument '" + name + "'";
       return false;
@@ -64,6 +67,8 @@ bool ParseGameArgs(const std::vector<std::string>& args, GameArgs* out, std::str
     } else if (name == "--log") {
       ok = !value.empty();
       a.logPath = value;
+    } else if (name == "--browser") {
+      ok = ParseBrowserFamily(value, &a.browser);
     } else {
       ok = ParseScreen(value, &a.screen);
     }

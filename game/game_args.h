@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/browser_family.h"
 #include "game/render.h"
 
 namespace quarro {
@@ -18,6 +19,7 @@ struct GameArgs {
   std::string logPath;        // empty: no log
   bool shortGames = false;
   Screen screen = Screen::Board;
+  BrowserFamily browser = BrowserFamily::Chrome;  // the browser it presents as
 };
 
 // False with a one-line reason for anything it does not understand.

@@ -11,9 +11,10 @@ TEST(GameArgs, EveryOptionAndTheDefaults) {
   ASSERT_TRUE(ParseGameArgs({}, &a, &error));
   EXPECT_EQ(a.seed, 1u);
   EXPECT_EQ(a.page, (Size{848, 600}));
+  EXPECT_EQ(a.browser, BrowserFamily::Chrome);
   ASSERT_TRUE(ParseGameArgs(
       {"--seed", "18446744073709551615", "--zoom", "125", "--page", "900x640", "--pos", "-10,20",
-       "--log", "C:\\tmp\\g.log", "--short", "--screen", "back-to-game"},
+       "--log", "C:\\tmp\\g.log", "--short", "--screen", "back-to-game", "--browser", "ie"},
       &a, &error))
       << error;
   EXPECT_EQ(a.seed, 18446744073709551615u);
@@ -23,14 +24,20 @@ TEST(GameArgs, EveryOptionAndTheDefaults) {
   EXPECT_EQ(a.logPath, "C:\\tmp\\g.log");
   EXPECT_TRUE(a.shortGames);
   EXPECT_EQ(a.screen, Screen::BackToGame);
+  EXPECT_EQ(a.browser, BrowserFamily::InternetExplorer);
+  ASSERT_TRUE(ParseGameArgs({"--browser", "firefox"}, &a, &error)) << error;
+  EXPECT_EQ(a.browser, BrowserFamily::Firefox);
+  ASSERT_TRUE(ParseGameArgs({"--browser", "chrome"}, &a, &error)) << error;
+  EXPECT_EQ(a.browser, BrowserFamily::Chrome);
 }
 
 TEST(GameArgs, AnythingElseIsRefusedAndLeavesTheResultAlone) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--seed"},           {"--seed", "-1"},  {"--seed", "12x"},   {"--zoom", "10"},
-      {"--zoom", "301"},    {"--page", "848"}, {"--page", "848x0"}, {"--page", "x600"},
-      {"--pos", "1;2"},     {"--pos", "1,"},   {"--log", ""},       {"--screen", "menu"},
-      {"--short", "extra"}, {"-seed", "1"},
+      {"--seed"},           {"--seed", "-1"},  {"--seed", "12x"},     {"--zoom", "10"},
+      {"--zoom", "301"},    {"--page", "848"}, {"--page", "848x0"},   {"--page", "x600"},
+      {"--pos", "1;2"},     {"--pos", "1,"},   {"--log", ""},         {"--screen", "menu"},
+      {"--short", "extra"}, {"-seed", "1"},    {"--browser", "edge"}, {"--browser", "Chrome"},
+      {"--browser"},
   };
   for (const auto& args : bad) {
     GameArgs a;
@@ -41,6 +48,7 @@ TEST(GameArgs, AnythingElseIsRefusedAndLeavesTheResultAlone) {
     EXPECT_EQ(a.seed, 77u) << args[0];
   }
   EXPECT_NE(GameUsage().find("lobby"), std::string::npos);
+  EXPECT_NE(GameUsage().find("--browser chrome|firefox|ie"), std::string::npos);
 }
 
 }  // namespace

@@ -45,8 +45,9 @@ void Plaque(Canvas& c, float l, float t, float r, float b) {
 // --- browser frame ---------------------------------------------------------
 
 // The toolbar's right-hand items keep their distance from the window's right
-// edge, as a browser's do when the window is resized.
-void DrawFrame(Canvas& w) {
+// edge, as a browser's do when the window is resized. A lower frame squeezes
+// the toolbar row; a taller one adds a command bar under it.
+void DrawFrame(Canvas& w, int frameTop) {
   const int width = w.Width();
   const Color chrome = Rgb(0xDEE1E6);
   w.FillRect(0, 0, width, w.Height(), chrome);
@@ -67,24 +68,34 @@ void DrawFrame(Canvas& w) {
   w.FillRect(bx + 73, 14, bx + 74, 25, Rgb(0x3C4043));
   w.Line(bx + 110, 14, bx + 120, 24, 1.2f, Rgb(0x3C4043));
   w.Line(bx + 120, 14, bx + 110, 24, 1.2f, Rgb(0x3C4043));
-  // Toolbar.
-  w.FillRect(kFrameSide, 40, width - kFrameSide, kFrameTop, kWhite);
+  // Toolbar, its row centred at y.
+  const int toolbarBottom = std::min(frameTop, kFrameTop);
+  const int y = 62 - (kFrameTop - toolbarBottom) / 2;
+  w.FillRect(kFrameSide, 40, width - kFrameSide, frameTop, kWhite);
   const Color icon = Rgb(0x5F6368);
-  w.Line(22, 62, 34, 62, 2, icon);
-  w.Line(22, 62, 27, 57, 2, icon);
-  w.Line(22, 62, 27, 67, 2, icon);
-  w.Line(50, 62, 62, 62, 2, Rgb(0xBDC1C6));
-  w.Line(62, 62, 57, 57, 2, Rgb(0xBDC1C6));
-  w.Line(62, 62, 57, 67, 2, Rgb(0xBDC1C6));
-  w.Arc(88, 62, 6, -60, 240, 2, icon);
-  w.FillPolygon({91, 53, 96, 57, 90, 59}, icon);
-  w.FillRoundRect(112, 47, std::max(160, width - 84), 77, 15, Rgb(0xF1F3F4));
-  w.FillRoundRect(128, 57, 136, 67, 2, icon);
-  w.Arc(132, 57, 3, 180, 360, 1.5f, icon);
-  w.Text(146, 67, 13, "puzzleportal.example/games/quarro", Rgb(0x202124));
-  w.Star(width - 100, 62, 7, 3, Rgb(0xBDC1C6));
-  for (int i = 0; i < 3; ++i) w.FillCircle(width - 24, 55 + 7 * i, 1.8f, icon);
-  w.FillRect(kFrameSide, kFrameTop - 1, width - kFrameSide, kFrameTop, Rgb(0xDADCE0));
+  w.Line(22, y, 34, y, 2, icon);
+  w.Line(22, y, 27, y - 5, 2, icon);
+  w.Line(22, y, 27, y + 5, 2, icon);
+  w.Line(50, y, 62, y, 2, Rgb(0xBDC1C6));
+  w.Line(62, y, 57, y - 5, 2, Rgb(0xBDC1C6));
+  w.Line(62, y, 57, y + 5, 2, Rgb(0xBDC1C6));
+  w.Arc(88, y, 6, -60, 240, 2, icon);
+  w.FillPolygon({91, y - 9.0f, 96, y - 5.0f, 90, y - 3.0f}, icon);
+  w.FillRoundRect(112, y - 15, std::max(160, width - 84), y + 15, 15, Rgb(0xF1F3F4));
+  w.FillRoundRect(128, y - 5, 136, y + 5, 2, icon);
+  w.Arc(132, y - 5, 3, 180, 360, 1.5f, icon);
+  w.Text(146, y + 5, 13, "puzzleportal.example/games/quarro", Rgb(0x202124));
+  w.Star(width - 100, y, 7, 3, Rgb(0xBDC1C6));
+  for (int i = 0; i < 3; ++i) w.FillCircle(width - 24, y - 7 + 7 * i, 1.8f, icon);
+  if (frameTop > kFrameTop) {
+    const int cy = (kFrameTop + frameTop) / 2;
+    w.FillRect(kFrameSide, kFrameTop, width - kFrameSide, frameTop, Rgb(0xF7F8FA));
+    w.FillRect(kFrameSide, kFrameTop, width - kFrameSide, kFrameTop + 1, Rgb(0xE8EAED));
+    w.FillCircle(24, cy, 3, Rgb(0xF2B134));
+    w.Text(32, cy + 4, 11, "Favorites", Rgb(0x3C4043));
+    w.Text(102, cy + 4, 11, "Puzzle Portal", Rgb(0x3C4043));
+  }
+  w.FillRect(kFrameSide, frameTop - 1, width - kFrameSide, frameTop, Rgb(0xDADCE0));
 }
 
 // --- portal sidebar --------------------------------------------------------
@@ -557,10 +568,10 @@ Canvas RenderWindow(const Game& game, const View& view) {
     page.FillRect(w - sidebar, 0, w, h, kSidebarColor);
     page.Blit(content.Crop(kGameAreaWidth, 0, sidebar, kPageHeight), w - sidebar, 0);
   }
-  const Size outer = WindowSizeFor({w, h});
+  const Size outer = WindowSizeFor({w, h}, view.frameTop);
   Canvas window(outer.width, outer.height, 0);
-  DrawFrame(window);
-  window.Blit(page.Zoomed(view.zoomPercent), kPageOrigin.x, kPageOrigin.y);
+  DrawFrame(window, view.frameTop);
+  window.Blit(page.Zoomed(view.zoomPercent), kFrameSide, view.frameTop);
   return window;
 }
 

@@ -1,5 +1,7 @@
 // Every screen of the reference game, drawn as the browser window shows it:
 // a Chromium-like frame (tab strip and toolbar) around an 848 x 600 page.
+// Other browser families differ only in how tall the frame above the page is
+// (View::frameTop); the constants below are those of the default frame.
 //
 // Positions are window coordinates (the window's outer top-left is 0, 0), the
 // coordinates the assistant's reader works in. The layout is fixed; the
@@ -20,6 +22,8 @@ enum class Screen { Board, PanelA, PanelB, Continue, ContinueGame, BackToGame, L
 
 constexpr int kPageWidth = 848;
 constexpr int kPageHeight = 600;
+constexpr int kFrameSide = 8;
+constexpr int kFrameTop = 84;
 
 struct View {
   Screen screen = Screen::Board;
@@ -29,9 +33,9 @@ struct View {
   bool homeIcon = true;
   // The page area of the browser window; the window is the frame around it.
   Size page = {kPageWidth, kPageHeight};
+  // Window rows above the page area: tab strip and toolbars.
+  int frameTop = kFrameTop;
 };
-constexpr int kFrameSide = 8;
-constexpr int kFrameTop = 84;
 constexpr int kWindowWidth = kPageWidth + 2 * kFrameSide;
 constexpr int kWindowHeight = kFrameTop + kPageHeight + kFrameSide;
 // The page area inside the window.
@@ -59,8 +63,15 @@ constexpr PanelButtonArea kLobbyTile{kFrameSide + 170, kFrameTop + 200, kFrameSi
                                      kFrameTop + 379};
 
 // The outer size of the window around a page area.
-inline Size WindowSizeFor(Size page) {
-  return {page.width + 2 * kFrameSide, page.height + kFrameTop + kFrameSide};
+inline Size WindowSizeFor(Size page, int frameTop = kFrameTop) {
+  return {page.width + 2 * kFrameSide, page.height + frameTop + kFrameSide};
+}
+// The page area's top-left in the window.
+constexpr Point PageOriginFor(int frameTop) { return {kFrameSide, frameTop}; }
+// A window point of a frame frameTop tall as the same page point under the
+// default frame, where the positions above are.
+constexpr Point ToDefaultFrame(Point window, int frameTop) {
+  return {window.x, window.y - frameTop + kFrameTop};
 }
 
 // Reference point of board cell (col, row): the reader samples around it.
@@ -90,9 +101,9 @@ std::string ScreenNames();
 std::string PerfectReading(const Game& game, Screen screen);
 
 // The whole window for the game in its current state, view.page plus the
-// frame. The game keeps the page's top-left; the portal's sidebar sticks to
-// the page's right edge, whatever its width. Zoom scales the page picture
-// from its top-left corner, as a browser's page zoom does.
+// frame (view.frameTop above the page, kFrameSide elsewhere). The game keeps the page's top-left;
+// the portal's sidebar sticks to the page's right edge, whatever its width. Zoom scales the page
+// picture from its top-left corner, as a browser's page zoom does.
 Canvas RenderWindow(const Game& game, const View& view);
 
 // A picture cut from a screen: the reference templates the assistant carries.

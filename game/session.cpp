@@ -29,6 +29,7 @@ int NextZoomStep(int percent, int direction) {
 Session::Session(const SessionOptions& options) : options_(options), game_(options.seed) {
   view_.zoomPercent = std::clamp(options.zoomPercent, kMinZoom, kMaxZoom);
   view_.page = {std::max(1, options.page.width), std::max(1, options.page.height)};
+  view_.frameTop = std::max(0, options.frameTop);
   StartGame();
 }
 
@@ -85,12 +86,13 @@ void Session::SetPageSize(Size page) {
 
 void Session::Press(Point window) {
   pressed_ = true;
-  pressAt_ = window;
+  pressAt_ = ToDefaultFrame(window, view_.frameTop);
 }
 
 void Session::Release(Point window) {
   if (!pressed_) return;
   pressed_ = false;
+  window = ToDefaultFrame(window, view_.frameTop);
   const Point from = pressAt_;
   const int zoom = view_.zoomPercent;
   if (view_.screen == Screen::Board) {

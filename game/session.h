@@ -30,6 +30,8 @@ struct SessionOptions {
   Size page = {kPageWidth, kPageHeight};
   // Games that end within about ten moves (Game::Short).
   bool shortGames = false;
+  // The browser's frame above the page (View::frameTop).
+  int frameTop = kFrameTop;
 };
 
 // The browser's zoom steps, as Ctrl+plus and Ctrl+minus walk them.
@@ -51,7 +53,8 @@ class Session {
   std::string ExpectedText() const { return PerfectReading(game_, view_.screen); }
 
   // A drag from the press to the release moves a stack; a press and release
-  // on the screen's button clicks it. Window coordinates of Render().
+  // on the screen's button clicks it. Window coordinates of Render(), whose
+  // page starts frameTop rows down.
   void Press(Point window);
   void Release(Point window);
 

@@ -1,6 +1,7 @@
 #include "game/browser/fake_browser.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "game/window_image.h"
@@ -9,13 +10,22 @@ namespace quarro {
 
 namespace {
 
-// The page area: draws the page and hands the mouse to the browser.
+// Keys as Windows names them.
+constexpr int kLeftControl = 0xA2;
+constexpr int kRightControl = 0xA3;
+constexpr int kNumpad0 = 0x60;
+constexpr int kNumpadAdd = 0x6B;
+constexpr int kNumpadSubtract = 0x6D;
+
+// The page area: draws the page and hands the mouse and keys to the browser.
 class PageAreaWindow : public FakeWindow {
  public:
   explicit PageAreaWindow(FakeBrowser* browser) : browser_(browser) {}
 
  protected:
   void OnMouse(const FakeMouseEvent& event) override { browser_->PageMouse(event); }
+  // Keys reach the browser whichever of its windows has the focus.
+  void OnKey(const FakeKeyEvent& event) override { browser_->PageKey(event); }
   void Paint(CxImage& surface) override { browser_->PaintPage(surface); }
 
  private:
@@ -43,60 +53,87 @@ FakeBrowser::FakeBrowser(BrowserOptions options)
       session_(SessionOptions{.seed = options.seed,
                               .zoomPercent = options.zoomPercent,
                               .page = options.page,
-                              .shortGames = options.shortGames}) {
+                              .shortGames = options.shortGames,
+                              .frameTop = FrameTopOf(options.family)}) {
   if (options.screen != Screen::Board || options.variant != 0 || !options.homeIcon) {
     session_.Show(options.screen, options.variant, options.homeIcon);
   }
 }
 
-const char* FakeBrowser::TopLevelClass(BrowserFamily family) {
-  switch (family) {
-    case BrowserFamily::InternetExplorer:
-      return "IEFrame";
-    case BrowserFamily::Firefox:
-      return "MozillaWindowClass";
-    case BrowserFamily::Chrome:
-      break;
-  }
-  return "Chrome_WidgetWin_1";
-}
-
-const char* FakeBrowser::PageClass(BrowserFamily family) {
-  switch (family) {
-    case BrowserFamily::InternetExplorer:
-      return "Internet Explorer_Server";
-    case BrowserFamily::Firefox:
-      return "MozillaCompositorWindowClass";
-    case BrowserFamily::Chrome:
-      break;
-  }
-  return "Chrome_RenderWidgetHostHWND";
-}
-
 void FakeBrowser::OnCreate() {
   const Rect r = ScreenRect();
+  const Rect area{kFrameSide, FrameTop(), r.Width() - kFrameSide, r.Height() - kFrameSide};
   WindowParams params;
-  params.className = PageClass(options_.family);
   params.title = "";
-  params.rect = {kFrameSide, kFrameTop, r.Width() - kFrameSide, r.Height() - kFrameSide};
-  page_ = &Owner().AddChild<PageAreaWindow>(*this, params, this);
+  FakeWindow* parent = this;
+  params.rect = area;
+  if (const char* host = PageHostClassOf(options_.family)) {
+    params.className = host;
+    host_ = &Owner().AddChild(*this, params);
+    parent = host_;
+    params.rect = {0, 0, area.Width(), area.Height()};
+  }
+  params.className = PageClass(options_.family);
+  page_ = &Owner().AddChild<PageAreaWindow>(*parent, params, this);
   page_->SetCapturesDrags(true);
 }
 
 void FakeBrowser::OnResize(Size size) {
   if (page_ == nullptr) return;
-  page_->SetPlacedRect({kFrameSide, kFrameTop, size.width - kFrameSide, size.height - kFrameSide});
-  session_.SetPageSize({size.width - kFrameWidth, size.height - kFrameHeight});
+  const Rect area{kFrameSide, FrameTop(), size.width - kFrameSide, size.height - kFrameSide};
+  if (host_ != nullptr) {
+    host_->SetPlacedRect(area);
+    page_->SetPlacedRect({0, 0, area.Width(), area.Height()});
+  } else {
+    page_->SetPlacedRect(area);
+  }
+  session_.SetPageSize({size.width - kFrameWidth, size.height - FrameHeight(options_.family)});
   Follow();
 }
 
 void FakeBrowser::OnKey(const FakeKeyEvent& event) {
-  if (event.virtualKey == virtual_keys::Control) {
+  const int vk = event.virtualKey;
+  if (vk == virtual_keys::Control || vk == kLeftControl || vk == kRightControl) {
     controlDown_ = event.down;
-  } else if (event.virtualKey == virtual_keys::Digit0 && event.down && controlDown_) {
-    session_.ResetZoom();
-    Follow();
+    return;
   }
+  if (!event.down || !controlDown_) return;
+  if (vk == virtual_keys::Digit0 || vk == kNumpad0) {
+    session_.ResetZoom();
+  } else if (vk == kZoomInKey || vk == kNumpadAdd) {
+    session_.StepZoom(+1);
+  } else if (vk == kZoomOutKey || vk == kNumpadSubtract) {
+    session_.StepZoom(-1);
+  }
+  Follow();
+}
+
+void FakeBrowser::UserKey(int virtualKey, bool down) { OnKey({virtualKey, down, 0}); }
+
+void FakeBrowser::UserZoomKeys(int steps) {
+  const int key = steps > 0 ? kZoomInKey : kZoomOutKey;
+  UserKey(virtual_keys::Control, true);
+  for (int i = 0; i < std::abs(steps); ++i) {
+    UserKey(key, true);
+    UserKey(key, false);
+  }
+  UserKey(virtual_keys::Control, false);
+}
+
+void FakeBrowser::UserZoomReset() {
+  UserKey(virtual_keys::Control, true);
+  UserKey(virtual_keys::Digit0, true);
+  UserKey(virtual_keys::Digit0, false);
+  UserKey(virtual_keys::Control, false);
+}
+
+void FakeBrowser::UserWheelZoom(int notches) {
+  for (int i = 0; i < std::abs(notches); ++i) session_.StepZoom(notches > 0 ? +1 : -1);
+  Follow();
+}
+
+void FakeBrowser::ResizePage(Size page) {
+  Resize(page.width + kFrameWidth, page.height + FrameHeight(options_.family));
 }
 
 void FakeBrowser::Show(Screen screen, int variant, bool homeIcon) {
@@ -134,13 +171,14 @@ void FakeBrowser::Paint(CxImage& surface) {
 }
 
 void FakeBrowser::PaintPage(CxImage& surface) {
-  CopyBlock(Picture(), kPageOrigin.x, kPageOrigin.y, surface, 0, 0, surface.Width(),
-            surface.Height());
+  const Point origin = PageOrigin();
+  CopyBlock(Picture(), origin.x, origin.y, surface, 0, 0, surface.Width(), surface.Height());
 }
 
 void FakeBrowser::PageMouse(const FakeMouseEvent& event) {
   if (event.button != FakeMouseEvent::Button::Left) return;
-  const Point at{event.local.x + kPageOrigin.x, event.local.y + kPageOrigin.y};
+  const Point origin = PageOrigin();
+  const Point at{event.local.x + origin.x, event.local.y + origin.y};
   if (event.kind == FakeMouseEvent::Kind::Press) {
     session_.Press(at);
   } else if (event.kind == FakeMouseEvent::Kind::Release) {
@@ -155,7 +193,7 @@ FakeBrowser& AddFakeBrowser(FakeDesktop& desktop, Point topLeft, const BrowserOp
   params.className = FakeBrowser::TopLevelClass(options.family);
   params.title = title;
   params.rect = {topLeft.x, topLeft.y, topLeft.x + options.page.width + FakeBrowser::kFrameWidth,
-                 topLeft.y + options.page.height + FakeBrowser::kFrameHeight};
+                 topLeft.y + options.page.height + FakeBrowser::FrameHeight(options.family)};
   return desktop.AddWindow<FakeBrowser>(params, options);
 }
 

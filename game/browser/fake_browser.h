@@ -1,26 +1,29 @@
 // The reference game in a browser window on the fake desktop: a top-level
-// window of a browser's class with a page-area child that shows the game's
-// screens, turns drags into moves and clicks into button presses, and
-// honours Ctrl+0 as a zoom reset. Resizing the window resizes the page.
-// The game itself is a Session, as in the Windows program.
+// window of a browser family's class with that family's page-area child (for
+// Internet Explorer inside a host child, as there) that shows the game's
+// screens, turns drags into moves and clicks into button presses. Ctrl+0
+// resets the zoom, Ctrl+plus and Ctrl+minus step it. Each family has its own
+// frame height above the page. Resizing the window resizes the page. The game
+// itself is a Session, as in the Windows program.
 //
 //   FakeDesktop desktop;
 //   auto& browser = quarro::AddFakeBrowser(desktop, {40, 30}, {.seed = 7});
 //   desktop.SetForegroundWindow(browser.Handle());
+//   browser.UserZoomKeys(+1);            // the user presses Ctrl+plus
+//   browser.ResizePage({1000, 700});     // and drags the window bigger
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "game/browser_family.h"
 #include "game/render.h"
 #include "game/rules.h"
 #include "game/session.h"
 #include "platform/fake/fake_desktop.h"
 
 namespace quarro {
-
-enum class BrowserFamily { Chrome, InternetExplorer, Firefox };
 
 struct BrowserOptions {
   BrowserFamily family = BrowserFamily::Chrome;
@@ -49,20 +52,43 @@ class FakeBrowser : public FakeWindow {
   void Show(Screen screen, int variant = 0, bool homeIcon = true);
   void SetGame(const Game& game);
   int ZoomPercent() const { return GetView().zoomPercent; }
+  BrowserFamily Family() const { return options_.family; }
+  // Rows above the page area, and the page area's top-left in the window.
+  int FrameTop() const { return FrameTopOf(options_.family); }
+  Point PageOrigin() const { return PageOriginFor(FrameTop()); }
+  // The page-area window: the frame's child, or for Internet Explorer its
+  // grandchild.
   FakeWindow* PageArea() const { return page_; }
   const std::vector<BrowserEvent>& Events() const { return session_.Events(); }
   // The board text a perfect reader gives for what is shown.
   std::string ExpectedText() const { return session_.ExpectedText(); }
   void Repaint();
 
-  static const char* TopLevelClass(BrowserFamily family);
-  static const char* PageClass(BrowserFamily family);
-  // Frame around the page: left + right, and top + bottom.
+  // What the user does to the browser, delivered as if the browser had the
+  // keyboard, without going through SendInput (so not in the input log).
+  // A key pressed or released.
+  void UserKey(int virtualKey, bool down);
+  // Ctrl+plus (steps > 0) or Ctrl+minus, |steps| times; Ctrl+0.
+  void UserZoomKeys(int steps);
+  void UserZoomReset();
+  // Ctrl with the mouse wheel turned by notches (> 0 away from the user).
+  void UserWheelZoom(int notches);
+  // Sizes the window so that its page area is `page`.
+  void ResizePage(Size page);
+
+  static const char* TopLevelClass(BrowserFamily family) { return TopLevelClassOf(family); }
+  static const char* PageClass(BrowserFamily family) { return PageClassOf(family); }
+  // Frame around the page: left + right, and top + bottom (for Chrome).
   static constexpr int kFrameWidth = 2 * kFrameSide;
   static constexpr int kFrameHeight = kFrameTop + kFrameSide;
+  static int FrameHeight(BrowserFamily family) { return FrameTopOf(family) + kFrameSide; }
+  // The zoom keys next to Ctrl (the main keyboard's; the keypad's work too).
+  static constexpr int kZoomInKey = 0xBB;   // VK_OEM_PLUS
+  static constexpr int kZoomOutKey = 0xBD;  // VK_OEM_MINUS
 
   // Called by the page area.
   void PageMouse(const FakeMouseEvent& event);
+  void PageKey(const FakeKeyEvent& event) { OnKey(event); }
   void PaintPage(CxImage& surface);
 
  protected:
@@ -79,6 +105,7 @@ class FakeBrowser : public FakeWindow {
 
   BrowserOptions options_;
   Session session_;
+  FakeWindow* host_ = nullptr;  // Internet Explorer's window around the page
   FakeWindow* page_ = nullptr;
   bool controlDown_ = false;
   CxImage picture_;
@@ -86,7 +113,8 @@ class FakeBrowser : public FakeWindow {
   std::uint64_t seenRevision_ = 0;
 };
 
-// A browser at topLeft whose page area has options.page's size.
+// A browser of options.family at topLeft whose page area has options.page's
+// size.
 FakeBrowser& AddFakeBrowser(FakeDesktop& desktop, Point topLeft, const BrowserOptions& options,
                             const std::string& title = "Quarro - Puzzle Portal");
 

@@ -1,8 +1,10 @@
 // quarro-game.exe: the reference game in a window that looks and behaves
-// like a Chromium-family browser showing it. The top-level window has the
-// browser's class and draws the frame (tab strip and toolbar); a child of the
-// browser's page-area class shows the page and takes the mouse. Both draw
-// the one picture Session renders, so a capture of the window is that
+// like a browser showing it, of the family --browser names (Chrome by
+// default, Firefox, Internet Explorer). The top-level window has the
+// browser's class and draws the frame (tab strip and toolbars, as tall as the
+// family's); a child of the browser's page-area class shows the page and
+// takes the mouse (Internet Explorer's inside a host child, as there). All
+// draw the one picture Session renders, so a capture of the window is that
 // picture pixel for pixel. A test fixture and a demo partner, not a product.
 #include <cstdio>
 #include <string>
@@ -19,8 +21,6 @@ namespace {
 
 using quarro::Session;
 
-constexpr wchar_t kFrameClass[] = L"Chrome_WidgetWin_1";
-constexpr wchar_t kPageClass[] = L"Chrome_RenderWidgetHostHWND";
 constexpr wchar_t kTitle[] = L"Quarro - Puzzle Portal";
 // The tab strip: dragging it moves the window, as in the browser.
 constexpr int kTabStripHeight = 40;
@@ -28,10 +28,13 @@ constexpr int kTabStripHeight = 40;
 class GameWindow {
  public:
   GameWindow(const quarro::GameArgs& args, std::FILE* log)
-      : session_(quarro::SessionOptions{.seed = args.seed,
+      : family_(args.browser),
+        frameTop_(quarro::FrameTopOf(args.browser)),
+        session_(quarro::SessionOptions{.seed = args.seed,
                                         .zoomPercent = args.zoomPercent,
                                         .page = args.page,
-                                        .shortGames = args.shortGames}),
+                                        .shortGames = args.shortGames,
+                                        .frameTop = frameTop_}),
         log_(log) {
     if (args.screen != quarro::Screen::Board) {
       session_.Show(args.screen, 0, !quarro::IsInterstitial(args.screen));
@@ -39,29 +42,49 @@ class GameWindow {
   }
 
   bool Create(HINSTANCE instance, ::Point position) {
+    const std::wstring frameClass = win32::Widen(quarro::TopLevelClassOf(family_));
+    const std::wstring pageClass = win32::Widen(quarro::PageClassOf(family_));
+    const char* host = quarro::PageHostClassOf(family_);
+    const std::wstring hostClass = host != nullptr ? win32::Widen(host) : std::wstring();
+    // Firefox's page has the frame's class: one class, one procedure, which
+    // tells the two apart by their style.
     WNDCLASSEXW frame{};
     frame.cbSize = sizeof frame;
-    frame.lpfnWndProc = &GameWindow::FrameProc;
+    frame.lpfnWndProc = &GameWindow::Proc;
     frame.hInstance = instance;
     frame.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    frame.lpszClassName = kFrameClass;
+    frame.lpszClassName = frameClass.c_str();
+    if (!RegisterClassExW(&frame)) return false;
     WNDCLASSEXW page = frame;
-    page.lpfnWndProc = &GameWindow::PageProc;
-    page.lpszClassName = kPageClass;
-    if (!RegisterClassExW(&frame) || !RegisterClassExW(&page)) return false;
+    page.lpszClassName = pageClass.c_str();
+    if (pageClass != frameClass && !RegisterClassExW(&page)) return false;
+    WNDCLASSEXW hostInfo = frame;
+    hostInfo.lpfnWndProc = &GameWindow::HostProc;
+    hostInfo.lpszClassName = hostClass.c_str();
+    if (host != nullptr && !RegisterClassExW(&hostInfo)) return false;
 
-    const ::Size outer = quarro::WindowSizeFor(session_.CurrentView().page);
+    const ::Size p = session_.CurrentView().page;
+    const ::Size outer = quarro::WindowSizeFor(p, frameTop_);
     // No system frame: the window's outer rectangle is all ours to draw, as
     // the browser draws its own.
     frame_ =
-        CreateWindowExW(WS_EX_APPWINDOW, kFrameClass, kTitle,
+        CreateWindowExW(WS_EX_APPWINDOW, frameClass.c_str(), kTitle,
                         WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, position.x,
                         position.y, outer.width, outer.height, nullptr, nullptr, instance, this);
     if (frame_ == nullptr) return false;
-    const ::Size p = session_.CurrentView().page;
-    page_ =
-        CreateWindowExW(0, kPageClass, L"", WS_CHILD | WS_VISIBLE, quarro::kPageOrigin.x,
-                        quarro::kPageOrigin.y, p.width, p.height, frame_, nullptr, instance, this);
+    const ::Point origin = quarro::PageOriginFor(frameTop_);
+    HWND parent = frame_;
+    ::Point at = origin;
+    if (host != nullptr) {
+      host_ = CreateWindowExW(0, hostClass.c_str(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                              origin.x, origin.y, p.width, p.height, frame_, nullptr, instance,
+                              nullptr);
+      if (host_ == nullptr) return false;
+      parent = host_;
+      at = {0, 0};
+    }
+    page_ = CreateWindowExW(0, pageClass.c_str(), L"", WS_CHILD | WS_VISIBLE, at.x, at.y, p.width,
+                            p.height, parent, nullptr, instance, this);
     if (page_ == nullptr) return false;
     WriteLog();
     ShowWindow(frame_, SW_SHOW);
@@ -80,13 +103,16 @@ class GameWindow {
     return reinterpret_cast<GameWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   }
 
-  static LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     GameWindow* self = From(hwnd, msg, lp);
-    return self ? self->Frame(hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+    if (self == nullptr) return DefWindowProcW(hwnd, msg, wp, lp);
+    const bool child = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) != 0;
+    return child ? self->Page(hwnd, msg, wp, lp) : self->Frame(hwnd, msg, wp, lp);
   }
-  static LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    GameWindow* self = From(hwnd, msg, lp);
-    return self ? self->Page(hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+  // The page's host is always covered by the page: nothing to draw.
+  static LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_ERASEBKGND) return 1;
+    return DefWindowProcW(hwnd, msg, wp, lp);
   }
 
   LRESULT Frame(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -121,6 +147,9 @@ class GameWindow {
       case WM_SYSKEYUP:
         Key(static_cast<int>(wp), msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN);
         break;
+      case WM_MOUSEWHEEL:
+        Wheel(GET_WHEEL_DELTA_WPARAM(wp), (GET_KEYSTATE_WPARAM(wp) & MK_CONTROL) != 0);
+        return 0;
       case WM_KILLFOCUS:
         controlDown_ = false;
         break;
@@ -134,11 +163,12 @@ class GameWindow {
   }
 
   LRESULT Page(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    const ::Point at{static_cast<short>(LOWORD(lp)) + quarro::kPageOrigin.x,
-                     static_cast<short>(HIWORD(lp)) + quarro::kPageOrigin.y};
+    const ::Point origin = quarro::PageOriginFor(frameTop_);
+    const ::Point at{static_cast<short>(LOWORD(lp)) + origin.x,
+                     static_cast<short>(HIWORD(lp)) + origin.y};
     switch (msg) {
       case WM_PAINT:
-        Paint(hwnd, quarro::kPageOrigin);
+        Paint(hwnd, origin);
         return 0;
       case WM_ERASEBKGND:
         return 1;
@@ -155,6 +185,7 @@ class GameWindow {
       case WM_KEYUP:
       case WM_SYSKEYDOWN:
       case WM_SYSKEYUP:
+      case WM_MOUSEWHEEL:
         // Keys reach the browser whichever of its windows has the focus.
         return SendMessageW(frame_, msg, wp, lp);
       default:
@@ -183,12 +214,26 @@ class GameWindow {
     Sync();
   }
 
+  // Ctrl with the wheel steps the zoom once a notch, as the keys do.
+  void Wheel(int delta, bool control) {
+    if (!control && !controlDown_) {
+      wheelDelta_ = 0;
+      return;
+    }
+    wheelDelta_ += delta;
+    for (; wheelDelta_ >= WHEEL_DELTA; wheelDelta_ -= WHEEL_DELTA) session_.StepZoom(+1);
+    for (; wheelDelta_ <= -WHEEL_DELTA; wheelDelta_ += WHEEL_DELTA) session_.StepZoom(-1);
+    Sync();
+  }
+
   void Resized(int width, int height) {
-    const ::Size page{width - 2 * quarro::kFrameSide,
-                      height - quarro::kFrameTop - quarro::kFrameSide};
-    if (page_ != nullptr) {
-      MoveWindow(page_, quarro::kPageOrigin.x, quarro::kPageOrigin.y, page.width, page.height,
-                 FALSE);
+    const ::Size page{width - 2 * quarro::kFrameSide, height - frameTop_ - quarro::kFrameSide};
+    const ::Point origin = quarro::PageOriginFor(frameTop_);
+    if (host_ != nullptr) {
+      MoveWindow(host_, origin.x, origin.y, page.width, page.height, FALSE);
+      if (page_ != nullptr) MoveWindow(page_, 0, 0, page.width, page.height, FALSE);
+    } else if (page_ != nullptr) {
+      MoveWindow(page_, origin.x, origin.y, page.width, page.height, FALSE);
     }
     session_.SetPageSize(page);
     Sync();
@@ -250,12 +295,16 @@ class GameWindow {
     EndPaint(hwnd, &ps);
   }
 
+  quarro::BrowserFamily family_;
+  int frameTop_;
   Session session_;
   std::FILE* log_;
   std::size_t logged_ = 0;
   HWND frame_ = nullptr;
+  HWND host_ = nullptr;  // Internet Explorer's window between frame and page
   HWND page_ = nullptr;
   bool controlDown_ = false;
+  int wheelDelta_ = 0;
   std::uint64_t shownRevision_ = 0;
   std::uint64_t pixelsRevision_ = 0;
   std::vector<std::uint32_t> pixels_;

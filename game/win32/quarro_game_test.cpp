@@ -65,14 +65,14 @@ class RunningGame {
 
   // The program's top-level window, found by class as the locator finds a
   // browser (and by process, so nothing else on the desktop is taken).
-  WindowHandle FindWindow(Desktop& desktop) {
+  WindowHandle FindWindow(Desktop& desktop, const std::string& className = "Chrome_WidgetWin_1") {
     const DWORD start = GetTickCount();
     while (window_ == 0 && GetTickCount() - start < 15000) {
       for (WindowHandle w : desktop.TopLevelWindows()) {
         DWORD pid = 0;
         GetWindowThreadProcessId(reinterpret_cast<HWND>(w), &pid);
         if (pid == process_.dwProcessId && desktop.IsVisible(w) &&
-            desktop.ClassName(w, 100) == "Chrome_WidgetWin_1") {
+            desktop.ClassName(w, 100) == className) {
           window_ = w;
         }
       }
@@ -205,7 +205,8 @@ class QuarroGame : public ::testing::Test {
 };
 
 TEST_F(QuarroGame, BadArgumentsGetExitCode2) {
-  for (const wchar_t* args : {L"--zoom 7", L"--page 848", L"--screen menu", L"--seed"}) {
+  for (const wchar_t* args :
+       {L"--zoom 7", L"--page 848", L"--screen menu", L"--seed", L"--browser edge"}) {
     RunningGame game(args);
     ASSERT_TRUE(game.Started());
     EXPECT_EQ(game.ExitCode(10000), 2u) << "bad arguments";
@@ -286,6 +287,99 @@ TEST_F(QuarroGame, CtrlKeysZoomAsABrowserDoes) {
     if (line.rfind("zoom ", 0) == 0) zooms.push_back(line);
   }
   EXPECT_EQ(zooms, (std::vector<std::string>{"zoom 100", "zoom 90"}));
+}
+
+// Every descendant of a window with its class, as EnumChildWindows lists them.
+std::vector<std::pair<HWND, std::string>> ChildWindows(WindowHandle w) {
+  std::vector<std::pair<HWND, std::string>> children;
+  EnumChildWindows(
+      reinterpret_cast<HWND>(w),
+      [](HWND child, LPARAM list) -> BOOL {
+        char name[256] = {};
+        GetClassNameA(child, name, sizeof name);
+        reinterpret_cast<std::vector<std::pair<HWND, std::string>>*>(list)->emplace_back(child,
+                                                                                         name);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+// Each browser family the program presents: its windows' classes, the page
+// under the family's frame, the zoom keys and wheel, and the assistant reading
+// and playing it.
+TEST_F(QuarroGame, EachBrowserFamilyHasItsWindowsFrameAndZoomKeys) {
+  const struct {
+    const wchar_t* option;
+    const char* topClass;
+    const char* pageClass;
+    int frameTop;
+  } families[] = {
+      {L"chrome", "Chrome_WidgetWin_1", "Chrome_RenderWidgetHostHWND", 84},
+      {L"firefox", "MozillaWindowClass", "MozillaWindowClass", 74},
+      {L"ie", "IEFrame", "Internet Explorer_Server", 96},
+  };
+  for (const auto& f : families) {
+    SCOPED_TRACE(f.topClass);
+    ResetGameScreenState();
+    RunningGame game(std::wstring(L"--seed 4 --pos 20,20 --zoom 110 --browser ") + f.option);
+    const WindowHandle w = game.FindWindow(*desktop, f.topClass);
+    ASSERT_NE(w, 0u);
+    HWND page = nullptr;
+    for (const auto& [child, name] : ChildWindows(w)) {
+      if (name == f.pageClass) page = child;
+    }
+    ASSERT_NE(page, nullptr);
+    Rect outer, inner;
+    ASSERT_TRUE(desktop->WindowRect(w, &outer));
+    ASSERT_TRUE(desktop->WindowRect(reinterpret_cast<WindowHandle>(page), &inner));
+    EXPECT_EQ(outer, (Rect{20, 20, 20 + 864, 20 + f.frameTop + 608}));
+    EXPECT_EQ(inner, (Rect{28, 20 + f.frameTop, 28 + 848, 20 + f.frameTop + 600}));
+    quarro::View view{.zoomPercent = 110, .frameTop = f.frameTop};
+    EXPECT_EQ(Differences(w, quarro::Game(4), view, "family110"), 0);
+
+    Foreground(w);
+    Key(VK_CONTROL, false);
+    Key('0', false);
+    Key('0', true);
+    Key(VK_CONTROL, true);
+    ASSERT_TRUE(game.WaitForLine(*desktop, "zoom 100"));
+    view.zoomPercent = 100;
+    EXPECT_EQ(Differences(w, quarro::Game(4), view, "family100"), 0);
+
+    // Ctrl with the wheel turned one notch away from the user.
+    std::size_t logged = game.Log().size();
+    SetCursorPos(inner.left + 400, inner.top + 300);
+    Key(VK_CONTROL, false);
+    MouseInput wheel;
+    wheel.flags = MOUSEEVENTF_WHEEL;
+    wheel.mouseData = WHEEL_DELTA;
+    ASSERT_TRUE(desktop->SendInput(Input::Mouse(wheel)));
+    Key(VK_CONTROL, true);
+    EXPECT_TRUE(game.WaitForLine(*desktop, "zoom 110", logged));
+    Key(VK_CONTROL, false);
+    Key(VK_NUMPAD0, false);
+    Key(VK_NUMPAD0, true);
+    Key(VK_CONTROL, true);
+    ASSERT_TRUE(game.WaitForLine(*desktop, "zoom 100", logged));
+
+    // The assistant reads the board under this frame and its drag lands.
+    GameScreen screen;
+    quarro::Game expected(4);
+    const BoardText first =
+        ReadUntil(screen, [&](const BoardText& t) { return t == expected.BoardText(); });
+    ASSERT_EQ(first, expected.BoardText());
+    int from = 0, to = 0;
+    ASSERT_TRUE(quarro::ChooseGreedyMove(expected, &from, &to));
+    Foreground(w);
+    logged = game.Log().size();
+    PlayActive = 1;
+    screen.ExecuteMove({from, to});
+    PlayActive = 0;
+    EXPECT_TRUE(game.WaitForLine(
+        *desktop, "move " + std::to_string(from) + " " + std::to_string(to) + " points ", logged))
+        << testing::PrintToString(game.Log());
+  }
 }
 
 TEST_F(QuarroGame, TheAssistantReadsTheBoardAndItsDragMovesTheStack) {

@@ -1,0 +1,216 @@
+// The fake browser in each family it presents: the windows a program finds,
+// the frame above the page, the zoom keys, and the board read back by the
+// assistant's own locator and reader.
+#include "game/browser/fake_browser.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "game/policy.h"
+#include "game/window_image.h"
+#include "platform/fake/fake_desktop.h"
+#include "platform/fake/fake_screen_on_failure.h"
+#include "screen/game_screen.h"
+#include "settings/settings.h"
+
+namespace quarro {
+namespace {
+
+struct Family {
+  BrowserFamily family;
+  const char* name;
+  const char* topClass;
+  const char* pageClass;
+  int frameTop;
+};
+constexpr Family kFamilies[] = {
+    {BrowserFamily::Chrome, "chrome", "Chrome_WidgetWin_1", "Chrome_RenderWidgetHostHWND", 84},
+    {BrowserFamily::Firefox, "firefox", "MozillaWindowClass", "MozillaWindowClass", 74},
+    {BrowserFamily::InternetExplorer, "ie", "IEFrame", "Internet Explorer_Server", 96},
+};
+
+void PrintTo(const Family& f, std::ostream* out) { *out << f.name; }
+
+class FakeBrowserFamilies : public ::testing::TestWithParam<Family> {
+ protected:
+  FakeBrowserFamilies() {
+    ResetGameScreenState();
+    ResetSettingsToDefaults();
+  }
+  ~FakeBrowserFamilies() override { ResetGameScreenState(); }
+
+  FakeBrowser& AddBrowser(BrowserOptions options = {}) {
+    options.family = GetParam().family;
+    FakeBrowser& b = AddFakeBrowser(desktop, kAt, options);
+    desktop.SetForegroundWindow(b.Handle());
+    return b;
+  }
+
+  // The descendant of the browser with the page's class, and its rectangle.
+  WindowHandle PageWindow(FakeBrowser& browser, Rect* rect) {
+    for (WindowHandle w : desktop.Descendants(browser.Handle())) {
+      if (desktop.ClassName(w, 100) == GetParam().pageClass) {
+        EXPECT_TRUE(desktop.WindowRect(w, rect));
+        return w;
+      }
+    }
+    return 0;
+  }
+
+  // Presses and releases the left button at two page points, as the user.
+  void UserDrag(FakeBrowser& browser, Point fromPage, Point toPage) {
+    const Rect r = browser.ScreenRect();
+    const Point o = browser.PageOrigin();
+    desktop.UserMoveCursor({r.left + o.x + fromPage.x, r.top + o.y + fromPage.y});
+    desktop.UserButton(virtual_keys::LeftButton, true);
+    desktop.UserMoveCursor({r.left + o.x + toPage.x, r.top + o.y + toPage.y});
+    desktop.UserButton(virtual_keys::LeftButton, false);
+  }
+
+  static constexpr Point kAt{40, 30};
+  FakeDesktop desktop{{1920, 1080}};
+  ScreenOnFailure screenOnFailure{desktop};
+};
+
+TEST_P(FakeBrowserFamilies, WindowsHaveTheFamilysClassesAndFrame) {
+  const Family& f = GetParam();
+  EXPECT_EQ(BrowserFamilyName(f.family), f.name);
+  BrowserFamily parsed = BrowserFamily::Chrome;
+  EXPECT_TRUE(ParseBrowserFamily(f.name, &parsed));
+  EXPECT_EQ(parsed, f.family);
+
+  FakeBrowser& browser = AddBrowser();
+  EXPECT_EQ(desktop.ClassName(browser.Handle(), 100), f.topClass);
+  Rect outer;
+  ASSERT_TRUE(desktop.WindowRect(browser.Handle(), &outer));
+  EXPECT_EQ(outer, (Rect{kAt.x, kAt.y, kAt.x + 864, kAt.y + f.frameTop + 608}));
+  Rect page;
+  const WindowHandle w = PageWindow(browser, &page);
+  ASSERT_NE(w, 0u);
+  EXPECT_EQ(w, browser.PageArea()->Handle());
+  EXPECT_EQ(page, (Rect{kAt.x + 8, kAt.y + f.frameTop, kAt.x + 856, kAt.y + f.frameTop + 600}));
+
+  // The page moves down with the frame; what is in it stays where it was.
+  const CxImage shot = desktop.Screenshot();
+  auto pixel = [&](const CxImage& image, int x, int y) {
+    const std::uint8_t* p = image.RowFromTop(y) + 3 * x;
+    return (p[0] << 16) | (p[1] << 8) | p[2];
+  };
+  CxImage chrome;
+  ASSERT_TRUE(RenderWindowImage(browser.GetGame(), View{}, &chrome));
+  int differ = 0;
+  for (int y = 0; y < kPageHeight; y += 3) {
+    for (int x = 0; x < kPageWidth; x += 3) {
+      differ += pixel(shot, page.left + x, page.top + y) !=
+                pixel(chrome, kPageOrigin.x + x, kPageOrigin.y + y);
+    }
+  }
+  EXPECT_EQ(differ, 0);
+
+  // Resized: the page area follows, under the same frame.
+  browser.ResizePage({1000, 700});
+  ASSERT_TRUE(desktop.WindowRect(browser.Handle(), &outer));
+  EXPECT_EQ(outer.Height(), f.frameTop + 708);
+  PageWindow(browser, &page);
+  EXPECT_EQ(page, (Rect{kAt.x + 8, kAt.y + f.frameTop, kAt.x + 1008, kAt.y + f.frameTop + 700}));
+  EXPECT_EQ(browser.GetView().page, (Size{1000, 700}));
+}
+
+TEST_P(FakeBrowserFamilies, DragsLandOnTheCellsUnderThePointer) {
+  FakeBrowser& browser = AddBrowser();
+  for (int zoom : {100, 110}) {
+    browser.UserZoomKeys(zoom == 100 ? 0 : 1);
+    ASSERT_EQ(browser.ZoomPercent(), zoom);
+    // Bottom row, columns 0 and 1, where the zoomed page shows them: from
+    // near the cell's lower edge to near the upper one, so a pointer taken a
+    // few rows off misses.
+    auto at = [&](int col, int dy) {
+      const Point c = CellPoint(col, kRows - 1);
+      return Point{(c.x - kPageOrigin.x) * zoom / 100, (c.y + dy - kPageOrigin.y) * zoom / 100};
+    };
+    const std::size_t before = browser.Events().size();
+    UserDrag(browser, at(0, 22), at(1, -14));
+    ASSERT_EQ(browser.Events().size(), before + 1) << zoom;
+    const BrowserEvent& e = browser.Events().back();
+    EXPECT_TRUE(e.kind == BrowserEvent::Kind::Move || e.kind == BrowserEvent::Kind::IllegalMove);
+    EXPECT_EQ(e.from, (kRows - 1) * kColumns);
+    EXPECT_EQ(e.to, (kRows - 1) * kColumns + 1);
+  }
+}
+
+TEST_P(FakeBrowserFamilies, ZoomKeysAndWheelStepAndReset) {
+  FakeBrowser& browser = AddBrowser();
+  browser.UserZoomKeys(+1);
+  EXPECT_EQ(browser.ZoomPercent(), 110);
+  browser.UserZoomKeys(-3);
+  EXPECT_EQ(browser.ZoomPercent(), 80);
+  browser.UserWheelZoom(+2);
+  EXPECT_EQ(browser.ZoomPercent(), 100);
+  browser.UserWheelZoom(-1);
+  EXPECT_EQ(browser.ZoomPercent(), 90);
+  // Plus or minus without Ctrl is typing, not zooming.
+  browser.UserKey(FakeBrowser::kZoomInKey, true);
+  browser.UserKey(FakeBrowser::kZoomInKey, false);
+  EXPECT_EQ(browser.ZoomPercent(), 90);
+  browser.UserZoomReset();
+  EXPECT_EQ(browser.ZoomPercent(), 100);
+
+  // Keys sent to the desktop reach the browser with the page focused too.
+  auto send = [&](int vk, bool down) {
+    KeyInput key;
+    key.virtualKey = static_cast<std::uint16_t>(vk);
+    key.flags = down ? 0 : key_flags::KeyUp;
+    desktop.SendInput(Input::Key(key));
+  };
+  desktop.SetFocus(browser.PageArea());
+  send(virtual_keys::Control, true);
+  send(FakeBrowser::kZoomOutKey, true);
+  send(FakeBrowser::kZoomOutKey, false);
+  send(virtual_keys::Control, false);
+  EXPECT_EQ(browser.ZoomPercent(), 90);
+  send(virtual_keys::Control, true);
+  send(virtual_keys::Digit0, true);
+  send(virtual_keys::Digit0, false);
+  send(virtual_keys::Control, false);
+  EXPECT_EQ(browser.ZoomPercent(), 100);
+}
+
+// The assistant finds a zoomed window, resets the zoom with Ctrl+0 (into the
+// focused page area), then reads every board exactly, and the end panel.
+TEST_P(FakeBrowserFamilies, AssistantResetsTheZoomAndReadsTheGame) {
+  FakeBrowser& browser = AddBrowser({.zoomPercent = 125});
+  desktop.SetFocus(browser.PageArea());
+  GameScreen screen;
+  for (int i = 0; i < 7; ++i) EXPECT_FALSE(screen.LocateGame());  // zoomed: no anchor
+  desktop.RunFor(3100);
+  screen.LocateGame();
+  EXPECT_EQ(browser.ZoomPercent(), 100);
+  ASSERT_FALSE(browser.Events().empty());
+  EXPECT_EQ(browser.Events().back().kind, BrowserEvent::Kind::Zoom);
+
+  bool located = false;
+  for (int i = 0; i < 7 && !located; ++i) located = screen.LocateGame();
+  ASSERT_TRUE(located);
+  EXPECT_EQ(screen.gameWindow, browser.Handle());
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    browser.SetGame(PlayGreedy(seed, static_cast<int>(seed * 3 % 23)));
+    EXPECT_EQ(screen.ReadScreen(), browser.ExpectedText()) << "seed " << seed;
+  }
+  Game over = PlayGreedy(77, 40);
+  browser.SetGame(over);
+  browser.Show(Screen::PanelA);
+  std::string read;
+  for (int i = 0; i < 8 && read != browser.ExpectedText(); ++i) read = screen.ReadScreen();
+  EXPECT_EQ(read, browser.ExpectedText());
+  EXPECT_EQ(screen.ReadFinalScore(), over.Score());
+  EXPECT_EQ(screen.ReadTokens(), over.Tokens());
+}
+
+INSTANTIATE_TEST_SUITE_P(, FakeBrowserFamilies, ::testing::ValuesIn(kFamilies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quarro
