@@ -302,8 +302,8 @@ bool GameScreen::LocateGame() {
   const std::string className = desktop.ClassName(gameWindow, 100);
   const BrowserFamily* family = FamilyOf(className);
   const std::uint32_t now = desktop.TickCount();
-  if (!ZoomResetPending && !memory.zoomRearmed && gameWindow == memory.gameShownIn &&
-      now - memory.gameShownTime >= kZoomRecheckMs) {
+  if (!ZoomResetPending && !memory.zoomRearmed && !memory.templateLastCycle &&
+      gameWindow == memory.gameShownIn && now - memory.gameShownTime >= kZoomRecheckMs) {
     ZoomResetPending = true;
     memory.zoomRearmed = true;
   }

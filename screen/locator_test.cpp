@@ -61,8 +61,9 @@ TEST_F(Locator, CoveredAnchorMakesTheWindowWalkFail) {
 }
 
 TEST_F(Locator, LocksOnTheAnchorAndWalksSectorsAfterAResize) {
-  // A browser whose page is never sized, so only the user's resize counts.
-  quarro::FakeBrowser& browser = AddBrowser({.family = quarro::BrowserFamily::Firefox});
+  // A page without the portal's home icon is never sized, so only the
+  // user's resize counts.
+  quarro::FakeBrowser& browser = AddBrowser({.homeIcon = false});
   GameScreen screen;
   ASSERT_TRUE(LocateWithin(screen));
   EXPECT_EQ(ScreenState, 3);
@@ -83,7 +84,7 @@ TEST_F(Locator, LocksOnTheAnchorAndWalksSectorsAfterAResize) {
   EXPECT_EQ(SearchSector, 3);
 }
 
-TEST_F(Locator, ResetsTheZoomOnceAfterThreeSecondsAndNotWhilePlaying) {
+TEST_F(Locator, ResetsTheZoomOnceAfterThreeSecondsAndNotDuringAHintMove) {
   quarro::FakeBrowser& browser = AddBrowser({.zoomPercent = 110});
   GameScreen screen;
   for (int i = 0; i < 7; ++i) EXPECT_FALSE(screen.LocateGame());  // zoomed: no anchor
@@ -93,11 +94,14 @@ TEST_F(Locator, ResetsTheZoomOnceAfterThreeSecondsAndNotWhilePlaying) {
   EXPECT_EQ(KeyInputs(), 0);
   desktop.RunFor(200);
   PlayActive = 1;
+  HintPlayActive = 1;
   screen.LocateGame();
   EXPECT_EQ(KeyInputs(), 0);
-  PlayActive = 0;
+  // Auto-play may: a page it cannot read would stop it for good.
+  HintPlayActive = 0;
   screen.LocateGame();
   ASSERT_EQ(KeyInputs(), 4);
+  PlayActive = 0;
   const std::vector<std::pair<int, bool>> expected = {
       {0x11, true}, {0x30, true}, {0x30, false}, {0x11, false}};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -146,7 +150,7 @@ TEST_F(Locator, SizesAChromePageTo848By600FromBelow) {
   EXPECT_TRUE(screen.IsReady());
 }
 
-TEST_F(Locator, SizesATallPageAndLeavesOtherBrowsersAlone) {
+TEST_F(Locator, SizesTallAndNarrowPagesInEveryBrowserFamily) {
   struct Case {
     quarro::BrowserFamily family;
     Size page;
@@ -155,8 +159,9 @@ TEST_F(Locator, SizesATallPageAndLeavesOtherBrowsersAlone) {
   const Case cases[] = {
       {quarro::BrowserFamily::Chrome, {848, 700}, {848, 600}},
       {quarro::BrowserFamily::Chrome, {800, 600}, {848, 600}},
-      {quarro::BrowserFamily::InternetExplorer, {900, 700}, {900, 700}},
-      {quarro::BrowserFamily::Firefox, {900, 700}, {900, 700}},
+      {quarro::BrowserFamily::InternetExplorer, {900, 700}, {848, 600}},
+      {quarro::BrowserFamily::Firefox, {900, 700}, {848, 600}},
+      {quarro::BrowserFamily::Firefox, {700, 500}, {848, 600}},
   };
   for (const Case& c : cases) {
     ResetGameScreenState();

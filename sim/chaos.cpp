@@ -5,8 +5,6 @@
 #include <chrono>
 #include <memory>
 #include <random>
-#include <cstdio>
-#include <cstdlib>
 
 #include "game/browser/fake_browser.h"
 #include "sim/assistant_scene.h"
@@ -237,7 +235,6 @@ class ChaosRun {
   // --- the person at the computer ---
 
   void Begin(int kind) {
-    if (std::getenv("CHAOS_TRACE")) std::fprintf(stderr, "BEGIN %s at %llu\n", kKindNames[kind], (unsigned long long)desktop().Now() / 1000);
     current_ = kind;
     ++report_.kinds[kind].count;
     startedAt_ = desktop().Now();
@@ -420,18 +417,6 @@ class ChaosRun {
         if (!scene_.cycle->StopReason().empty()) {
           ++k.stopped;
           ++k.reasons[scene_.cycle->StopReason()];
-          if (std::getenv("CHAOS_TRACE")) {
-            const Rect r = BrowserAlive() ? browser_->ScreenRect() : Rect{};
-            std::fprintf(stderr,
-                         "STOP %s at %llu: state %d anchor %d,%d win %llx browser %llx rect %d,%d,%d,%d screen %d zoom %d fg %llx sized %llx home %d,%d sizedhome %d,%d seen %d page %d\n",
-                         kKindNames[current_], (unsigned long long)now / 1000, ScreenState,
-                         scene_.screen.anchor.x, scene_.screen.anchor.y,
-                         (unsigned long long)scene_.screen.gameWindow,
-                         (unsigned long long)(BrowserAlive() ? browser_->Handle() : 0), r.left, r.top,
-                         r.right, r.bottom, (int)browser_->GetView().screen, browser_->ZoomPercent(),
-                         (unsigned long long)desktop().ForegroundWindow(), (unsigned long long)SizedWindow,
-                         HomeIconPoint.x, HomeIconPoint.y, SizedHomePoint.x, SizedHomePoint.y, HomeIconSeen, (int)browser_->GetView().page.width);
-          }
         } else if (userStop_ || current_ == kMouseHold || current_ == kAutoPlayTwice ||
                    current_ == kAutoPlayDuringPlayHint) {
           ++k.userStopped;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "screen/activity_log.h"
 
 namespace {
@@ -18,8 +20,9 @@ TEST(HeadlessAutoPlay, ReadsEveryGamesScoreAndTokensAndCountsEachGameOnce) {
   std::vector<HeadlessGame> told;
   HeadlessCallbacks callbacks;
   callbacks.onGame = [&](const HeadlessGame& g) { told.push_back(g); };
-  const std::string logPath =
-      (std::filesystem::temp_directory_path() / "mimbo-headless-activity.log").string();
+  const std::string logPath = (std::filesystem::temp_directory_path() /
+                               ("mimbo-headless-activity-" + std::to_string(::getpid()) + ".log"))
+                                  .string();
   std::filesystem::remove(logPath);
   ASSERT_TRUE(Activity().Open(logPath));
   const HeadlessReport report = RunHeadlessAutoPlay(options, callbacks);
