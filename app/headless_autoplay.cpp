@@ -44,6 +44,7 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
   ResetEverything();
   ThinkSpeed = options.thinkSpeed;
   HighScoreMode = options.highScore;
+  LookAhead = options.lookAhead;
   // The executor's click points are random; the seed makes the run repeatable.
   std::srand(static_cast<unsigned>(options.seed));
 
