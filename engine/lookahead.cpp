@@ -262,8 +262,11 @@ Engine::Move LookAheadBestMove(LookAheadStats* stats) {
 
   // The most promising first moves look one move further, best first, so
   // that a budget running out leaves the best of them looked at.
-  std::stable_sort(Order, Order + n,
-                   [](int a, int b) { return Candidates[a].value > Candidates[b].value; });
+  // Ties in scan order; std::sort, unlike a stable sort, needs no buffer.
+  std::sort(Order, Order + n, [](int a, int b) {
+    return Candidates[a].value != Candidates[b].value ? Candidates[a].value > Candidates[b].value
+                                                      : a < b;
+  });
   const int width = std::min(n, std::max(0, w.width));
   int expanded = 0;
   for (int i = 0; i < width && !c.outOfTime; ++i) {

@@ -221,11 +221,12 @@ TEST_F(ProgramOptions, LookAheadBoxSitsBelowThePlayModeWithTheButtonsUnderIt) {
   EXPECT_EQ(WindowText(box), "Look ahead (stronger play, uses the think time)");
   EXPECT_TRUE(Enabled(IDC_LOOKAHEAD));
   EXPECT_TRUE(GetWindowLongW(box, GWL_STYLE) & WS_TABSTOP);
-  // Rectangles in dialog units, as the template gives them.
-  auto units = [&](int left, int top, int right, int bottom) {
-    RECT r{left, top, right, bottom};
+  // A template's x, y, width and height in dialog units, each converted on
+  // its own as the dialog manager does.
+  auto units = [&](int x, int y, int width, int height) {
+    RECT r{x, y, width, height};
     MapDialogRect(hwnd, &r);
-    return r;
+    return RECT{r.left, r.top, r.left + r.right, r.top + r.bottom};
   };
   auto expectAt = [&](int id, RECT want) {
     const RECT got = ui_test::ClientRectOf(hwnd, GetDlgItem(hwnd, id));
@@ -236,13 +237,13 @@ TEST_F(ProgramOptions, LookAheadBoxSitsBelowThePlayModeWithTheButtonsUnderIt) {
   };
   // The controls above keep their places; the box and the three buttons are
   // what moved.
-  expectAt(IDC_SPEED, units(37, 105, 37 + 140, 105 + 15));
-  expectAt(IDC_MODE_NORMAL, units(19, 141, 19 + 38, 141 + 10));
-  expectAt(IDC_MODE_HIGHSCORE, units(119, 141, 119 + 51, 141 + 10));
-  expectAt(IDC_LOOKAHEAD, units(13, 159, 13 + 192, 159 + 10));
-  expectAt(IDOK, units(23, 175, 23 + 50, 175 + 14));
-  expectAt(IDC_DEFAULT, units(83, 175, 83 + 50, 175 + 14));
-  expectAt(IDCANCEL, units(143, 175, 143 + 50, 175 + 14));
+  expectAt(IDC_SPEED, units(37, 105, 140, 15));
+  expectAt(IDC_MODE_NORMAL, units(19, 141, 38, 10));
+  expectAt(IDC_MODE_HIGHSCORE, units(119, 141, 51, 10));
+  expectAt(IDC_LOOKAHEAD, units(13, 159, 192, 10));
+  expectAt(IDOK, units(23, 175, 50, 14));
+  expectAt(IDC_DEFAULT, units(83, 175, 50, 14));
+  expectAt(IDCANCEL, units(143, 175, 50, 14));
   RECT client{};
   GetClientRect(hwnd, &client);
   EXPECT_EQ(client.bottom, units(0, 0, 214, 194).bottom);
