@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "engine/engine.h"
+#include "engine/lookahead.h"
 #include "settings/settings.h"
 
 std::uint64_t BoardRng::Next() {
@@ -44,7 +45,7 @@ std::vector<BoardText> BenchBoards(int count, std::uint64_t seed) {
   return boards;
 }
 
-BenchOutcome RunBench(const std::vector<BoardText>& boards) {
+BenchOutcome RunBench(const std::vector<BoardText>& boards, bool lookAhead) {
   const bool mode = HighScoreMode;
   const std::int32_t speed = ThinkSpeed;
   // A budget no board comes near, so that the signature never depends on load.
@@ -60,7 +61,7 @@ BenchOutcome RunBench(const std::vector<BoardText>& boards) {
   for (std::size_t i = 0; i < boards.size(); ++i) {
     HighScoreMode = i % 2 == 1;
     Engine::LoadBoard(boards[i]);
-    const Engine::Move m = Engine::FindBestMove();
+    const Engine::Move m = lookAhead ? LookAheadBestMove() : Engine::FindBestMove();
     mix(m.from);
     mix(m.to);
   }

@@ -36,6 +36,6 @@ struct BenchOutcome {
 
 // Loads each board and runs the search on the calling thread, Normal mode on
 // even boards and High Score mode on odd ones, with a generous ThinkSpeed.
-// Leaves both settings as found.
+// Leaves both settings as found. With lookAhead the look-ahead search chooses.
 // Must not run while a background search is running.
-BenchOutcome RunBench(const std::vector<BoardText>& boards);
+BenchOutcome RunBench(const std::vector<BoardText>& boards, bool lookAhead = false);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/lookahead.h"
 #include "engine/search_thread.h"
 #include "settings/settings.h"
 
@@ -47,20 +48,15 @@ const Animal kEmptyCell;
 bool InGrid(int x, int y) { return x >= 0 && x < kBoardSize && y >= 0 && y < kBoardSize; }
 bool ValidLayer(int L) { return L >= 0 && L < kLayerCount; }
 
-// The two settings the search reads, as they stood when Think started it: the
+// The settings the search reads, as they stood when Think started it: the
 // options dialog may reload the globals on the window thread meanwhile.
 struct SearchSettings {
   std::int32_t thinkSpeed = 3;
   bool highScoreMode = false;
+  bool lookAhead = false;
 };
 SearchSettings StartedSettings;  // written only while no search runs
 thread_local const SearchSettings* ThreadSettings = nullptr;
-
-// Direct calls on the window thread (tools, tests) read the globals.
-std::int32_t ActiveThinkSpeed() { return ThreadSettings ? ThreadSettings->thinkSpeed : ThinkSpeed; }
-bool ActiveHighScoreMode() {
-  return ThreadSettings ? ThreadSettings->highScoreMode : HighScoreMode;
-}
 
 bool AbortRequested() { return SearchAbort.load(std::memory_order_relaxed) != 0; }
 
@@ -76,11 +72,17 @@ bool StrictPassOutOfTime() {
 void SearchThreadBody() {
   const SearchSettings settings = StartedSettings;
   ThreadSettings = &settings;
-  PublishSearchResult(Engine::FindBestMove());
+  PublishSearchResult(settings.lookAhead ? LookAheadBestMove() : Engine::FindBestMove());
   ThreadSettings = nullptr;
 }
 
 }  // namespace
+
+// Direct calls on the window thread (tools, tests) read the globals.
+std::int32_t ActiveThinkSpeed() { return ThreadSettings ? ThreadSettings->thinkSpeed : ThinkSpeed; }
+bool ActiveHighScoreMode() {
+  return ThreadSettings ? ThreadSettings->highScoreMode : HighScoreMode;
+}
 
 void PublishSearchResult(Engine::Move m) {
   // An abort that comes after the search's last check must still keep its
@@ -165,7 +167,7 @@ MoveList Engine::Think(const BoardText& text) {
     SearchAbort.store(0, std::memory_order_relaxed);
     SearchResult.from.store(-1, std::memory_order_relaxed);
     SearchResult.to.store(-1, std::memory_order_relaxed);
-    StartedSettings = {ThinkSpeed, HighScoreMode};
+    StartedSettings = {ThinkSpeed, HighScoreMode, LookAhead};
     SearchRunning.store(1, std::memory_order_relaxed);
     if (!StartSearchThread(SearchThreadBody)) {
       SearchRunning.store(0, std::memory_order_relaxed);

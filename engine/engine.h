@@ -83,6 +83,11 @@ bool ResetSearchState();
 // Polls SearchRunning until it clears or limit passes; true when it cleared.
 bool WaitForSearch(std::chrono::milliseconds limit);
 
+// ThinkSpeed and HighScoreMode as the running search sees them: as they stood
+// when Think started it, or the globals when called on another thread.
+std::int32_t ActiveThinkSpeed();
+bool ActiveHighScoreMode();
+
 // Milliseconds from a monotonic clock, wrapping at 32 bits; compare two ticks
 // by their unsigned difference only.
 std::uint32_t EngineTick();

@@ -16,6 +16,7 @@ std::int32_t PlayTime = kDefaults.PlayTime;
 bool HighScoreMode = kDefaults.HighScoreMode;
 bool PlaySoundOnStart = kDefaults.PlaySoundOnStart;
 std::string SoundFile = kDefaults.SoundFile;
+bool LookAhead = kDefaults.LookAhead;
 
 void ApplySettings(const SettingsValues& v) {
   ThinkSpeed = v.ThinkSpeed;
@@ -27,6 +28,7 @@ void ApplySettings(const SettingsValues& v) {
   HighScoreMode = v.HighScoreMode;
   PlaySoundOnStart = v.PlaySoundOnStart;
   SoundFile = v.SoundFile;
+  LookAhead = v.LookAhead;
 }
 
 void ResetSettingsToDefaults() { ApplySettings(kDefaults); }
@@ -34,7 +36,7 @@ void ResetSettingsToDefaults() { ApplySettings(kDefaults); }
 void LoadSettings() { LoadSettings(CConfig()); }
 
 void LoadSettings(const CConfig& config) {
-  // One reading of the file serves all nine keys.
+  // One reading of the file serves all ten keys.
   const ini::Document file = config.Read();
   const SettingsValues& d = kDefaults;
   ThinkSpeed = file.GetInt("SPEED", "ThinkSpeed:", d.ThinkSpeed);
@@ -46,6 +48,8 @@ void LoadSettings(const CConfig& config) {
   HighScoreMode = file.GetInt("AUTO-PLAY", "highscore:", d.HighScoreMode) != 0;
   PlaySoundOnStart = file.GetInt("SOUND", "PlaySoundOnStart2:", d.PlaySoundOnStart) != 0;
   SoundFile = file.GetString("SOUND", "SoundFile:", d.SoundFile);
+  // Files from before the look-ahead have no such key: the one-ply search.
+  LookAhead = file.GetInt("SPEED", "LookAhead:", d.LookAhead) != 0;
   // A time limit only makes sense if auto-play goes on from game to game.
   if (PlayTime < 6) AlwaysPlayAgain = true;
 }
@@ -61,6 +65,7 @@ SettingsValues CurrentSettings() {
   v.HighScoreMode = HighScoreMode;
   v.PlaySoundOnStart = PlaySoundOnStart;
   v.SoundFile = SoundFile;
+  v.LookAhead = LookAhead;
   return v;
 }
 
@@ -69,7 +74,7 @@ bool SaveSettings(const SettingsValues& values) { return SaveSettings(CConfig(),
 bool SaveSettings(const CConfig& config, const SettingsValues& v) {
   const auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
   // This order gives a new file the sections SPEED, GENERAL, AUTO-PLAY, SOUND
-  // with "highscore:" last in AUTO-PLAY.
+  // with "highscore:" last in AUTO-PLAY, and "LookAhead:" after "ThinkSpeed:".
   return config.Update([&](ini::Document& doc) {
     return doc.Set("SPEED", "ThinkSpeed:", std::to_string(v.ThinkSpeed)) &&
            doc.Set("GENERAL", "AlwaysHint:", flag(v.AlwaysHint)) &&
@@ -79,7 +84,8 @@ bool SaveSettings(const CConfig& config, const SettingsValues& v) {
            doc.Set("AUTO-PLAY", "PlayTime:", std::to_string(v.PlayTime)) &&
            doc.Set("SOUND", "PlaySoundOnStart2:", flag(v.PlaySoundOnStart)) &&
            doc.Set("SOUND", "SoundFile:", v.SoundFile) &&
-           doc.Set("AUTO-PLAY", "highscore:", flag(v.HighScoreMode));
+           doc.Set("AUTO-PLAY", "highscore:", flag(v.HighScoreMode)) &&
+           doc.Set("SPEED", "LookAhead:", flag(v.LookAhead));
   });
 }
 
@@ -91,5 +97,5 @@ std::string SettingsAsText() {
          line("MinimizeToTray:", MinimizeToTray) + line("AlwaysOnTop:", AlwaysOnTop) +
          line("AlwaysPlayAgain:", AlwaysPlayAgain) + line("PlayTime:", PlayTime) +
          line("highscore:", HighScoreMode) + line("PlaySoundOnStart2:", PlaySoundOnStart) +
-         "SoundFile:=" + SoundFile + "\n";
+         "SoundFile:=" + SoundFile + "\n" + line("LookAhead:", LookAhead);
 }

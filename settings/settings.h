@@ -1,4 +1,4 @@
-// The nine process-wide settings. They hold their defaults from program start,
+// The ten process-wide settings. They hold their defaults from program start,
 // so a program that never finds its settings file behaves exactly like one
 // that reads a file of defaults.
 #pragma once
@@ -15,22 +15,23 @@ extern std::int32_t PlayTime;  // index: 0..5 = 1..24 hours, 6 = no limit
 extern bool HighScoreMode;
 extern bool PlaySoundOnStart;
 extern std::string SoundFile;
+extern bool LookAhead;  // the move search looks a move further
 
-// Puts all nine back to their defaults (tests, and the options dialog's
+// Puts all ten back to their defaults (tests, and the options dialog's
 // "Default" button).
 void ResetSettingsToDefaults();
 
 class CConfig;
 
-// Reads the nine settings from the settings file beside the executable, or
+// Reads the ten settings from the settings file beside the executable, or
 // from `config`'s file. Missing keys keep their defaults (a missing file
-// gives all nine defaults); values are taken as read, without range checks.
+// gives all ten defaults); values are taken as read, without range checks.
 // A play-time limit (PlayTime below 6) always turns AlwaysPlayAgain on; the
 // file keeps what it says.
 void LoadSettings();
 void LoadSettings(const CConfig& config);
 
-// The nine values as the options dialog hands them over for saving.
+// The ten values as the options dialog hands them over for saving.
 struct SettingsValues {
   std::int32_t ThinkSpeed = 3;
   bool AlwaysHint = true;
@@ -41,18 +42,19 @@ struct SettingsValues {
   bool HighScoreMode = false;
   bool PlaySoundOnStart = false;
   std::string SoundFile = "Zendor.wav";
+  bool LookAhead = false;
 };
 
-// The nine process-wide settings as they stand, and all nine replaced at once.
+// The ten process-wide settings as they stand, and all ten replaced at once.
 SettingsValues CurrentSettings();
 void ApplySettings(const SettingsValues& values);
 
-// Writes all nine keys, changed or not, keeping every other line of the file.
-// All nine are written together or, on failure, none: the old file stays as
+// Writes all ten keys, changed or not, keeping every other line of the file.
+// All ten are written together or, on failure, none: the old file stays as
 // it was. The result may be ignored (a failed save is silent to the user).
 bool SaveSettings(const SettingsValues& values);
 bool SaveSettings(const CConfig& config, const SettingsValues& values);
 
-// The nine settings, one "key=value" line each, keys as in the file and in
+// The ten settings, one "key=value" line each, keys as in the file and in
 // load order, flags as 0 or 1.
 std::string SettingsAsText();

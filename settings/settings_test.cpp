@@ -18,7 +18,7 @@ class SettingsTest : public TestDir {
     ResetSettingsToDefaults();
     TestDir::TearDown();
   }
-  // Moves every setting away from its default, so a load must set all nine.
+  // Moves every setting away from its default, so a load must set all ten.
   static void ScrambleSettings() {
     ThinkSpeed = -1;
     AlwaysHint = false;
@@ -29,6 +29,7 @@ class SettingsTest : public TestDir {
     HighScoreMode = true;
     PlaySoundOnStart = true;
     SoundFile = "junk";
+    LookAhead = true;
   }
   std::string path_;
 };
@@ -43,6 +44,7 @@ void ExpectSettings(const SettingsValues& expected) {
   EXPECT_EQ(HighScoreMode, expected.HighScoreMode);
   EXPECT_EQ(PlaySoundOnStart, expected.PlaySoundOnStart);
   EXPECT_EQ(SoundFile, expected.SoundFile);
+  EXPECT_EQ(LookAhead, expected.LookAhead);
 }
 
 TEST_F(SettingsTest, NoFileGivesEveryDefault) {
@@ -52,7 +54,7 @@ TEST_F(SettingsTest, NoFileGivesEveryDefault) {
   EXPECT_TRUE(Entries().empty()) << "loading must not create the file";
 }
 
-TEST_F(SettingsTest, LoadsTheNineKeys) {
+TEST_F(SettingsTest, LoadsTheTenKeys) {
   const auto with = [](auto change) {
     SettingsValues v;
     change(v);
@@ -64,7 +66,8 @@ TEST_F(SettingsTest, LoadsTheNineKeys) {
     SettingsValues expected;
   } cases[] = {
       {"every key changed",
-       "[SPEED]\nThinkSpeed:=17\n[GENERAL]\nAlwaysHint:=0\nMinimizeToTray:=1\nAlwaysOnTop:=0\n"
+       "[SPEED]\nThinkSpeed:=17\nLookAhead:=1\n[GENERAL]\nAlwaysHint:=0\nMinimizeToTray:="
+       "1\nAlwaysOnTop:=0\n"
        "[AUTO-PLAY]\nAlwaysPlayAgain:=0\nPlayTime:=6\nhighscore:=1\n"
        "[SOUND]\nPlaySoundOnStart2:=1\nSoundFile:=C:\\x.wav\n",
        with([](SettingsValues& v) {
@@ -76,7 +79,15 @@ TEST_F(SettingsTest, LoadsTheNineKeys) {
          v.HighScoreMode = true;
          v.PlaySoundOnStart = true;
          v.SoundFile = "C:\\x.wav";
+         v.LookAhead = true;
        })},
+      {"a file from before the look-ahead reads as off",
+       "[SPEED]\nThinkSpeed:=5\n[AUTO-PLAY]\nhighscore:=1\n", with([](SettingsValues& v) {
+         v.ThinkSpeed = 5;
+         v.HighScoreMode = true;
+       })},
+      {"look-ahead off as written", "[SPEED]\nLookAhead:=0\n", SettingsValues{}},
+      {"look-ahead in another section is not seen", "[GENERAL]\nLookAhead:=1\n", SettingsValues{}},
       {"a play-time limit forces play-again on", "[AUTO-PLAY]\nPlayTime:=2\nAlwaysPlayAgain:=0\n",
        with([](SettingsValues& v) { v.PlayTime = 2; })},
       {"a negative play time is a limit too", "[AUTO-PLAY]\nPlayTime:=-1\nAlwaysPlayAgain:=0\n",
@@ -129,13 +140,13 @@ TEST_F(SettingsTest, LoadingNeverRewritesTheFile) {
 TEST_F(SettingsTest, FirstSaveWritesTheKnownLayout) {
   ASSERT_TRUE(SaveSettings(CConfig(path_), SettingsValues{}));
   EXPECT_EQ(ReadFile(path_),
-            "[SPEED]\r\nThinkSpeed:=3\r\n"
+            "[SPEED]\r\nThinkSpeed:=3\r\nLookAhead:=0\r\n"
             "[GENERAL]\r\nAlwaysHint:=1\r\nMinimizeToTray:=0\r\nAlwaysOnTop:=1\r\n"
             "[AUTO-PLAY]\r\nAlwaysPlayAgain:=1\r\nPlayTime:=6\r\nhighscore:=0\r\n"
             "[SOUND]\r\nPlaySoundOnStart2:=0\r\nSoundFile:=Zendor.wav\r\n");
 }
 
-TEST_F(SettingsTest, SaveReplacesTheNineAndKeepsEverythingElse) {
+TEST_F(SettingsTest, SaveReplacesTheTenAndKeepsEverythingElse) {
   WriteFile(path_,
             "; written by hand\r\n[general]\r\nalwayshint: = 1\r\nColour=blue\r\n\r\n"
             "[Window]\r\nX=10\r\n[SPEED]\r\nThinkSpeed:=3\r\n");
@@ -144,11 +155,12 @@ TEST_F(SettingsTest, SaveReplacesTheNineAndKeepsEverythingElse) {
   v.AlwaysHint = false;
   v.HighScoreMode = true;
   v.SoundFile = "sub\\a.wav";
+  v.LookAhead = true;
   ASSERT_TRUE(SaveSettings(CConfig(path_), v));
   EXPECT_EQ(ReadFile(path_),
             "; written by hand\r\n[general]\r\nalwayshint: =0\r\nColour=blue\r\n"
             "MinimizeToTray:=0\r\nAlwaysOnTop:=1\r\n\r\n"
-            "[Window]\r\nX=10\r\n[SPEED]\r\nThinkSpeed:=60\r\n"
+            "[Window]\r\nX=10\r\n[SPEED]\r\nThinkSpeed:=60\r\nLookAhead:=1\r\n"
             "[AUTO-PLAY]\r\nAlwaysPlayAgain:=1\r\nPlayTime:=6\r\nhighscore:=1\r\n"
             "[SOUND]\r\nPlaySoundOnStart2:=0\r\nSoundFile:=sub\\a.wav\r\n");
   ScrambleSettings();
@@ -178,16 +190,16 @@ TEST_F(SettingsTest, CurrentSettingsSaveAndLoadBack) {
   ExpectSettings(expected);
 }
 
-TEST_F(SettingsTest, TextListsTheNineInLoadOrder) {
+TEST_F(SettingsTest, TextListsTheTenInLoadOrder) {
   EXPECT_EQ(SettingsAsText(),
             "ThinkSpeed:=3\nAlwaysHint:=1\nMinimizeToTray:=0\nAlwaysOnTop:=1\n"
             "AlwaysPlayAgain:=1\nPlayTime:=6\nhighscore:=0\nPlaySoundOnStart2:=0\n"
-            "SoundFile:=Zendor.wav\n");
+            "SoundFile:=Zendor.wav\nLookAhead:=0\n");
   ScrambleSettings();
   EXPECT_EQ(SettingsAsText(),
             "ThinkSpeed:=-1\nAlwaysHint:=0\nMinimizeToTray:=1\nAlwaysOnTop:=0\n"
             "AlwaysPlayAgain:=0\nPlayTime:=-7\nhighscore:=1\nPlaySoundOnStart2:=1\n"
-            "SoundFile:=junk\n");
+            "SoundFile:=junk\nLookAhead:=1\n");
 }
 
 }  // namespace

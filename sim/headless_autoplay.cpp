@@ -26,6 +26,7 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
   ThinkSpeed = options.thinkSpeed;
   HighScoreMode = options.highScore;
   FakeDesktop& desktop = scene.desktop;
+  LookAhead = options.lookAhead;
   quarro::BrowserOptions browserOptions;
   browserOptions.seed = options.seed;
   quarro::FakeBrowser& browser = quarro::AddFakeBrowser(desktop, {40, 30}, browserOptions);

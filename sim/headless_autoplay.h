@@ -14,6 +14,7 @@ struct HeadlessOptions {
   std::uint64_t seed = 1;
   int thinkSpeed = 3;
   bool highScore = false;
+  bool lookAhead = false;
 };
 
 struct HeadlessGame {

@@ -1,4 +1,4 @@
-// The options dialog's rules, on the nine values its controls hold.
+// The options dialog's rules, on the ten values its controls hold.
 #pragma once
 
 #include <array>

@@ -247,7 +247,8 @@ TEST_F(IniCompat, SaveChangesOnlyTheNineForTheService) {
   const std::set<std::string> nine = {
       "speed/thinkspeed:",    "general/alwayshint:",        "general/minimizetotray:",
       "general/alwaysontop:", "auto-play/alwaysplayagain:", "auto-play/playtime:",
-      "auto-play/highscore:", "sound/playsoundonstart2:",   "sound/soundfile:"};
+      "auto-play/highscore:", "sound/playsoundonstart2:",   "sound/soundfile:",
+      "speed/lookahead:"};
   for (int i = 0; i < 150; ++i) {
     SCOPED_TRACE("file " + std::to_string(i));
     const std::string path = NewPath();
@@ -267,6 +268,7 @@ TEST_F(IniCompat, SaveChangesOnlyTheNineForTheService) {
     EXPECT_EQ(ServiceInt(saved, "AUTO-PLAY", "highscore:", 9), 1);
     EXPECT_EQ(ServiceInt(saved, "SOUND", "PlaySoundOnStart2:", 9), 0);
     EXPECT_EQ(ServiceString(saved, "SOUND", "SoundFile:", ""), v.SoundFile);
+    EXPECT_EQ(ServiceInt(saved, "SPEED", "LookAhead:", 9), 0);
 
     const auto drop_nine = [&](std::set<std::pair<std::string, std::string>>& pairs) {
       std::erase_if(pairs, [&](const auto& p) { return nine.count(p.first) > 0; });
@@ -315,6 +317,7 @@ TEST_F(IniCompat, FirstSaveIsWhatTheServiceWrites) {
   v.AlwaysOnTop = false;
   v.PlaySoundOnStart = true;
   v.SoundFile = "a b.wav";
+  v.LookAhead = true;
   for (const SettingsValues& values : {SettingsValues{}, v}) {
     const std::string theirs = NewPath();
     const auto write = [&](const char* section, const char* key, const std::string& value) {
@@ -329,6 +332,7 @@ TEST_F(IniCompat, FirstSaveIsWhatTheServiceWrites) {
     write("SOUND", "PlaySoundOnStart2:", values.PlaySoundOnStart ? "1" : "0");
     write("SOUND", "SoundFile:", values.SoundFile);
     write("AUTO-PLAY", "highscore:", values.HighScoreMode ? "1" : "0");
+    write("SPEED", "LookAhead:", values.LookAhead ? "1" : "0");
 
     const std::string ours = NewPath();
     ASSERT_TRUE(SaveSettings(CConfig(ours), values));

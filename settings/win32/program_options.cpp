@@ -62,6 +62,7 @@ SettingsValues CProgramOptions::ReadControls() const {
   v.HighScoreMode = ui::GetCheck(hwnd, IDC_MODE_HIGHSCORE) != 0;
   v.PlaySoundOnStart = ui::GetCheck(hwnd, IDC_SOUNDONSTART) != 0;
   v.SoundFile = ui::GetText(hwnd, IDC_SOUNDFILE);
+  v.LookAhead = ui::GetCheck(hwnd, IDC_LOOKAHEAD) != 0;
   return v;
 }
 
@@ -79,6 +80,7 @@ void CProgramOptions::WriteControls(const SettingsValues& v) {
   ui::SetText(hwnd, IDC_SOUNDFILE, v.SoundFile);
   CheckRadioButton(hwnd, IDC_MODE_NORMAL, IDC_MODE_HIGHSCORE,
                    v.HighScoreMode ? IDC_MODE_HIGHSCORE : IDC_MODE_NORMAL);
+  ui::SetCheck(hwnd, IDC_LOOKAHEAD, v.LookAhead);
 }
 
 void CProgramOptions::ApplyRules() {

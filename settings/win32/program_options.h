@@ -1,5 +1,5 @@
-// "Program options": the dialog in which the user edits the nine settings.
-// OK writes all nine to the settings file; Cancel writes nothing.
+// "Program options": the dialog in which the user edits the ten settings.
+// OK writes all ten to the settings file; Cancel writes nothing.
 #pragma once
 
 #include "settings/settings.h"

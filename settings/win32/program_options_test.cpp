@@ -79,7 +79,8 @@ TEST_F(ProgramOptions, SpeedZeroInTheFileShowsThreeAndCancelKeepsTheFile) {
   Open(ini);
   EXPECT_EQ(Slider(), 3);
   EXPECT_EQ(Caption(), "Intelligence - Play speed        3  ");
-  EXPECT_EQ(ThinkSpeed, 3);  // the running program uses 3 from now on
+  EXPECT_EQ(ThinkSpeed, 3);              // the running program uses 3 from now on
+  EXPECT_FALSE(Checked(IDC_LOOKAHEAD));  // a file from before the look-ahead
   EXPECT_EQ(SendDlgItemMessageW(hwnd, IDC_SPEED, TBM_GETRANGEMIN, 0, 0), 1);
   EXPECT_EQ(SendDlgItemMessageW(hwnd, IDC_SPEED, TBM_GETRANGEMAX, 0, 0), 60);
 
@@ -121,8 +122,9 @@ TEST_F(ProgramOptions, UncheckingPlayAgainResetsTheListToNeverStop) {
   EXPECT_EQ(ListSelection(), 1);
 }
 
-TEST_F(ProgramOptions, OkWritesExactlyTheNineKeysEvenWithSoundOff) {
+TEST_F(ProgramOptions, OkWritesExactlyTheTenKeysEvenWithSoundOff) {
   Open("");
+  EXPECT_FALSE(Checked(IDC_LOOKAHEAD));
   // Sound off: path box and both sound buttons disabled.
   EXPECT_FALSE(Checked(IDC_SOUNDONSTART));
   for (int id : {IDC_SOUNDFILE, IDC_PLAYSOUND, IDC_BROWSE}) EXPECT_FALSE(Enabled(id)) << id;
@@ -145,6 +147,8 @@ TEST_F(ProgramOptions, OkWritesExactlyTheNineKeysEvenWithSoundOff) {
   Click(IDC_ALWAYSHINT);
   Click(IDC_MODE_HIGHSCORE);
   SendDlgItemMessageW(hwnd, IDC_SPEED, TBM_SETPOS, TRUE, 17);
+  Click(IDC_LOOKAHEAD);
+  EXPECT_TRUE(Checked(IDC_LOOKAHEAD));
 
   Click(IDOK);
   EXPECT_FALSE(IsWindow(hwnd));
@@ -153,6 +157,7 @@ TEST_F(ProgramOptions, OkWritesExactlyTheNineKeysEvenWithSoundOff) {
     return static_cast<int>(GetPrivateProfileIntA(section, key, -99, file.c_str()));
   };
   EXPECT_EQ(readInt("SPEED", "ThinkSpeed:"), 17);
+  EXPECT_EQ(readInt("SPEED", "LookAhead:"), 1);
   EXPECT_EQ(readInt("GENERAL", "AlwaysHint:"), 0);
   EXPECT_EQ(readInt("GENERAL", "MinimizeToTray:"), 0);
   EXPECT_EQ(readInt("GENERAL", "AlwaysOnTop:"), 1);
@@ -163,7 +168,7 @@ TEST_F(ProgramOptions, OkWritesExactlyTheNineKeysEvenWithSoundOff) {
   char sound[512] = {};
   GetPrivateProfileStringA("SOUND", "SoundFile:", "?", sound, sizeof sound, file.c_str());
   EXPECT_EQ(std::string(sound), path);
-  // Nothing else: four sections holding nine keys.
+  // Nothing else: four sections holding ten keys.
   char sections[512] = {};
   const DWORD n = GetPrivateProfileSectionNamesA(sections, sizeof sections, file.c_str());
   int keys = 0, sectionCount = 0;
@@ -174,17 +179,19 @@ TEST_F(ProgramOptions, OkWritesExactlyTheNineKeysEvenWithSoundOff) {
     for (const char* l = lines; l < lines + m && *l != '\0'; l += std::strlen(l) + 1) ++keys;
   }
   EXPECT_EQ(sectionCount, 4);
-  EXPECT_EQ(keys, 9);
+  EXPECT_EQ(keys, 10);
 }
 
 TEST_F(ProgramOptions, DefaultThenCancelWritesNothing) {
   const std::string ini =
-      "[SPEED]\r\nThinkSpeed:=20\r\n[GENERAL]\r\nAlwaysHint:=0\r\nMinimizeToTray:=1\r\n"
+      "[SPEED]\r\nThinkSpeed:=20\r\nLookAhead:=1\r\n[GENERAL]\r\nAlwaysHint:=0\r\nMinimizeToTray:="
+      "1\r\n"
       "[AUTO-PLAY]\r\nAlwaysPlayAgain:=1\r\nPlayTime:=2\r\nhighscore:=1\r\n"
       "[SOUND]\r\nPlaySoundOnStart2:=1\r\nSoundFile:=ding.wav\r\n";
   Open(ini);
   EXPECT_EQ(Slider(), 20);
   EXPECT_TRUE(Checked(IDC_MODE_HIGHSCORE));
+  EXPECT_TRUE(Checked(IDC_LOOKAHEAD));
 
   Click(IDC_DEFAULT);
   EXPECT_EQ(Slider(), 3);
@@ -199,10 +206,52 @@ TEST_F(ProgramOptions, DefaultThenCancelWritesNothing) {
   EXPECT_EQ(WindowText(GetDlgItem(hwnd, IDC_SOUNDFILE)), "Zendor.wav");
   EXPECT_TRUE(Checked(IDC_MODE_NORMAL));
   EXPECT_FALSE(Checked(IDC_MODE_HIGHSCORE));
+  EXPECT_FALSE(Checked(IDC_LOOKAHEAD));
 
   Click(IDCANCEL);
   EXPECT_EQ(ReadFile(IniPath()), ini);
   EXPECT_EQ(ThinkSpeed, 20);
+  EXPECT_TRUE(LookAhead);
+}
+
+TEST_F(ProgramOptions, LookAheadBoxSitsBelowThePlayModeWithTheButtonsUnderIt) {
+  Open("");
+  const HWND box = GetDlgItem(hwnd, IDC_LOOKAHEAD);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(WindowText(box), "Look ahead (stronger play, uses the think time)");
+  EXPECT_TRUE(Enabled(IDC_LOOKAHEAD));
+  EXPECT_TRUE(GetWindowLongW(box, GWL_STYLE) & WS_TABSTOP);
+  // A template's x, y, width and height in dialog units, each converted on
+  // its own as the dialog manager does.
+  auto units = [&](int x, int y, int width, int height) {
+    RECT r{x, y, width, height};
+    MapDialogRect(hwnd, &r);
+    return RECT{r.left, r.top, r.left + r.right, r.top + r.bottom};
+  };
+  auto expectAt = [&](int id, RECT want) {
+    const RECT got = ui_test::ClientRectOf(hwnd, GetDlgItem(hwnd, id));
+    EXPECT_EQ(got.left, want.left) << id;
+    EXPECT_EQ(got.top, want.top) << id;
+    EXPECT_EQ(got.right, want.right) << id;
+    EXPECT_EQ(got.bottom, want.bottom) << id;
+  };
+  // The controls above keep their places; the box and the three buttons are
+  // what moved.
+  expectAt(IDC_SPEED, units(37, 105, 140, 15));
+  expectAt(IDC_MODE_NORMAL, units(19, 141, 38, 10));
+  expectAt(IDC_MODE_HIGHSCORE, units(119, 141, 51, 10));
+  expectAt(IDC_LOOKAHEAD, units(13, 159, 192, 10));
+  expectAt(IDOK, units(23, 175, 50, 14));
+  expectAt(IDC_DEFAULT, units(83, 175, 50, 14));
+  expectAt(IDCANCEL, units(143, 175, 50, 14));
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.bottom, units(0, 0, 214, 194).bottom);
+  // The whole caption fits in the box.
+  SIZE ideal{};
+  ASSERT_TRUE(SendMessageW(box, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
+  const RECT r = ui_test::ClientRectOf(hwnd, box);
+  EXPECT_LE(ideal.cx, r.right - r.left);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 namespace {
 
 const char kUsage[] =
-    "autoplay [--games N] [--seed S] [--think-speed N] [--high-score] [--progress] "
-    "[--chaos [--hours H]]";
+    "autoplay [--games N] [--seed S] [--think-speed N] [--high-score] [--lookahead] "
+    "[--progress] [--chaos [--hours H]]";
 
 std::string Clock(std::uint64_t ms) {
   const std::uint64_t s = ms / 1000;
@@ -120,6 +120,8 @@ int RunAutoplay(const std::vector<std::string>& args) {
       ok = mimbo_cli::ParseInt(args[++i], &speed);
     } else if (a == "--high-score") {
       options.highScore = true;
+    } else if (a == "--lookahead") {
+      options.lookAhead = true;
     } else if (a == "--progress") {
       progress = true;
     } else if (a == "--chaos") {

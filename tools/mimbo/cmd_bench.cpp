@@ -9,19 +9,24 @@
 
 namespace {
 
-const char kUsage[] = "bench [--count N]  (default 1000 boards)";
+const char kUsage[] = "bench [--count N] [--lookahead]  (default 1000 boards)";
 
 int RunBenchCommand(const std::vector<std::string>& args) {
   int count = kBenchBoardCount;
-  if (!args.empty()) {
-    if (args.size() != 2 || args[0] != "--count" || !mimbo_cli::ParseInt(args[1], &count) ||
-        count < 1 || count > 1000000) {
+  bool lookAhead = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--count" && i + 1 < args.size() && mimbo_cli::ParseInt(args[i + 1], &count) &&
+        count >= 1 && count <= 1000000) {
+      ++i;
+    } else if (args[i] == "--lookahead") {
+      lookAhead = true;
+    } else {
       std::fprintf(stderr, "usage: mimbo %s\n", kUsage);
       return 2;
     }
   }
   const std::vector<BoardText> boards = BenchBoards(count);
-  const BenchOutcome outcome = RunBench(boards);
+  const BenchOutcome outcome = RunBench(boards, lookAhead);
   std::printf("signature %016llx\n", static_cast<unsigned long long>(outcome.signature));
   std::fflush(stdout);
   std::fprintf(stderr, "%d boards in %.3f s, %.3f ms per board\n", count, outcome.seconds,

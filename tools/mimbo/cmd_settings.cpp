@@ -1,4 +1,4 @@
-// mimbo settings FILE: the nine settings as the program would load them from
+// mimbo settings FILE: the ten settings as the program would load them from
 // FILE.
 #include <cstdio>
 

@@ -16,7 +16,8 @@
 
 namespace {
 
-const char kUsage[] = "think [--think-speed N] [--high-score]  < board texts, one per line";
+const char kUsage[] =
+    "think [--think-speed N] [--high-score] [--lookahead]  < board texts, one per line";
 
 void WaitUntilIdle() {
   // The search always ends by itself; a minute without an end means a fault,
@@ -40,12 +41,15 @@ MoveList Settle(Engine& engine, const BoardText& text) {
 int RunThinkCommand(const std::vector<std::string>& args) {
   int speed = 3;
   bool high_score = false;
+  bool look_ahead = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--think-speed" && i + 1 < args.size() &&
         mimbo_cli::ParseInt(args[i + 1], &speed)) {
       ++i;
     } else if (args[i] == "--high-score") {
       high_score = true;
+    } else if (args[i] == "--lookahead") {
+      look_ahead = true;
     } else {
       std::fprintf(stderr, "usage: mimbo %s\n", kUsage);
       return 2;
@@ -53,6 +57,7 @@ int RunThinkCommand(const std::vector<std::string>& args) {
   }
   ThinkSpeed = speed;
   HighScoreMode = high_score;
+  LookAhead = look_ahead;
 #ifdef _WIN32
   // Text mode would end the input at a stray Ctrl-Z byte.
   _setmode(_fileno(stdin), _O_BINARY);

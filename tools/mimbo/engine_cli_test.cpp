@@ -171,3 +171,26 @@ TEST(MimboBench, SignatureOfTheFixedBoardsIsPinned) {
 }
 
 }  // namespace
+
+namespace {
+
+// The board of the engine test where looking ahead sets up a five: the
+// one-ply search lifts the 0 of column 9, the look-ahead the 0 of column 2.
+TEST(MimboLookAhead, FlagSwitchesThinkAndBenchToTheLookAhead) {
+  const BoardText setUp = Rows({"....1.....", "....220..1", ".10.2010.0"}) + "\n";
+  const CliRun plain = Mimbo("think", setUp);
+  const CliRun ahead = Mimbo("think --lookahead --think-speed 1", setUp);
+  EXPECT_EQ(plain.exit_code, 0) << plain.err;
+  EXPECT_EQ(ahead.exit_code, 0) << ahead.err;
+  EXPECT_EQ(plain.out, "99 87\n");
+  EXPECT_EQ(ahead.out, "92 87\n");
+
+  const CliRun bench = Mimbo("bench --count 20 --lookahead");
+  EXPECT_EQ(bench.exit_code, 0) << bench.err;
+  EXPECT_TRUE(std::regex_match(bench.out, std::regex("signature [0-9a-f]{16}\n"))) << bench.out;
+  EXPECT_NE(bench.out, Mimbo("bench --count 20").out);
+  EXPECT_EQ(Mimbo("bench --lookahead --count 20").out, bench.out);
+  EXPECT_EQ(Mimbo("bench --lookahead --count").exit_code, 2);
+}
+
+}  // namespace
