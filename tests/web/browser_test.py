@@ -31,9 +31,8 @@ SKIP = 77
 # The page picture's layout, window coordinates of the renderer's picture.
 PAGE_ORIGIN = (8, 84)
 BOARD_ANCHOR = (198, 554)  # board anchor, window coordinates
-GAME_AREA = (800, 600)  # the game area at the page's top-left
-SIDEBAR_WIDTH = 48  # the portal's sidebar along the page's right edge
 WINDOW_SIZE = (900, 760)  # the browser window: a page larger than 848 x 600
+NARROW_SIZE = (780, 700)  # a page narrower than 848: the sidebar over the board
 
 BROWSERS = {
     # Seeds differ so that two boards are checked.
@@ -207,27 +206,27 @@ class Test:
             raise Failure("mimbo render printed %r" % out)
         return board[1], bmp
 
-    def same_pixels(self, shot, page_top_left, rendered):
-        """The game area and the sidebar of the browser's page equal the
-        renderer's pixel for pixel; the page may be larger than 848 x 600."""
-        px, py = page_top_left
+    def page_size(self):
+        """The viewport: the page fills the window right and below of its
+        top-left (no window manager, so no frame around the browser)."""
         _, _, w, h = self.geometry()
-        page_width = w - px
-        regions = [
-            ("game area", (px, py), (PAGE_ORIGIN[0], PAGE_ORIGIN[1]), GAME_AREA),
-            ("sidebar", (px + page_width - SIDEBAR_WIDTH, py),
-             (PAGE_ORIGIN[0] + GAME_AREA[0], PAGE_ORIGIN[1]), (SIDEBAR_WIDTH, GAME_AREA[1])),
-        ]
-        for what, (bx, by), (rx, ry), (cw, ch) in regions:
-            a = os.path.join(self.work, "cut-browser.png")
-            b = os.path.join(self.work, "cut-render.png")
-            run(["convert", shot, "-crop", "%dx%d+%d+%d" % (cw, ch, bx, by), "+repage", a])
-            run(["convert", rendered, "-crop", "%dx%d+%d+%d" % (cw, ch, rx, ry), "+repage", b])
-            diff = subprocess.run(["compare", "-metric", "AE", a, b, "null:"],
-                                  capture_output=True, text=True)
-            if diff.stderr.strip() != "0":
-                raise Failure("%s: the %s differs from the renderer's in %s pixels (%s)" %
-                              (self.browser, what, diff.stderr.strip(), shot))
+        return w - self.page[0], h - self.page[1]
+
+    def same_pixels(self, what, shot, *render_args):
+        """The page in the browser's screenshot equals the renderer's page
+        picture for a page of that size, pixel for pixel."""
+        pw, ph = self.page_size()
+        _, rendered = self.render(what, *render_args, "--page", "%dx%d" % (pw, ph))
+        a = os.path.join(self.work, "cut-browser.png")
+        b = os.path.join(self.work, "cut-render.png")
+        run(["convert", shot, "-crop", "%dx%d+%d+%d" % (pw, ph, *self.page), "+repage", a])
+        run(["convert", rendered, "-crop", "%dx%d+%d+%d" % (pw, ph, *PAGE_ORIGIN), "+repage", b])
+        diff = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
+                              text=True)
+        if diff.stderr.strip() != "0":
+            raise Failure("%s: %s: the %dx%d page differs from the renderer's in %s pixels (%s)"
+                          % (self.browser, what, pw, ph, diff.stderr.strip(), shot))
+        return pw, ph
 
     # -- the browsers -------------------------------------------------------
 
@@ -305,21 +304,22 @@ class Test:
         self.proc = None
         seed = BROWSERS[name]["seed"]
         url = "%s?seed=%d" % (self.server.url, seed)
-        expected, rendered = self.render("board-%d" % seed, "--seed", str(seed))
+        expected, _ = self.render("board-%d" % seed, "--seed", str(seed))
+        board = lambda s, t: s == 3 and t == expected
         try:
             since = len(self.log())
             self.launch(name, url)
 
-            # 1. The board, read from X's screenshot as the renderer's own.
-            board = lambda s, t: s == 3 and t == expected
+            # 1. The board, read from X's screenshot as the renderer's own,
+            # and the page the renderer's picture pixel for pixel.
             _, anchor, _, shot = self.wait_reading("the board of seed %d" % seed, name + "-board",
                                                    board)
-            page = (anchor[0] - (BOARD_ANCHOR[0] - PAGE_ORIGIN[0]),
-                    anchor[1] - (BOARD_ANCHOR[1] - PAGE_ORIGIN[1]))
-            self.ok("seed %d reads as mimbo render's board, page at %s in the window"
-                    % (seed, page))
-            self.same_pixels(shot, page, rendered)
-            self.ok("game area and sidebar equal the renderer's pixel for pixel")
+            self.page = (anchor[0] - (BOARD_ANCHOR[0] - PAGE_ORIGIN[0]),
+                         anchor[1] - (BOARD_ANCHOR[1] - PAGE_ORIGIN[1]))
+            self.ok("seed %d reads as mimbo render's board; the page's top-left is at %s in "
+                    "the window" % (seed, self.page))
+            size = self.same_pixels("board", shot, "--seed", str(seed))
+            self.ok("the %dx%d page equals the renderer's pixel for pixel" % size)
             self.wait_log("start", r"game 1 start seed %d" % seed, since)
             if self.shots:
                 os.makedirs(self.shots, exist_ok=True)
@@ -337,7 +337,30 @@ class Test:
                               (name, back, anchor))
             self.ok("Ctrl+plus hides the board, Ctrl+0 gives the same reading back")
 
-            # 3. The engine's move, dragged with X input, is the page's move.
+            # 3. A narrower window: the sidebar keeps to the right edge, over
+            # the board, as the renderer draws it; back to the old size, the
+            # old reading.
+            since = len(self.log())
+            self.x("windowsize", "--sync", self.window, *map(str, NARROW_SIZE))
+            pw, ph = self.page_size()
+            self.wait_log("narrower window", r"page %dx%d" % (pw, ph), since)
+            # The log line leaves before the next frame is drawn.
+            deadline = time.monotonic() + 10
+            while True:
+                try:
+                    self.same_pixels("narrow", self.capture(name + "-narrow"), "--seed",
+                                     str(seed))
+                    break
+                except Failure:
+                    if time.monotonic() > deadline:
+                        raise
+                    time.sleep(0.5)
+            self.x("windowsize", "--sync", self.window, *map(str, WINDOW_SIZE))
+            self.wait_reading("the board after the resize", name + "-resized", board)
+            self.ok("a %dx%d page equals the renderer's; the old size reads the same again"
+                    % (pw, ph))
+
+            # 4. The engine's move, dragged with X input, is the page's move.
             move = run([MIMBO, "think"], input=expected + "\n").split()
             if len(move) != 2:
                 raise Failure("mimbo think gave no move for %s: %r" % (expected, move))
@@ -353,7 +376,8 @@ class Test:
             self.ok("the engine's move %d -> %d, dragged with XTest, is in the page's log"
                     % (src, dst))
 
-            # 4. The other screens, each from its own address.
+            # 5. The other screens, each from its own address, read as on
+            # Windows and drawn as the renderer draws them.
             home = None
             for screen, states in (("lobby", (7,)), ("panel-a", (1,)), ("panel-b", (2,)),
                                    ("continue", (8,)), ("continue-game", (8,)),
@@ -364,14 +388,15 @@ class Test:
                 want, _ = self.render(screen, *args)
                 since = len(self.log())
                 self.open_url("%s?seed=%d&screen=%s" % (self.server.url, seed, screen))
-                state, at, _, _ = self.wait_reading(
+                state, at, _, shot = self.wait_reading(
                     screen, name + "-" + screen,
                     lambda s, t: s in states and t == want, home=home)
                 self.wait_log(screen, r"screen %s%s" % (screen, " no-home" if interstitial
                                                         else ""), since)
+                self.same_pixels(screen, shot, *args)
                 if screen == "lobby":
                     home = at  # the icon point the assistant remembers
-                self.ok("&screen=%s reads as state %d, %s" % (
+                self.ok("&screen=%s reads as state %d, %s; pixels as rendered" % (
                     screen, state, "nothing to click" if "X" not in want else
                     "status item %d" % want.index("X")))
         finally:
