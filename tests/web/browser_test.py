@@ -7,7 +7,8 @@ the browser window (not the page's), read by `mimbo read`, compared with
 the renderer's picture and board text (`mimbo render`); moves are dragged
 with X input (XTest, through xdotool) and must show in the page's log.
 
-usage: tests/web/browser_test.py [--browser chromium|firefox|all] [--shots DIR] [--work DIR]
+usage: tests/web/browser_test.py [--browser chromium|firefox|chromium-hidpi|all]
+                                 [--shots DIR] [--work DIR]
 
 Needs build/web/quarro (the web preset) and build/native-release's mimbo.
 Exit status 0 when every check passed, 1 on a failure, 77 when no X server
@@ -35,9 +36,12 @@ WINDOW_SIZE = (900, 760)  # the browser window: a page larger than 848 x 600
 NARROW_SIZE = (780, 700)  # a page narrower than 848: the sidebar over the board
 
 BROWSERS = {
-    # Seeds differ so that two boards are checked.
-    "chromium": {"seed": 7, "title": "Chromium"},
-    "firefox": {"seed": 12, "title": "Firefox"},
+    # Seeds differ so that more boards are checked.
+    "chromium": {"program": "chromium", "seed": 7},
+    "firefox": {"program": "firefox-esr", "seed": 12},
+    # Two device pixels to a CSS pixel, as on a high-density screen: the page
+    # must still draw one canvas pixel per device pixel.
+    "chromium-hidpi": {"program": "chromium", "seed": 21, "scale": 2},
 }
 
 FIREFOX_PREFS = {
@@ -87,7 +91,8 @@ class Xvfb:
             raise OSError("Xvfb is not installed")
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
+            # Room for a 900 x 760 window at two device pixels a CSS pixel.
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "2048x1600x24", "-nolisten",
              "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -149,11 +154,9 @@ class Test:
     def capture(self, name):
         """X's screenshot of the whole screen, cut to the browser window."""
         x, y, w, h = self.geometry()
-        png = os.path.join(self.work, name + ".png")
         bmp = os.path.join(self.work, name + ".bmp")
-        run(["import", "-window", "root", png], env=self.env)
-        run(["convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-type",
-             "TrueColor", "BMP3:" + bmp])
+        run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+             "-type", "TrueColor", "BMP3:" + bmp], env=self.env)
         return bmp
 
     def read(self, name, home=None):
@@ -228,6 +231,18 @@ class Test:
                           % (self.browser, what, pw, ph, diff.stderr.strip(), shot))
         return pw, ph
 
+    def wait_pixels(self, what, name, *render_args, timeout=20):
+        """Captures until the page equals the renderer's picture: a log line
+        leaves before the frame it goes with is drawn."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                return self.same_pixels(what, self.capture(name), *render_args)
+            except Failure:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.5)
+
     # -- the browsers -------------------------------------------------------
 
     def launch(self, name, url):
@@ -235,7 +250,7 @@ class Test:
         shutil.rmtree(profile, ignore_errors=True)
         os.makedirs(profile)
         w, h = WINDOW_SIZE
-        if name == "chromium":
+        if BROWSERS[name]["program"] == "chromium":
             # --no-sandbox only because the tests run as root; --test-type
             # keeps Chromium from putting its info bar about that flag over
             # the page's top rows. The network is closed: nothing to fetch.
@@ -244,6 +259,7 @@ class Test:
                     "--disable-background-networking", "--disable-component-update",
                     "--disable-sync", "--disable-quic", "--disable-features=Translate",
                     "--password-store=basic", "--window-position=0,0",
+                    "--force-device-scale-factor=%d" % BROWSERS[name].get("scale", 1),
                     "--window-size=%d,%d" % (w, h), url]
         else:
             with open(os.path.join(profile, "user.js"), "w") as f:
@@ -253,9 +269,9 @@ class Test:
                     f.write('user_pref("%s", %s);\n' % (key, v))
             args = ["firefox-esr", "-profile", profile, "-no-remote", "-width", str(w),
                     "-height", str(h), url]
-        self.proc = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL,
-                                     stderr=open(os.path.join(self.work, name + ".log"), "w"),
-                                     start_new_session=True)
+        with open(os.path.join(self.work, name + ".log"), "w") as err:
+            self.proc = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL,
+                                         stderr=err, start_new_session=True)
         deadline = time.monotonic() + 60
         while True:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
@@ -325,87 +341,87 @@ class Test:
                 os.makedirs(self.shots, exist_ok=True)
                 run(["convert", shot, os.path.join(self.shots, "web-%s.png" % name)])
 
-            # 2. A browser zoom hides the board from the exact searches; Ctrl+0
-            # brings back the very same reading.
-            self.keys("ctrl+plus")
-            self.wait_reading("a zoomed page", name + "-zoomed", lambda s, t: s != 3, timeout=20)
-            self.keys("ctrl+0")
-            _, back, _, _ = self.wait_reading("the board after Ctrl+0", name + "-zoom-reset",
-                                              board, timeout=20)
-            if back != anchor:
-                raise Failure("%s: after Ctrl+0 the board anchor is at %s, was %s" %
-                              (name, back, anchor))
-            self.ok("Ctrl+plus hides the board, Ctrl+0 gives the same reading back")
-
-            # 3. A narrower window: the sidebar keeps to the right edge, over
-            # the board, as the renderer draws it; back to the old size, the
-            # old reading.
-            since = len(self.log())
-            self.x("windowsize", "--sync", self.window, *map(str, NARROW_SIZE))
-            pw, ph = self.page_size()
-            self.wait_log("narrower window", r"page %dx%d" % (pw, ph), since)
-            # The log line leaves before the next frame is drawn.
-            deadline = time.monotonic() + 10
-            while True:
-                try:
-                    self.same_pixels("narrow", self.capture(name + "-narrow"), "--seed",
-                                     str(seed))
-                    break
-                except Failure:
-                    if time.monotonic() > deadline:
-                        raise
-                    time.sleep(0.5)
-            self.x("windowsize", "--sync", self.window, *map(str, WINDOW_SIZE))
-            self.wait_reading("the board after the resize", name + "-resized", board)
-            self.ok("a %dx%d page equals the renderer's; the old size reads the same again"
-                    % (pw, ph))
-
-            # 4. The engine's move, dragged with X input, is the page's move.
-            move = run([MIMBO, "think"], input=expected + "\n").split()
-            if len(move) != 2:
-                raise Failure("mimbo think gave no move for %s: %r" % (expected, move))
-            src, dst = int(move[0]), int(move[1])
-            # The reader's drag point of a cell, from the anchor it found.
-            cell = lambda p: (anchor[0] + 124 + 45 * (p % 10) - 2,
-                              anchor[1] - 384 + 45 * (p // 10) - 1)
-            since = len(self.log())
-            self.drag(cell(src), cell(dst))
-            self.wait_log("drag", r"move %d %d points \d+ score \d+" % (src, dst), since)
-            self.wait_reading("the board after the move", name + "-moved",
-                              lambda s, t: s == 3 and t[:100] != expected[:100] or s in (1, 2))
-            self.ok("the engine's move %d -> %d, dragged with XTest, is in the page's log"
-                    % (src, dst))
-
-            # 5. The other screens, each from its own address, read as on
-            # Windows and drawn as the renderer draws them.
-            home = None
-            for screen, states in (("lobby", (7,)), ("panel-a", (1,)), ("panel-b", (2,)),
-                                   ("continue", (8,)), ("continue-game", (8,)),
-                                   ("back-to-game", (8,))):
-                interstitial = states == (8,)
-                args = ["--seed", str(seed), "--screen", screen] + (
-                    ["--no-home"] if interstitial else [])
-                want, _ = self.render(screen, *args)
-                since = len(self.log())
-                self.open_url("%s?seed=%d&screen=%s" % (self.server.url, seed, screen))
-                state, at, _, shot = self.wait_reading(
-                    screen, name + "-" + screen,
-                    lambda s, t: s in states and t == want, home=home)
-                self.wait_log(screen, r"screen %s%s" % (screen, " no-home" if interstitial
-                                                        else ""), since)
-                self.same_pixels(screen, shot, *args)
-                if screen == "lobby":
-                    home = at  # the icon point the assistant remembers
-                self.ok("&screen=%s reads as state %d, %s; pixels as rendered" % (
-                    screen, state, "nothing to click" if "X" not in want else
-                    "status item %d" % want.index("X")))
+            if BROWSERS[name].get("scale", 1) == 1:
+                self.zoom_and_resize(name, anchor, board, seed)
+            self.drag_move(name, anchor, expected)
+            if BROWSERS[name].get("scale", 1) == 1:
+                self.screens(name, seed)
         finally:
             self.close()
+
+    def zoom_and_resize(self, name, anchor, board, seed):
+        # 2. A browser zoom hides the board from the exact searches; Ctrl+0
+        # brings back the very same reading.
+        self.keys("ctrl+plus")
+        self.wait_reading("a zoomed page", name + "-zoomed", lambda s, t: s != 3, timeout=20)
+        self.keys("ctrl+0")
+        _, back, _, _ = self.wait_reading("the board after Ctrl+0", name + "-zoom-reset",
+                                          board, timeout=20)
+        if back != anchor:
+            raise Failure("%s: after Ctrl+0 the board anchor is at %s, was %s" %
+                          (name, back, anchor))
+        self.ok("Ctrl+plus hides the board, Ctrl+0 gives the same reading back")
+
+        # 3. A narrower window: the sidebar keeps to the right edge, over
+        # the board, as the renderer draws it; back to the old size, the
+        # old reading.
+        since = len(self.log())
+        self.x("windowsize", "--sync", self.window, *map(str, NARROW_SIZE))
+        pw, ph = self.page_size()
+        self.wait_log("narrower window", r"page %dx%d" % (pw, ph), since)
+        self.wait_pixels("narrow", name + "-narrow", "--seed", str(seed))
+        self.x("windowsize", "--sync", self.window, *map(str, WINDOW_SIZE))
+        self.wait_reading("the board after the resize", name + "-resized", board)
+        self.ok("a %dx%d page equals the renderer's; the old size reads the same again"
+                % (pw, ph))
+
+    def drag_move(self, name, anchor, expected):
+        # 4. The engine's move, dragged with X input, is the page's move.
+        move = run([MIMBO, "think"], input=expected + "\n").split()
+        if len(move) != 2:
+            raise Failure("mimbo think gave no move for %s: %r" % (expected, move))
+        src, dst = int(move[0]), int(move[1])
+        # The reader's drag point of a cell, from the anchor it found.
+        cell = lambda p: (anchor[0] + 124 + 45 * (p % 10) - 2,
+                          anchor[1] - 384 + 45 * (p // 10) - 1)
+        since = len(self.log())
+        self.drag(cell(src), cell(dst))
+        self.wait_log("drag", r"move %d %d points \d+ score \d+" % (src, dst), since)
+        self.wait_reading("the board after the move", name + "-moved",
+                          lambda s, t: s == 3 and t[:100] != expected[:100] or s in (1, 2))
+        self.ok("the engine's move %d -> %d, dragged with XTest, is in the page's log"
+                % (src, dst))
+
+    def screens(self, name, seed):
+        # 5. The other screens, each from its own address, read as on
+        # Windows and drawn as the renderer draws them.
+        home = None
+        for screen, states in (("lobby", (7,)), ("panel-a", (1,)), ("panel-b", (2,)),
+                               ("continue", (8,)), ("continue-game", (8,)),
+                               ("back-to-game", (8,))):
+            interstitial = states == (8,)
+            args = ["--seed", str(seed), "--screen", screen] + (
+                ["--no-home"] if interstitial else [])
+            want, _ = self.render(screen, *args)
+            since = len(self.log())
+            self.open_url("%s?seed=%d&screen=%s" % (self.server.url, seed, screen))
+            self.wait_log(screen, r"screen %s%s" % (screen, " no-home" if interstitial
+                                                    else ""), since)
+            # Two screens may read alike: the pixels tell the new page is up.
+            self.wait_pixels(screen, name + "-" + screen, *args)
+            state, at, _, _ = self.wait_reading(screen, name + "-" + screen,
+                                                lambda s, t: s in states and t == want,
+                                                home=home, timeout=0)
+            if screen == "lobby":
+                home = at  # the icon point the assistant remembers
+            self.ok("&screen=%s reads as state %d, %s; pixels as rendered" % (
+                screen, state, "nothing to click" if "X" not in want else
+                "status item %d" % want.index("X")))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--browser", choices=["chromium", "firefox", "all"], default="all")
+    parser.add_argument("--browser", choices=list(BROWSERS) + ["all"], default="all")
     parser.add_argument("--shots", help="also write the board screenshots here")
     parser.add_argument("--work", help="keep screenshots and logs here (default: a temporary "
                         "folder, kept only on failure)")
@@ -421,10 +437,9 @@ def main():
             print("browser test: %s is missing (xdotool, imagemagick)" % tool, file=sys.stderr)
             return 1
     names = list(BROWSERS) if args.browser == "all" else [args.browser]
-    programs = {"chromium": "chromium", "firefox": "firefox-esr"}
     for n in names:
-        if shutil.which(programs[n]) is None:
-            print("browser test: %s is not installed" % programs[n], file=sys.stderr)
+        if shutil.which(BROWSERS[n]["program"]) is None:
+            print("browser test: %s is not installed" % BROWSERS[n]["program"], file=sys.stderr)
             return 1
     try:
         xvfb = Xvfb()
@@ -444,8 +459,8 @@ def main():
         test = Test(xvfb, server, work, args.shots, log_path)
         for n in names:
             started = time.monotonic()
-            print("== %s (%s), page %s" % (n, run([programs[n], "--version"],
-                                                   env=test.env).strip(), server.url), flush=True)
+            version = run([BROWSERS[n]["program"], "--version"], env=test.env).strip()
+            print("== %s (%s), page %s" % (n, version, server.url), flush=True)
             test.browser_run(n)
             print("== %s passed in %.0f s" % (n, time.monotonic() - started), flush=True)
     except (Failure, subprocess.CalledProcessError) as e:
