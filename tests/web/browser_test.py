@@ -337,7 +337,7 @@ class Test:
             size = self.same_pixels("board", shot, "--seed", str(seed))
             self.ok("the %dx%d page equals the renderer's pixel for pixel" % size)
             self.wait_log("start", r"game 1 start seed %d" % seed, since)
-            if self.shots:
+            if self.shots and BROWSERS[name].get("scale", 1) == 1:
                 os.makedirs(self.shots, exist_ok=True)
                 run(["convert", shot, os.path.join(self.shots, "web-%s.png" % name)])
 
