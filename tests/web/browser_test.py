@@ -251,16 +251,20 @@ class Test:
         os.makedirs(profile)
         w, h = WINDOW_SIZE
         if BROWSERS[name]["program"] == "chromium":
-            # --no-sandbox only because the tests run as root; --test-type
-            # keeps Chromium from putting its info bar about that flag over
-            # the page's top rows. The network is closed: nothing to fetch.
-            args = ["chromium", "--user-data-dir=" + profile, "--no-sandbox", "--test-type",
-                    "--disable-gpu", "--no-first-run", "--no-default-browser-check",
+            # Chromium's sandbox refuses root: --no-sandbox only then. --test-type
+            # keeps Chromium from laying its info bar about that flag over the
+            # page's top rows. The network is closed: nothing to fetch.
+            # /dev/shm is small in containers.
+            args = ["chromium", "--user-data-dir=" + profile, "--test-type", "--disable-gpu",
+                    "--no-first-run", "--no-default-browser-check",
                     "--disable-background-networking", "--disable-component-update",
                     "--disable-sync", "--disable-quic", "--disable-features=Translate",
-                    "--password-store=basic", "--window-position=0,0",
+                    "--password-store=basic", "--disable-dev-shm-usage",
+                    "--window-position=0,0",
                     "--force-device-scale-factor=%d" % BROWSERS[name].get("scale", 1),
                     "--window-size=%d,%d" % (w, h), url]
+            if os.geteuid() == 0:
+                args.insert(1, "--no-sandbox")
         else:
             with open(os.path.join(profile, "user.js"), "w") as f:
                 for key, value in FIREFOX_PREFS.items():
