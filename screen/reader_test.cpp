@@ -131,6 +131,35 @@ TEST_F(Reader, ScoreAndTokensReadBackExactly) {
   EXPECT_GT(checked, static_cast<int>(kSeeds) / 4);
 }
 
+// On the portal the end panel can rise over a board that is still found by
+// its own anchor; its score and tokens sit by the panel, not by the board.
+TEST_F(Reader, PanelOverAFoundBoardIsReadByThePanelsAnchor) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  GameScreen screen;
+  for (int i = 0; i < 7 && !(AnchorLocked && ScreenState == 3); ++i) screen.LocateGame();
+  ASSERT_EQ(ScreenState, 3);
+  const quarro::Game game = PlayedGame(8, 60);
+  browser.SetGame(game);
+  browser.Show(Screen::PanelA);
+  // The board's anchor picture where it was, on the panel's page.
+  const Bitmap board = LoadBitmapResource(157);
+  ASSERT_NE(board, nullptr);
+  CxImage& page = browser.PageArea()->Surface();
+  const int left = quarro::kBoardAnchor.x - quarro::kPageOrigin.x - board->Width() / 2;
+  const int top = quarro::kBoardAnchor.y - quarro::kPageOrigin.y - board->Height() / 2;
+  for (int y = 0; y < board->Height(); ++y) {
+    for (int x = 0; x < board->Width(); ++x) {
+      const RgbQuad q = board->ReadPixel(x, board->Height() - 1 - y);
+      page.WritePixel(left + x, page.Height() - 1 - (top + y), MakeColor(q.red, q.green, q.blue));
+    }
+  }
+  const BoardText read = screen.ReadScreen();
+  ASSERT_EQ(ScreenState, 3);
+  ASSERT_EQ(read[104], 'X');
+  EXPECT_EQ(screen.ReadFinalScore(), game.Score());
+  EXPECT_EQ(screen.ReadTokens(), game.Tokens());
+}
+
 TEST_F(Reader, HeldButtonHandsOutThePreviousReadingWithoutCapturing) {
   quarro::FakeBrowser& browser = AddBrowser();
   GameScreen screen;

@@ -611,22 +611,6 @@ void PanelLosesItsAnchorForAMoment(UnattendedTest& t, BrowserFamily family) {
   EXPECT_EQ(TokensTotal, b.GetGame().Tokens());
 }
 
-void PanelRisesOverTheBoard(UnattendedTest& t, BrowserFamily family) {
-  quarro::FakeBrowser& b = t.ShortGames(family);
-  const quarro::Game game = PlayedGame(8, 60);
-  b.SetGame(game);
-  t.StartAndLocate();
-  t.RunFor(3000);  // the board's anchor is locked
-  ASSERT_EQ(ScreenState, 3);
-  int score = -1, tokens = -1;
-  t.cycle->onGameCounted = [&](int s, int k) { score = s, tokens = k; };
-  b.Show(Screen::PanelA);
-  t.RunFor(3000);
-  EXPECT_EQ(GamesPlayed, 1);
-  EXPECT_EQ(score, game.Score());
-  EXPECT_EQ(tokens, game.Tokens());
-}
-
 void AutoPlayPressedDuringAPlayHint(UnattendedTest& t, BrowserFamily family) {
   quarro::FakeBrowser& b = t.ShortGames(family);
   t.StartAndLocate();
@@ -727,7 +711,6 @@ const FaultRow kFaultRows[] = {
     {"ClosedWhileTheSearchRuns", BrowserFamily::Chrome, ClosedWhileTheSearchRuns},
     {"MinimizedWhilePlaying", BrowserFamily::Chrome, MinimizedWhilePlaying},
     {"PanelLosesItsAnchorForAMoment", BrowserFamily::Chrome, PanelLosesItsAnchorForAMoment},
-    {"PanelRisesOverTheBoard", BrowserFamily::Chrome, PanelRisesOverTheBoard},
     {"AutoPlayPressedDuringAPlayHint", BrowserFamily::Chrome, AutoPlayPressedDuringAPlayHint},
     {"SearchThreadCannotStart", BrowserFamily::Chrome, SearchThreadCannotStart},
     {"LobbyLeftOpen", BrowserFamily::Chrome, LobbyLeftOpen},
