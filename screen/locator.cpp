@@ -261,9 +261,10 @@ bool GameScreen::LocateGame() {
   if (IsPrimaryButtonDown()) return AnchorLocked;
   Desktop& desktop = CurrentDesktop();
 
+  // The sized window is kept: minimized or covered for a while, its page is
+  // still the portal's when it comes back, perhaps on a page without the
+  // home icon. Another window in its place forgets it (below).
   auto lose = [&] {
-    SizedWindow = 0;
-    SizedHomePoint = {};
     HomeIconSeen = false;
     anchor = {};
     AnchorLocked = false;

@@ -454,6 +454,11 @@ class ChaosRun {
         scene_.PressAutoPlay();
         if (PlayActive == 1) lastProgress_ = now;
       }
+      if (PlayActive == 0 && now - stoppedAt_ >= kStallMs && now - lastRefusal_ >= kStallMs) {
+        // The game is back in sight, yet AutoPlay will not start.
+        lastRefusal_ = now;
+        Fault(report_.silentStalls, "AutoPlay could not be started again for 10 minutes");
+      }
     }
 
     if (now >= end) {
@@ -500,7 +505,8 @@ class ChaosRun {
   std::uint64_t nextDisturbance_ = 0;
   std::uint64_t lastProgress_ = 0;
   bool wasPlaying_ = false;
-  bool userStop_ = false;  // the run itself pressed Stop
+  bool userStop_ = false;
+  std::uint64_t lastRefusal_ = 0;  // the run itself pressed Stop
   std::uint64_t stoppedAt_ = 0;
   std::uint64_t lastPress_ = 0;
 };
