@@ -19,6 +19,9 @@
 #include "settings/settings.h"
 #include "ui/win32/ui_test_util.h"
 
+// After <windows.h>.
+#include <commctrl.h>
+
 namespace {
 
 using ui_test::CaptureClient;
@@ -383,6 +386,127 @@ TEST_F(MainWindow, MinimizeToTrayHidesAndRestoreRemovesTheIcon) {
   PumpFor(100);
   EXPECT_FALSE(IsWindow(closed));
   EXPECT_FALSE(ShellHasTrayIcon(closed));
+}
+
+// The shell's own copy of our icon, added or taken away behind the
+// program's back: a shell that restarted (no icon), or one that refuses an
+// add (Wine's refuses a second icon with the same window and id).
+bool ShellIcon(HWND hwnd, DWORD what) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = hwnd;
+  data.uID = TRAY_ICON_ID;
+  return Shell_NotifyIconW(what, &data) != FALSE;
+}
+
+TEST_F(MainWindow, TrayIconRefusedKeepsTheWindowAndIsBackAfterTheShellRestarts) {
+  MinimizeToTray = true;
+  // The shell refuses the icon: the window stays, minimized, on the taskbar.
+  ASSERT_TRUE(ShellIcon(hwnd, NIM_ADD));
+  SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  PumpFor(400);
+  EXPECT_FALSE(dialog->TrayIconShown());
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_TRUE(IsIconic(hwnd));
+  ASSERT_TRUE(ShellIcon(hwnd, NIM_DELETE));
+  ShowWindow(hwnd, SW_RESTORE);
+  PumpFor(100);
+
+  // In the tray; the shell restarts and has lost the icon: it comes back.
+  SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwnd); }));
+  ASSERT_TRUE(dialog->TrayIconShown());
+  ASSERT_TRUE(ShellIcon(hwnd, NIM_DELETE));
+  EXPECT_FALSE(ShellHasTrayIcon(hwnd));
+  const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+  SendMessageW(hwnd, taskbarCreated, 0, 0);
+  EXPECT_TRUE(ShellHasTrayIcon(hwnd));
+  EXPECT_TRUE(dialog->TrayIconShown());
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+
+  // The restarted shell will not take it: the window comes back instead.
+  SendMessageW(hwnd, taskbarCreated, 0, 0);  // the icon is still there: refused
+  PumpFor(100);
+  EXPECT_FALSE(dialog->TrayIconShown());
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  ShellIcon(hwnd, NIM_DELETE);
+}
+
+// A real double-click on a picture button gives a click and then a
+// double-click notification, not two clicks; the double-click is no second
+// press. (With a game, the end-to-end test shows AutoPlay staying on.)
+TEST_F(MainWindow, RealDoubleClickOnAPictureButtonIsOnePress) {
+  static std::vector<std::pair<int, int>> seen;  // (id, notification) as the dialog got them
+  seen.clear();
+  SetWindowSubclass(
+      hwnd,
+      [](HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) -> LRESULT {
+        if (msg == WM_COMMAND && LOWORD(wp) == IDC_AUTOPLAY)
+          seen.emplace_back(LOWORD(wp), HIWORD(wp));
+        return DefSubclassProc(w, msg, wp, lp);
+      },
+      1, 0);
+  const RECT r = Control(IDC_AUTOPLAY);
+  POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(hwnd, &centre);
+  MoveCursorTo(centre.x, centre.y);
+  PumpFor(100);
+  Desktop& desktop = CurrentDesktop();
+  for (int i = 0; i < 2; ++i) {
+    MouseInput m;
+    m.flags = mouse_flags::LeftDown;
+    desktop.SendInput(Input::Mouse(m));
+    m.flags = mouse_flags::LeftUp;
+    desktop.SendInput(Input::Mouse(m));
+  }
+  PumpFor(400);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{IDC_AUTOPLAY, BN_CLICKED},
+                                                    {IDC_AUTOPLAY, BN_DOUBLECLICKED}}));
+
+  // The Collapse button moves away under a second click; its notification
+  // alone must not toggle it back.
+  SendMessageW(GetDlgItem(hwnd, IDC_COLLAPSE), BM_CLICK, 0, 0);
+  PumpFor(100);
+  ASSERT_FALSE(dialog->Expanded());
+  SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_COLLAPSE, BN_DOUBLECLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDC_COLLAPSE)));
+  PumpFor(100);
+  EXPECT_FALSE(dialog->Expanded());
+}
+
+TEST_F(MainWindow, AnotherMonitorScaleKeepsEveryPixelAndTakesTheSuggestedPlace) {
+  RECT before{};
+  GetWindowRect(hwnd, &before);
+  std::array<RECT, 5> controls{};
+  for (int i = 0; i < 4; ++i) controls[i] = Control(1003 + i);
+  controls[4] = Control(IDC_DISPLAY);
+  const auto panes = dialog->StatusRects();
+  const int width = before.right - before.left, height = before.bottom - before.top;
+
+  // What Windows sends on reaching a monitor at 150 %.
+  RECT suggested{200, 150, 200 + width * 3 / 2, 150 + height * 3 / 2};
+  SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  PumpFor(200);
+  RECT after{};
+  GetWindowRect(hwnd, &after);
+  EXPECT_EQ(after.left, 200);
+  EXPECT_EQ(after.top, 150);
+  EXPECT_EQ(after.right - after.left, width);
+  EXPECT_EQ(after.bottom - after.top, height);
+  for (int i = 0; i < 5; ++i) {
+    const RECT now = i < 4 ? Control(1003 + i) : Control(IDC_DISPLAY);
+    EXPECT_TRUE(EqualRect(&now, &controls[i])) << i;
+  }
+  EXPECT_EQ(dialog->StatusRects(), panes);
+  // The skin's left edge and the buttons' pictures, where they were.
+  RedrawWindow(hwnd, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  PumpFor(100);
+  const auto shown = CaptureClient(hwnd, 0, 0, 8, 200);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(CountDifferences(*shown, 0, 0, 156, 0, 0, 8, 200), 0);
+  EXPECT_TRUE(ButtonShows(1006, 138));
+  EXPECT_TRUE(ButtonShows(1004, 147));
 }
 
 // What the bug report command showed while its window was open.
