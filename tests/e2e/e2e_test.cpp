@@ -520,9 +520,22 @@ TEST_F(EndToEnd, DoubleClickOnAutoPlayStartsIt) {
   ASSERT_TRUE(StartGame(L"--short --seed 10"));
   ASSERT_TRUE(StartMimbo());
   ASSERT_TRUE(WaitForStatus("Monitoring game...", 20000)) << LastStatus();
+  // Onto the button first, then two quick clicks, as a hand gives them.
   const POINT button = ControlCentre(mimboWindow_, IDC_AUTOPLAY);
-  RealClick(button);
-  RealClick(button);
+  RealMouseMove(button);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        POINT now{};
+        GetCursorPos(&now);
+        return now.x == button.x && now.y == button.y;
+      },
+      3000));
+  for (int i = 0; i < 2; ++i) {
+    RealButton(true);
+    Sleep(30);
+    RealButton(false);
+    Sleep(60);
+  }
   ASSERT_TRUE(WaitForEvent("autoplay ", 1, 5000));
   PumpFor(2000);
   EXPECT_EQ(Events(MimboLog(), "autoplay "), std::vector<std::string>{"autoplay on"});
