@@ -136,15 +136,20 @@ BOOL CBaseTemplateDlg::OnInitDialog() {
 }
 
 void CBaseTemplateDlg::SizeClientToSkin() {
-  const HWND hwnd = Handle();
   const SIZE skin = skin_.Size();
+  SizeClientTo(skin.cx, skin.cy);
+}
+
+void CBaseTemplateDlg::SizeClientTo(int clientWidth, int clientHeight) {
+  const HWND hwnd = Handle();
   // Twice: a menu bar may wrap differently at the new width.
   for (int i = 0; i < 2; ++i) {
     RECT window{}, client{};
     GetWindowRect(hwnd, &window);
     GetClientRect(hwnd, &client);
-    const int width = (window.right - window.left) - client.right + skin.cx;
-    const int height = (window.bottom - window.top) - client.bottom + skin.cy;
+    if (client.right == clientWidth && client.bottom == clientHeight) return;
+    const int width = (window.right - window.left) - client.right + clientWidth;
+    const int height = (window.bottom - window.top) - client.bottom + clientHeight;
     SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
@@ -403,9 +408,14 @@ bool CBaseTemplateDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result
       // The skin, the buttons and every click are in pixels: the window
       // keeps its pixel layout on a monitor of another scale and takes only
       // the position the system suggests.
+      // The caption and menu bar do follow the scale, so the client area,
+      // not the frame, is what keeps its size.
       const auto* suggested = reinterpret_cast<const RECT*>(lp);
+      RECT client{};
+      GetClientRect(Handle(), &client);
       SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+      SizeClientTo(client.right, client.bottom);
       *result = 0;
       return true;
     }

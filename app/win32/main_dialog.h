@@ -53,6 +53,7 @@ class CBaseTemplateDlg : public ui::CSkinDialog, public PlayView {
  private:
   void ApplyTopmost();
   void SizeClientToSkin();
+  void SizeClientTo(int clientWidth, int clientHeight);
   // False (and no icon) when the shell refuses it.
   bool AddTrayIcon();
   void DeleteTrayIcon();

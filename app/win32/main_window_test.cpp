@@ -475,8 +475,9 @@ TEST_F(MainWindow, RealDoubleClickOnAPictureButtonIsOnePress) {
 }
 
 TEST_F(MainWindow, AnotherMonitorScaleKeepsEveryPixelAndTakesTheSuggestedPlace) {
-  RECT before{};
+  RECT before{}, clientBefore{};
   GetWindowRect(hwnd, &before);
+  GetClientRect(hwnd, &clientBefore);
   std::array<RECT, 5> controls{};
   for (int i = 0; i < 4; ++i) controls[i] = Control(1003 + i);
   controls[4] = Control(IDC_DISPLAY);
@@ -491,8 +492,9 @@ TEST_F(MainWindow, AnotherMonitorScaleKeepsEveryPixelAndTakesTheSuggestedPlace) 
   GetWindowRect(hwnd, &after);
   EXPECT_EQ(after.left, 200);
   EXPECT_EQ(after.top, 150);
-  EXPECT_EQ(after.right - after.left, width);
-  EXPECT_EQ(after.bottom - after.top, height);
+  RECT clientAfter{};
+  GetClientRect(hwnd, &clientAfter);
+  EXPECT_TRUE(EqualRect(&clientAfter, &clientBefore));
   for (int i = 0; i < 5; ++i) {
     const RECT now = i < 4 ? Control(1003 + i) : Control(IDC_DISPLAY);
     EXPECT_TRUE(EqualRect(&now, &controls[i])) << i;
