@@ -10,10 +10,12 @@
 #include <sstream>
 #include <vector>
 
+#include "app/bug_report.h"
 #include "app/web_addresses.h"
 #include "app/win32/main_dialog.h"
 #include "app/win32/support_library.h"
 #include "game/window_image.h"
+#include "platform/win32/win32_text.h"
 #include "res/resource_ids.h"
 #include "settings/program_path.h"
 #include "settings/settings.h"
@@ -584,6 +586,30 @@ TEST_F(MainWindow, BugReportWindowSavesTheCaptureTheProgramRead) {
   }
   std::filesystem::remove_all(folder);
   GameSnapshot.reset();
+}
+
+// A bug report saved into a folder whose name is not ASCII, as the program's
+// own folder may be ("C:\Users\Zoë\..."): both files land there.
+TEST(BugReportOnWindows, SavesIntoAFolderWhoseNameIsNotAscii) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = std::wstring(temp) + L"mimbo-report-Zo\u00eb-\u6771\u4eac";
+  for (const wchar_t* name : {L"\\report.txt", L"\\snapshot.bmp"}) {
+    DeleteFileW((folder + name).c_str());
+  }
+  RemoveDirectoryW(folder.c_str());
+  CxImage picture;
+  ASSERT_TRUE(picture.Create(4, 3, 24));
+  BugReportInfo info;
+  info.boardText = BoardText(kBoardTextLength, '.');
+  ASSERT_TRUE(SaveBugReport(win32::Narrow(folder), info, &picture));
+  for (const wchar_t* name : {L"\\report.txt", L"\\snapshot.bmp"}) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW((folder + name).c_str(), GetFileExInfoStandard, &data));
+    EXPECT_GT(data.nFileSizeLow, 0u);
+    DeleteFileW((folder + name).c_str());
+  }
+  RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace
