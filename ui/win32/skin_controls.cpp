@@ -265,11 +265,11 @@ CSkinDialog::~CSkinDialog() {
 
 CBitmapBtn& CSkinDialog::Button(int id) {
   switch (id) {
-    case 1003:
+    case kIdAutoPlay:
       return autoPlay_;
-    case 1005:
+    case kIdPlayHint:
       return playHint_;
-    case 1004:
+    case kIdShowHint:
       return showHint_;
     default:
       return collapse_;
@@ -282,10 +282,10 @@ BOOL CSkinDialog::OnInitDialog() {
   // is not ours yet), and no later WM_SIZE comes when the template's size in
   // dialog units already is the skin's size in pixels, as with Tahoma.
   PlaceStatusPanes();
-  autoPlay_.Attach(Handle(), 1003);
-  playHint_.Attach(Handle(), 1005);
-  showHint_.Attach(Handle(), 1004);
-  collapse_.Attach(Handle(), 1006);
+  autoPlay_.Attach(Handle(), kIdAutoPlay);
+  playHint_.Attach(Handle(), kIdPlayHint);
+  showHint_.Attach(Handle(), kIdShowHint);
+  collapse_.Attach(Handle(), kIdCollapse);
   autoPlay_.SetButtonBitmaps(kAutoPlayLook);
   playHint_.SetButtonBitmaps(kPlayHintLook);
   showHint_.SetButtonBitmaps(kShowHintLook);
