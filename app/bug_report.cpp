@@ -30,12 +30,17 @@ std::string BugReportText(const BugReportInfo& info) {
 bool SaveBugReport(const std::string& folder, const BugReportInfo& info, const CxImage* snapshot) {
   namespace fs = std::filesystem;
   std::error_code error;
-  const fs::path dir(folder);
+  // UTF-8, whatever the system's code page: the folder may be "C:\Users\Zoë".
+  const fs::path dir(std::u8string(folder.begin(), folder.end()));
   fs::create_directories(dir, error);
   if (error || !fs::is_directory(dir, error)) return false;
   bool ok = true;
   if (snapshot != nullptr && snapshot->IsValid()) {
-    ok = snapshot->WriteBmp((dir / kBugReportSnapshot).string());
+    const std::vector<std::uint8_t> bmp = snapshot->EncodeBmp();
+    std::ofstream picture(dir / kBugReportSnapshot, std::ios::binary | std::ios::trunc);
+    picture.write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+    picture.close();
+    ok = !bmp.empty() && !picture.fail();
   }
   std::ofstream text(dir / kBugReportText, std::ios::binary | std::ios::trunc);
   text << BugReportText(info);

@@ -2,13 +2,20 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 
 ActivityLog::~ActivityLog() { Close(); }
 
 bool ActivityLog::Open(const std::string& path) {
   Close();
   if (path.empty()) return false;
+#ifdef _WIN32
+  // The narrow fopen speaks the ANSI code page, not UTF-8.
+  const std::filesystem::path wide(std::u8string(path.begin(), path.end()));
+  file_ = _wfopen(wide.c_str(), L"ab");
+#else
   file_ = std::fopen(path.c_str(), "ab");
+#endif
   return file_ != nullptr;
 }
 
@@ -18,7 +25,6 @@ void ActivityLog::Close() {
 }
 
 void ActivityLog::Write(const std::string& event) {
-  if (file_ == nullptr) return;
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const int ms = static_cast<int>(
@@ -36,10 +42,28 @@ void ActivityLog::Write(const std::string& event) {
   std::snprintf(frac, sizeof frac, ".%03d ", ms);
   line += frac;
   for (char c : event) line += (c == '\n' || c == '\r') ? ' ' : c;
+  {
+    const std::unique_lock<std::timed_mutex> hold(ringLock_);
+    ring_[ringNext_] = line;
+    ringNext_ = (ringNext_ + 1) % kRecentLines;
+    if (ringCount_ < kRecentLines) ++ringCount_;
+  }
+  if (file_ == nullptr) return;
   line += '\n';
   if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
     Close();
   }
+}
+
+std::vector<std::string> ActivityLog::RecentLines() const {
+  std::unique_lock<std::timed_mutex> hold(ringLock_, std::defer_lock);
+  // The writer may be the thread that died holding the lock.
+  (void)hold.try_lock_for(std::chrono::milliseconds(200));
+  std::vector<std::string> lines;
+  lines.reserve(ringCount_);
+  const std::size_t first = (ringNext_ + kRecentLines - ringCount_) % kRecentLines;
+  for (std::size_t i = 0; i < ringCount_; ++i) lines.push_back(ring_[(first + i) % kRecentLines]);
+  return lines;
 }
 
 ActivityLog& Activity() {
@@ -49,9 +73,7 @@ ActivityLog& Activity() {
 
 namespace {
 
-void Log(const std::string& event) {
-  if (Activity().IsOpen()) Activity().Write(event);
-}
+void Log(const std::string& event) { Activity().Write(event); }
 
 }  // namespace
 

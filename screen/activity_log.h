@@ -1,11 +1,15 @@
 // The assistant's own record of what it did: one line per change of the
 // status, move played, game counted, auto-play start and stop, zoom reset and
-// page resize. Off unless a file is given; what a user attaches to a bug
-// report, and what a test compares with the game's own log.
+// page resize. The file is off unless one is given; what a user attaches to a
+// bug report, and what a test compares with the game's own log. The last
+// lines are kept in memory either way, for a crash report.
 #pragma once
 
+#include <array>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class ActivityLog {
  public:
@@ -14,7 +18,10 @@ class ActivityLog {
   ActivityLog& operator=(const ActivityLog&) = delete;
   ~ActivityLog();
 
-  // Appends to path; false (and no log) when it cannot be opened.
+  static constexpr std::size_t kRecentLines = 200;
+
+  // Appends to path (UTF-8, any characters); false (and no log) when it
+  // cannot be opened.
   bool Open(const std::string& path);
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
@@ -22,16 +29,26 @@ class ActivityLog {
   // One line: the local time to the millisecond, then the event text. A line
   // break inside the text would forge a line, so it is written as a space.
   // A failed write turns the log off rather than ever holding up play.
+  // The line also goes to the memory ring, open file or not.
   void Write(const std::string& event);
+
+  // The last kRecentLines lines, oldest first. Safe from another thread; a
+  // crash report calls it while the writer may be stopped mid-line, so it
+  // gives up waiting for the lock after a moment and reads as things are.
+  std::vector<std::string> RecentLines() const;
 
  private:
   std::FILE* file_ = nullptr;
+  mutable std::timed_mutex ringLock_;
+  std::array<std::string, kRecentLines> ring_;
+  std::size_t ringNext_ = 0;
+  std::size_t ringCount_ = 0;
 };
 
 // The process's log; closed unless the program was started with one.
 ActivityLog& Activity();
 
-// Shorthands that do nothing while the log is closed.
+// Shorthands; with the file closed they only feed the memory ring.
 void LogStatus(const std::string& pane0Text);
 void LogMove(int from, int to);
 void LogClick(int item);

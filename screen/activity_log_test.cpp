@@ -60,3 +60,14 @@ TEST(ActivityLog, AFolderThatIsNotThereLeavesTheLogOff) {
 }
 
 }  // namespace
+
+TEST(ActivityLog, KeepsTheLastLinesInMemoryWithTheFileClosed) {
+  ActivityLog log;
+  EXPECT_TRUE(log.RecentLines().empty());
+  for (int i = 0; i < 250; ++i) log.Write("event " + std::to_string(i) + "\nforged");
+  const std::vector<std::string> lines = log.RecentLines();
+  ASSERT_EQ(lines.size(), ActivityLog::kRecentLines);
+  EXPECT_EQ(lines.front().substr(24), "event 50 forged");
+  EXPECT_EQ(lines.back().substr(24), "event 249 forged");
+  EXPECT_EQ(lines.back()[19], '.');
+}

@@ -18,7 +18,7 @@ ReadResult ReadWholeFile(const char* path, std::string* out) {
   out->clear();
   if (path[0] == '\0') return ReadResult::kFailed;
   errno = 0;
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = OpenForReading(path);
   if (!f) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
   char buffer[4096];
   std::size_t n;

@@ -29,7 +29,92 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
+// UTF-8 from UTF-16 code units, or false for a lone surrogate.
+bool Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string* out) {
+  if (bytes.size() % 2 != 0) return false;
+  const auto unit = [&](std::size_t i) {
+    const auto hi = static_cast<unsigned char>(bytes[2 * i + (bigEndian ? 0 : 1)]);
+    const auto lo = static_cast<unsigned char>(bytes[2 * i + (bigEndian ? 1 : 0)]);
+    return static_cast<std::uint32_t>(hi << 8 | lo);
+  };
+  const std::size_t n = bytes.size() / 2;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t c = unit(i);
+    if (c >= 0xDC00 && c <= 0xDFFF) return false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= n || unit(i + 1) < 0xDC00 || unit(i + 1) > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(++i) - 0xDC00);
+    }
+    if (c < 0x80) {
+      *out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      *out += static_cast<char>(0xC0 | c >> 6);
+      *out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      *out += static_cast<char>(0xE0 | c >> 12);
+      *out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      *out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *out += static_cast<char>(0xF0 | c >> 18);
+      *out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      *out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      *out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return true;
+}
+
+// UTF-16 code units from UTF-8, or false for anything that is not UTF-8.
+bool Utf8ToUtf16(std::string_view text, bool bigEndian, std::string* out) {
+  const auto put = [&](std::uint32_t u) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    *out += bigEndian ? hi : lo;
+    *out += bigEndian ? lo : hi;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    std::uint32_t c = b;
+    if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      c = b & 0x07u;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      c = b & 0x0Fu;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+      c = b & 0x1Fu;
+    } else if (b >= 0x80) {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto t = static_cast<unsigned char>(text[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      c = c << 6 | (t & 0x3Fu);
+    }
+    // Overlong forms, surrogates and values past Unicode are no UTF-8.
+    if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+        (c >= 0xD800 && c <= 0xDFFF)) {
+      return false;
+    }
+    if (c >= 0x10000) {
+      put(0xD800 + ((c - 0x10000) >> 10));
+      put(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      put(c);
+    }
+    i += length;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool IsUtf8(std::string_view text) {
+  std::string ignored;
+  return Utf8ToUtf16(text, false, &ignored);
+}
 
 std::string CopyValue(std::string_view value, std::size_t buffer_size) {
   if (buffer_size == 0) return {};
@@ -83,12 +168,22 @@ std::int32_t ParseProfileInt(std::string_view text) {
 Document Document::Parse(std::string text) {
   Document doc;
   std::string_view rest(text);
+  std::string utf8;
   if (rest.size() >= 2 &&
       ((rest[0] == '\xff' && rest[1] == '\xfe') || (rest[0] == '\xfe' && rest[1] == '\xff'))) {
-    doc.supported_ = false;
-    return doc;
-  }
-  if (rest.substr(0, 3) == "\xef\xbb\xbf") {
+    // The service reads UTF-16 with its byte-order mark, and writes back in it.
+    doc.encoding_ = rest[0] == '\xff' ? Encoding::kUtf16Le : Encoding::kUtf16Be;
+    doc.prefix_ = std::string(rest.substr(0, 2));
+    // A file that is not whole UTF-16 is read as far as it can be, and never
+    // written back.
+    if (!Utf16ToUtf8(rest.substr(2), doc.encoding_ == Encoding::kUtf16Be, &utf8)) {
+      doc.supported_ = false;
+      utf8.clear();
+      Utf16ToUtf8(rest.substr(2, (rest.size() - 2) & ~std::size_t{1}),
+                  doc.encoding_ == Encoding::kUtf16Be, &utf8);
+    }
+    rest = utf8;
+  } else if (rest.substr(0, 3) == "\xef\xbb\xbf") {
     doc.prefix_ = "\xef\xbb\xbf";
     rest.remove_prefix(3);
   }
@@ -189,7 +284,11 @@ bool Document::Set(std::string_view section, std::string_view key, std::string_v
   const auto breaks_lines = [](std::string_view s) {
     return s.find_first_of(std::string_view("\r\n\0", 3)) != npos;
   };
-  if (!supported_ || section.empty() || key.empty() || breaks_lines(section) || breaks_lines(key) ||
+  const auto not_encodable = [this](std::string_view s) {
+    return encoding_ != Encoding::kBytes && !IsUtf8(s);
+  };
+  if (!supported_ || not_encodable(section) || not_encodable(key) || not_encodable(value) ||
+      section.empty() || key.empty() || breaks_lines(section) || breaks_lines(key) ||
       breaks_lines(value) || section.find(']') != npos || key.find('=') != npos ||
       key.front() == '[') {
     return false;
@@ -232,8 +331,12 @@ bool Document::Set(std::string_view section, std::string_view key, std::string_v
 }
 
 std::string Document::Text() const {
+  std::string body;
+  for (const Line& line : lines_) body += line.content + line.terminator;
+  if (encoding_ == Encoding::kBytes) return prefix_ + body;
   std::string out = prefix_;
-  for (const Line& line : lines_) out += line.content + line.terminator;
+  // Set lets nothing in that is not UTF-8, so this cannot fail.
+  Utf8ToUtf16(body, encoding_ == Encoding::kUtf16Be, &out);
   return out;
 }
 

@@ -19,6 +19,8 @@
 // - After a UTF-8 byte-order mark the service converts the text from UTF-8;
 //   we skip the mark and take the bytes as they are, which reads the same
 //   for the ASCII names and numbers that matter here.
+// - A file with a UTF-16 byte-order mark (Notepad's "Unicode") is read as
+//   UTF-16, and the service writes it back in UTF-16 with its mark: so do we.
 #pragma once
 
 #include <cstddef>
@@ -46,10 +48,16 @@ std::string CopyValue(std::string_view value, std::size_t buffer_size);
 // "0o" or "0x". Wraps modulo 2^32 like the service; never overflows.
 std::int32_t ParseProfileInt(std::string_view text);
 
+// Whether text is well-formed UTF-8.
+bool IsUtf8(std::string_view text);
+
 class Document {
  public:
-  // Files with a UTF-16 byte-order mark are not understood: they read as
-  // empty and Set refuses them, so a save never mangles such a file.
+  // Text is the file's bytes. Names and values come back as UTF-8 for a
+  // UTF-16 file (little- or big-endian, by its mark), as they are otherwise.
+  // A UTF-16 file that is not whole UTF-16 (an odd byte, a lone surrogate)
+  // reads as far as it can and is not Supported: Set refuses it, so a save
+  // never mangles it.
   static Document Parse(std::string text);
 
   // The value as the service stores it (trimmed, cut at NUL, quotes still
@@ -64,14 +72,19 @@ class Document {
   // appends the key at the end of the section's first occurrence, or a new
   // section at the end of the file. False, and nothing changed, for names or
   // values that would break the line structure (line breaks, NUL, "]" in a
-  // section name, "=" in a key name, empty names) or an unsupported file.
+  // section name, "=" in a key name, empty names), text that is not UTF-8
+  // for a UTF-16 file, or an unsupported file.
   bool Set(std::string_view section, std::string_view key, std::string_view value);
 
+  // The file's bytes, in the encoding it was read in.
   std::string Text() const;
+  // Text() gives back exactly the bytes parsed until the first Set.
   bool Supported() const { return supported_; }
+  bool Utf16() const { return encoding_ != Encoding::kBytes; }
 
  private:
   enum class Kind { kOther, kSection, kKey };
+  enum class Encoding { kBytes, kUtf16Le, kUtf16Be };
   struct Line {
     std::string content;     // without its line break
     std::string terminator;  // "\r\n", "\n", "\r" or "" at the end of the file
@@ -89,7 +102,8 @@ class Document {
   std::size_t FindKey(std::size_t section_line, std::string_view key) const;
   std::string LineBreak() const;
 
-  std::string prefix_;  // a UTF-8 byte-order mark, kept as it was
+  std::string prefix_;  // a byte-order mark, kept as it was
+  Encoding encoding_ = Encoding::kBytes;
   std::vector<Line> lines_;
   bool supported_ = true;
 };

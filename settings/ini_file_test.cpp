@@ -39,14 +39,57 @@ TEST(IniRead, LongValuesAreCutToTheServiceBuffer) {
   EXPECT_EQ(doc.GetInt("S", "k", 0), static_cast<std::int32_t>(expected));
 }
 
-TEST(IniRead, Utf16FilesAreNotUnderstoodAndNotTouched) {
-  const std::string utf16 = ini_cases::Bytes(
-      "\xff\xfe[\0S\0]\0\r\0\n\0k\0=\0"
-      "1\0");
-  Document doc = Document::Parse(utf16);
-  EXPECT_FALSE(doc.Supported());
-  EXPECT_EQ(doc.GetInt("S", "k", 77), 77);
-  EXPECT_FALSE(doc.Set("S", "k", "2"));
+// UTF-16 code units of an ASCII or Latin-1 text, after the mark.
+std::string Utf16(std::string_view latin1, bool bigEndian = false) {
+  std::string out = bigEndian ? "\xfe\xff" : "\xff\xfe";
+  for (const char c : latin1) {
+    const char hi = '\0', lo = c;
+    out += bigEndian ? hi : lo;
+    out += bigEndian ? lo : hi;
+  }
+  return out;
+}
+
+TEST(IniEncoding, Utf16FilesAreReadAndWrittenBackInUtf16) {
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    // "Zo\xeb" is Latin-1 here, one UTF-16 unit; it reads as UTF-8.
+    Document doc = Document::Parse(Utf16("[SOUND]\r\nSoundFile:=C:\\Zo\xeb\\a.wav\r\n", bigEndian));
+    EXPECT_TRUE(doc.Supported());
+    EXPECT_TRUE(doc.Utf16());
+    EXPECT_EQ(doc.GetString("SOUND", "SoundFile:", "-"), "C:\\Zo\xc3\xab\\a.wav");
+    ASSERT_TRUE(doc.Set("SPEED", "ThinkSpeed:", "5"));
+    ASSERT_TRUE(doc.Set("SOUND", "SoundFile:", "\xc3\xbc.wav"));
+    EXPECT_EQ(doc.Text(),
+              Utf16("[SOUND]\r\nSoundFile:=\xfc.wav\r\n[SPEED]\r\nThinkSpeed:=5\r\n", bigEndian));
+    // Text that UTF-16 cannot hold is refused, not mangled.
+    EXPECT_FALSE(doc.Set("SOUND", "SoundFile:", "\xfc.wav"));
+  }
+  // Beyond the basic plane: a surrogate pair both ways.
+  const std::string pair =
+      std::string("\xff\xfe[\0S\0]\0\n\0k\0=\0", 14) + std::string("\x3d\xd8\x00\xde", 4);
+  Document doc = Document::Parse(pair);
+  EXPECT_EQ(doc.GetString("S", "k", "-"), "\xf0\x9f\x98\x80");
+  EXPECT_EQ(doc.Text(), pair);
+}
+
+TEST(IniEncoding, BrokenUtf16ReadsButIsNeverWritten) {
+  for (const std::string& broken :
+       {Utf16("[S]\r\nk=1\r\n") + "\x41",                         // an odd byte
+        Utf16("[S]\r\nk=1\r\n") + std::string("\x00\xdc", 2)}) {  // a lone surrogate
+    Document doc = Document::Parse(broken);
+    EXPECT_FALSE(doc.Supported());
+    EXPECT_EQ(doc.GetInt("S", "k", 77), 1);
+    EXPECT_FALSE(doc.Set("S", "k", "2"));
+  }
+}
+
+TEST(IniEncoding, Utf8MarkIsSkippedAndKept) {
+  Document doc = Document::Parse("\xef\xbb\xbf[SPEED]\r\nThinkSpeed:=7\r\n");
+  EXPECT_FALSE(doc.Utf16());
+  EXPECT_EQ(doc.GetInt("SPEED", "ThinkSpeed:", 3), 7);
+  ASSERT_TRUE(doc.Set("SPEED", "ThinkSpeed:", "4"));
+  EXPECT_EQ(doc.Text(), "\xef\xbb\xbf[SPEED]\r\nThinkSpeed:=4\r\n");
 }
 
 struct SetCase {

@@ -15,6 +15,8 @@ std::string ExecutablePath() {
   return std::string(buffer, static_cast<std::size_t>(n));
 }
 
+std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
 namespace {
 
 bool WriteAll(int fd, const std::string& content) {

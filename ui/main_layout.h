@@ -6,14 +6,15 @@
 #include <cstdint>
 
 #include "platform/desktop.h"
+#include "res/resource_ids.h"
 
-// Control ids of the main dialog.
-inline constexpr int kIdAutoPlay = 1003;
-inline constexpr int kIdShowHint = 1004;
-inline constexpr int kIdPlayHint = 1005;
-inline constexpr int kIdCollapse = 1006;
-inline constexpr int kIdBoardDisplay = 1009;
-inline constexpr int kIdCornerStatic = 1010;
+// Control ids of the main dialog, as the resource script has them.
+inline constexpr int kIdAutoPlay = IDC_AUTOPLAY;
+inline constexpr int kIdShowHint = IDC_SHOWHINT;
+inline constexpr int kIdPlayHint = IDC_PLAYHINT;
+inline constexpr int kIdCollapse = IDC_COLLAPSE;
+inline constexpr int kIdBoardDisplay = IDC_DISPLAY;
+inline constexpr int kIdCornerStatic = IDC_CORNER;
 
 // One control's start-up rectangle in client pixels.
 struct ControlPlacement {

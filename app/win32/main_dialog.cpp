@@ -5,9 +5,12 @@
 #include <ctime>
 
 #include "app/web_addresses.h"
+#include "app/win32/crash_handler.h"
+#include "app/win32/startup.h"
 #include "app/win32/stop_hotkey.h"
 #include "app/win32/support_library.h"
 #include "res/resource_ids.h"
+#include "screen/activity_log.h"
 #include "settings/program_path.h"
 #include "settings/settings.h"
 #include "settings/win32/program_options.h"
@@ -16,7 +19,26 @@
 namespace {
 
 constexpr int kSkinId = 156;
+constexpr ULONGLONG kStartNoticeMs = 15000;
 constexpr Rect kDisplayRect{8, 5, 8 + 212, 5 + 204};
+
+// The shell's broadcast after Explorer (re)starts.
+UINT TaskbarCreatedMessage() {
+  static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+  return message;
+}
+
+// Dialogs of a per-monitor aware program are rescaled by the dialog manager
+// when they reach a monitor of another scale, which the skin's fixed pixels
+// do not follow. Windows 10 1703 and later let a dialog opt out.
+void KeepDialogPixels(HWND dialog) {
+  using SetBehavior = BOOL(WINAPI*)(HWND, int, int);
+  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  const auto set = reinterpret_cast<SetBehavior>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "SetDialogDpiChangeBehavior")));
+  constexpr int kDisableAll = 1;  // DDC_DISABLE_ALL
+  if (set != nullptr) set(dialog, kDisableAll, kDisableAll);
+}
 
 Rect FromRECT(const RECT& r) { return Rect{r.left, r.top, r.right, r.bottom}; }
 
@@ -67,6 +89,12 @@ BOOL CBaseTemplateDlg::OnInitDialog() {
   cycle_->MoveDone = 1;
   cycle_->ShowElapsed = 0;
   SetStatusPane(2, "Games: 0");
+  if (const std::string notice = TakeStartNotice(); !notice.empty()) {
+    SetStatusPane(0, notice);
+    LogStatus(notice);
+    // The monitor rewrites pane 0 twice a second; the notice is read first.
+    noticeUntil_ = GetTickCount64() + kStartNoticeMs;
+  }
 
   tray_.cbSize = sizeof(tray_);
   tray_.hWnd = hwnd;
@@ -97,6 +125,9 @@ BOOL CBaseTemplateDlg::OnInitDialog() {
     SetWindowPos(hwnd, nullptr, 0, 0, resize.width, resize.height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  KeepDialogPixels(hwnd);
+  // An elevated program hears the shell's broadcast only when it says so.
+  ChangeWindowMessageFilterEx(hwnd, TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
   cycle_->Start();
   InstallStopHotKey(hwnd, Item(IDC_AUTOPLAY), [this] {
     if (PlayActive == 1 && HintPlayActive == 0) cycle_->ToggleAutoPlay();
@@ -105,15 +136,20 @@ BOOL CBaseTemplateDlg::OnInitDialog() {
 }
 
 void CBaseTemplateDlg::SizeClientToSkin() {
-  const HWND hwnd = Handle();
   const SIZE skin = skin_.Size();
+  SizeClientTo(skin.cx, skin.cy);
+}
+
+void CBaseTemplateDlg::SizeClientTo(int clientWidth, int clientHeight) {
+  const HWND hwnd = Handle();
   // Twice: a menu bar may wrap differently at the new width.
   for (int i = 0; i < 2; ++i) {
     RECT window{}, client{};
     GetWindowRect(hwnd, &window);
     GetClientRect(hwnd, &client);
-    const int width = (window.right - window.left) - client.right + skin.cx;
-    const int height = (window.bottom - window.top) - client.bottom + skin.cy;
+    if (client.right == clientWidth && client.bottom == clientHeight) return;
+    const int width = (window.right - window.left) - client.right + clientWidth;
+    const int height = (window.bottom - window.top) - client.bottom + clientHeight;
     SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
@@ -131,11 +167,16 @@ void CBaseTemplateDlg::ApplyTopmost() {
 
 void CBaseTemplateDlg::SetStatusPane(int pane, const std::string& text) {
   if (pane < 0) return;
+  if (pane == 0 && noticeUntil_ != 0) {
+    if (GetTickCount64() < noticeUntil_) return;
+    noticeUntil_ = 0;
+  }
   SetStatusText(static_cast<unsigned>(pane), text, true);
 }
 
 void CBaseTemplateDlg::SetBoardText(const BoardText& text) {
   lastText_ = text;
+  NoteBoardTextForCrash(text);
   display_.SetBoardText(text);
 }
 
@@ -223,6 +264,9 @@ void CBaseTemplateDlg::SubmitBugReport() {
 }
 
 bool CBaseTemplateDlg::OnCommand(int id, int code, HWND control) {
+  // A picture button reports the second click of a double-click as a
+  // double-click, not as a click: a double-click is one press, as meant.
+  if (code == BN_DOUBLECLICKED && id >= IDC_AUTOPLAY && id <= IDC_COLLAPSE) return true;
   switch (id) {
     case IDC_AUTOPLAY:
       cycle_->ToggleAutoPlay();
@@ -280,8 +324,8 @@ bool CBaseTemplateDlg::OnCommand(int id, int code, HWND control) {
 void CBaseTemplateDlg::OnTimer(UINT_PTR id) {
   if (id == IDT_MINIMIZE_TO_TRAY) {
     KillTimer(Handle(), IDT_MINIMIZE_TO_TRAY);
-    ShowWindow(Handle(), SW_HIDE);
-    AddTrayIcon();
+    // Hidden only with an icon to come back by; else it stays on the taskbar.
+    if (AddTrayIcon()) ShowWindow(Handle(), SW_HIDE);
     return;
   }
   // The play cycle's timers run through the desktop; any that lands here is
@@ -320,9 +364,9 @@ void CBaseTemplateDlg::OnClose() {
   End(IDCANCEL);
 }
 
-void CBaseTemplateDlg::AddTrayIcon() {
-  if (trayShown_) return;
-  trayShown_ = Shell_NotifyIconW(NIM_ADD, &tray_) != FALSE;
+bool CBaseTemplateDlg::AddTrayIcon() {
+  if (!trayShown_) trayShown_ = Shell_NotifyIconW(NIM_ADD, &tray_) != FALSE;
+  return trayShown_;
 }
 
 void CBaseTemplateDlg::DeleteTrayIcon() {
@@ -349,7 +393,32 @@ void CBaseTemplateDlg::ShowTrayMenu() {
 }
 
 bool CBaseTemplateDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  if (msg == TaskbarCreatedMessage() && msg != 0) {
+    // The shell restarted and forgot our icon: put it back, or bring the
+    // window back when it cannot be.
+    if (trayShown_) {
+      trayShown_ = false;
+      if (!AddTrayIcon() && !IsWindowVisible(Handle())) ShowWindow(Handle(), SW_SHOWMINNOACTIVE);
+    }
+    *result = 0;
+    return true;
+  }
   switch (msg) {
+    case WM_DPICHANGED: {
+      // The skin, the buttons and every click are in pixels: the window
+      // keeps its pixel layout on a monitor of another scale and takes only
+      // the position the system suggests.
+      // The caption and menu bar do follow the scale, so the client area,
+      // not the frame, is what keeps its size.
+      const auto* suggested = reinterpret_cast<const RECT*>(lp);
+      RECT client{};
+      GetClientRect(Handle(), &client);
+      SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+      SizeClientTo(client.right, client.bottom);
+      *result = 0;
+      return true;
+    }
     case WM_TRAY_CALLBACK:
       if (wp == TRAY_ICON_ID) {
         const UINT event = static_cast<UINT>(lp);

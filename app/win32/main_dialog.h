@@ -53,7 +53,9 @@ class CBaseTemplateDlg : public ui::CSkinDialog, public PlayView {
  private:
   void ApplyTopmost();
   void SizeClientToSkin();
-  void AddTrayIcon();
+  void SizeClientTo(int clientWidth, int clientHeight);
+  // False (and no icon) when the shell refuses it.
+  bool AddTrayIcon();
   void DeleteTrayIcon();
   void RestoreFromTray();
   void ShowTrayMenu();
@@ -70,6 +72,7 @@ class CBaseTemplateDlg : public ui::CSkinDialog, public PlayView {
   BoardText lastText_;
   NOTIFYICONDATAW tray_{};
   bool trayShown_ = false;
+  ULONGLONG noticeUntil_ = 0;  // pane 0 keeps the start notice until then
 };
 
 // The About box.

@@ -10,14 +10,19 @@
 #include <sstream>
 #include <vector>
 
+#include "app/bug_report.h"
 #include "app/web_addresses.h"
 #include "app/win32/main_dialog.h"
 #include "app/win32/support_library.h"
 #include "game/window_image.h"
+#include "platform/win32/win32_text.h"
 #include "res/resource_ids.h"
 #include "settings/program_path.h"
 #include "settings/settings.h"
 #include "ui/win32/ui_test_util.h"
+
+// After <windows.h>.
+#include <commctrl.h>
 
 namespace {
 
@@ -385,6 +390,129 @@ TEST_F(MainWindow, MinimizeToTrayHidesAndRestoreRemovesTheIcon) {
   EXPECT_FALSE(ShellHasTrayIcon(closed));
 }
 
+// The shell's own copy of our icon, added or taken away behind the
+// program's back: a shell that restarted (no icon), or one that refuses an
+// add (Wine's refuses a second icon with the same window and id).
+bool ShellIcon(HWND hwnd, DWORD what) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = hwnd;
+  data.uID = TRAY_ICON_ID;
+  return Shell_NotifyIconW(what, &data) != FALSE;
+}
+
+TEST_F(MainWindow, TrayIconRefusedKeepsTheWindowAndIsBackAfterTheShellRestarts) {
+  MinimizeToTray = true;
+  // The shell refuses the icon: the window stays, minimized, on the taskbar.
+  ASSERT_TRUE(ShellIcon(hwnd, NIM_ADD));
+  SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  PumpFor(400);
+  EXPECT_FALSE(dialog->TrayIconShown());
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_TRUE(IsIconic(hwnd));
+  ASSERT_TRUE(ShellIcon(hwnd, NIM_DELETE));
+  ShowWindow(hwnd, SW_RESTORE);
+  PumpFor(100);
+
+  // In the tray; the shell restarts and has lost the icon: it comes back.
+  SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwnd); }));
+  ASSERT_TRUE(dialog->TrayIconShown());
+  ASSERT_TRUE(ShellIcon(hwnd, NIM_DELETE));
+  EXPECT_FALSE(ShellHasTrayIcon(hwnd));
+  const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+  SendMessageW(hwnd, taskbarCreated, 0, 0);
+  EXPECT_TRUE(ShellHasTrayIcon(hwnd));
+  EXPECT_TRUE(dialog->TrayIconShown());
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+
+  // The restarted shell will not take it: the window comes back instead.
+  SendMessageW(hwnd, taskbarCreated, 0, 0);  // the icon is still there: refused
+  PumpFor(100);
+  EXPECT_FALSE(dialog->TrayIconShown());
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  ShellIcon(hwnd, NIM_DELETE);
+}
+
+// A real double-click on a picture button gives a click and then a
+// double-click notification, not two clicks; the double-click is no second
+// press. (With a game, the end-to-end test shows AutoPlay staying on.)
+TEST_F(MainWindow, RealDoubleClickOnAPictureButtonIsOnePress) {
+  static std::vector<std::pair<int, int>> seen;  // (id, notification) as the dialog got them
+  seen.clear();
+  SetWindowSubclass(
+      hwnd,
+      [](HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) -> LRESULT {
+        if (msg == WM_COMMAND && LOWORD(wp) == IDC_AUTOPLAY)
+          seen.emplace_back(LOWORD(wp), HIWORD(wp));
+        return DefSubclassProc(w, msg, wp, lp);
+      },
+      1, 0);
+  const RECT r = Control(IDC_AUTOPLAY);
+  POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(hwnd, &centre);
+  MoveCursorTo(centre.x, centre.y);
+  PumpFor(100);
+  Desktop& desktop = CurrentDesktop();
+  for (int i = 0; i < 2; ++i) {
+    MouseInput m;
+    m.flags = mouse_flags::LeftDown;
+    desktop.SendInput(Input::Mouse(m));
+    m.flags = mouse_flags::LeftUp;
+    desktop.SendInput(Input::Mouse(m));
+  }
+  PumpFor(400);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{IDC_AUTOPLAY, BN_CLICKED},
+                                                    {IDC_AUTOPLAY, BN_DOUBLECLICKED}}));
+
+  // The Collapse button moves away under a second click; its notification
+  // alone must not toggle it back.
+  SendMessageW(GetDlgItem(hwnd, IDC_COLLAPSE), BM_CLICK, 0, 0);
+  PumpFor(100);
+  ASSERT_FALSE(dialog->Expanded());
+  SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_COLLAPSE, BN_DOUBLECLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDC_COLLAPSE)));
+  PumpFor(100);
+  EXPECT_FALSE(dialog->Expanded());
+}
+
+TEST_F(MainWindow, AnotherMonitorScaleKeepsEveryPixelAndTakesTheSuggestedPlace) {
+  RECT before{}, clientBefore{};
+  GetWindowRect(hwnd, &before);
+  GetClientRect(hwnd, &clientBefore);
+  std::array<RECT, 5> controls{};
+  for (int i = 0; i < 4; ++i) controls[i] = Control(1003 + i);
+  controls[4] = Control(IDC_DISPLAY);
+  const auto panes = dialog->StatusRects();
+  const int width = before.right - before.left, height = before.bottom - before.top;
+
+  // What Windows sends on reaching a monitor at 150 %.
+  RECT suggested{200, 150, 200 + width * 3 / 2, 150 + height * 3 / 2};
+  SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  PumpFor(200);
+  RECT after{};
+  GetWindowRect(hwnd, &after);
+  EXPECT_EQ(after.left, 200);
+  EXPECT_EQ(after.top, 150);
+  RECT clientAfter{};
+  GetClientRect(hwnd, &clientAfter);
+  EXPECT_TRUE(EqualRect(&clientAfter, &clientBefore));
+  for (int i = 0; i < 5; ++i) {
+    const RECT now = i < 4 ? Control(1003 + i) : Control(IDC_DISPLAY);
+    EXPECT_TRUE(EqualRect(&now, &controls[i])) << i;
+  }
+  EXPECT_EQ(dialog->StatusRects(), panes);
+  // The skin's left edge and the buttons' pictures, where they were.
+  RedrawWindow(hwnd, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  PumpFor(100);
+  const auto shown = CaptureClient(hwnd, 0, 0, 8, 200);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(CountDifferences(*shown, 0, 0, 156, 0, 0, 8, 200), 0);
+  EXPECT_TRUE(ButtonShows(1006, 138));
+  EXPECT_TRUE(ButtonShows(1004, 147));
+}
+
 // What the bug report command showed while its window was open.
 struct WhileReportOpen {
   static inline CBaseTemplateDlg* dialog = nullptr;
@@ -458,6 +586,30 @@ TEST_F(MainWindow, BugReportWindowSavesTheCaptureTheProgramRead) {
   }
   std::filesystem::remove_all(folder);
   GameSnapshot.reset();
+}
+
+// A bug report saved into a folder whose name is not ASCII, as the program's
+// own folder may be ("C:\Users\Zoë\..."): both files land there.
+TEST(BugReportOnWindows, SavesIntoAFolderWhoseNameIsNotAscii) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = std::wstring(temp) + L"mimbo-report-Zo\u00eb-\u6771\u4eac";
+  for (const wchar_t* name : {L"\\report.txt", L"\\snapshot.bmp"}) {
+    DeleteFileW((folder + name).c_str());
+  }
+  RemoveDirectoryW(folder.c_str());
+  CxImage picture;
+  ASSERT_TRUE(picture.Create(4, 3, 24));
+  BugReportInfo info;
+  info.boardText = BoardText(kBoardTextLength, '.');
+  ASSERT_TRUE(SaveBugReport(win32::Narrow(folder), info, &picture));
+  for (const wchar_t* name : {L"\\report.txt", L"\\snapshot.bmp"}) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW((folder + name).c_str(), GetFileExInfoStandard, &data));
+    EXPECT_GT(data.nFileSizeLow, 0u);
+    DeleteFileW((folder + name).c_str());
+  }
+  RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

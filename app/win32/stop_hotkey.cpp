@@ -1,13 +1,6 @@
 #include "app/win32/stop_hotkey.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
-
-#include <string>
-#include <vector>
-
-#include "app/command_line.h"
-#include "screen/activity_log.h"
 
 namespace {
 
@@ -36,15 +29,6 @@ LRESULT CALLBACK StopKeyProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
   return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
-std::string Narrow(const wchar_t* text) {
-  const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), n, nullptr, nullptr);
-  out.resize(static_cast<std::size_t>(n - 1));
-  return out;
-}
-
 }  // namespace
 
 bool InstallStopHotKey(HWND dialog, HWND autoPlayButton, std::function<void()> stop) {
@@ -69,15 +53,4 @@ bool InstallStopHotKey(HWND dialog, HWND autoPlayButton, std::function<void()> s
     SendMessageW(key->tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   }
   return key->registered;
-}
-
-void ApplyCommandLine() {
-  int count = 0;
-  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (words == nullptr) return;
-  std::vector<std::string> args;
-  for (int i = 1; i < count; ++i) args.push_back(Narrow(words[i]));
-  LocalFree(words);
-  const std::string path = LogPathFromArgs(args);
-  if (!path.empty()) Activity().Open(path);
 }

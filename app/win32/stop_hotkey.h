@@ -14,7 +14,3 @@ constexpr const char* kStopHotKeyName = "Pause";
 // AutoPlay button a tooltip that names the key. Both go with the dialog.
 // False when another program already holds the key (the button still works).
 bool InstallStopHotKey(HWND dialog, HWND autoPlayButton, std::function<void()> stop);
-
-// Reads the command line of the process: opens the activity log when
-// `--log FILE` is given.
-void ApplyCommandLine();

@@ -9,6 +9,12 @@
 
 namespace win32 {
 
+using SendInputFunction = UINT(WINAPI*)(UINT, LPINPUT, int);
+// Sends one input through `send`. A release the system refuses (another
+// desktop in front for a moment, a blocked input queue) would leave the
+// button or key held for the user, so a release is tried a second time.
+bool SendOneInput(INPUT* input, SendInputFunction send = ::SendInput);
+
 inline HWND ToHwnd(WindowHandle w) { return reinterpret_cast<HWND>(w); }
 inline WindowHandle FromHwnd(HWND h) { return reinterpret_cast<WindowHandle>(h); }
 

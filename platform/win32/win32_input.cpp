@@ -3,6 +3,15 @@
 
 namespace win32 {
 
+bool SendOneInput(INPUT* input, SendInputFunction send) {
+  if (send(1, input, sizeof(INPUT)) == 1) return true;
+  constexpr DWORD kMouseReleases =
+      MOUSEEVENTF_LEFTUP | MOUSEEVENTF_RIGHTUP | MOUSEEVENTF_MIDDLEUP | MOUSEEVENTF_XUP;
+  const bool release = input->type == INPUT_MOUSE ? (input->mi.dwFlags & kMouseReleases) != 0
+                                                  : (input->ki.dwFlags & KEYEVENTF_KEYUP) != 0;
+  return release && send(1, input, sizeof(INPUT)) == 1;
+}
+
 bool Win32Desktop::SendInput(const Input& input) {
   INPUT in{};
   if (input.kind == Input::Kind::Mouse) {
@@ -39,7 +48,7 @@ bool Win32Desktop::SendInput(const Input& input) {
     in.ki.dwFlags = input.key.flags;
     in.ki.time = input.key.time;
   }
-  return ::SendInput(1, &in, sizeof(in)) == 1;
+  return SendOneInput(&in);
 }
 
 Point Win32Desktop::CursorPos() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/win32/win32_desktop.h"
+#include "platform/win32/win32_desktop_impl.h"
 #include "platform/win32/win32_test_windows.h"
 
 namespace {
@@ -11,6 +12,51 @@ namespace {
 using win32_test::PumpFor;
 using win32_test::PumpUntil;
 using win32_test::TestWindow;
+
+// A system that refuses the first `refusals` inputs it is given.
+struct RefusingSystem {
+  static inline int refusals = 0;
+  static inline int calls = 0;
+  static UINT WINAPI Send(UINT, LPINPUT, int) {
+    ++calls;
+    return refusals-- > 0 ? 0 : 1;
+  }
+};
+
+TEST(Win32SendOneInput, ARefusedReleaseIsTriedOnceMoreAndNothingElseIs) {
+  struct Case {
+    const char* what;
+    DWORD type, flags;
+    int refusals;
+    bool sent;
+    int calls;
+  };
+  const Case cases[] = {
+      {"left release, refused once", INPUT_MOUSE, MOUSEEVENTF_LEFTUP, 1, true, 2},
+      {"right release, refused once", INPUT_MOUSE, MOUSEEVENTF_RIGHTUP, 1, true, 2},
+      {"left release, refused twice", INPUT_MOUSE, MOUSEEVENTF_LEFTUP, 2, false, 2},
+      {"key release, refused once", INPUT_KEYBOARD, KEYEVENTF_KEYUP, 1, true, 2},
+      {"press, refused once", INPUT_MOUSE, MOUSEEVENTF_LEFTDOWN, 1, false, 1},
+      {"move, refused once", INPUT_MOUSE, MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 1, false, 1},
+      {"key press, refused once", INPUT_KEYBOARD, 0, 1, false, 1},
+      {"release, taken", INPUT_MOUSE, MOUSEEVENTF_LEFTUP, 0, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    INPUT in{};
+    in.type = c.type;
+    if (c.type == INPUT_MOUSE) {
+      in.mi.dwFlags = c.flags;
+    } else {
+      in.ki.wVk = VK_PAUSE;
+      in.ki.dwFlags = c.flags;
+    }
+    RefusingSystem::refusals = c.refusals;
+    RefusingSystem::calls = 0;
+    EXPECT_EQ(win32::SendOneInput(&in, RefusingSystem::Send), c.sent);
+    EXPECT_EQ(RefusingSystem::calls, c.calls);
+  }
+}
 
 class Win32Input : public ::testing::Test {
  protected:

@@ -9,10 +9,19 @@ namespace win32 {
 std::wstring Widen(const std::string& text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  // Bytes that are not UTF-8 come from an older settings file, written in
+  // the ANSI code page as the profile service writes: read them that way.
+  UINT codePage = CP_UTF8;
+  DWORD flags = MB_ERR_INVALID_CHARS;
+  int n = MultiByteToWideChar(codePage, flags, text.data(), size, nullptr, 0);
+  if (n <= 0) {
+    codePage = CP_ACP;
+    flags = 0;
+    n = MultiByteToWideChar(codePage, flags, text.data(), size, nullptr, 0);
+  }
   if (n <= 0) return {};
   std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), n);
+  MultiByteToWideChar(codePage, flags, text.data(), size, out.data(), n);
   return out;
 }
 

@@ -6,6 +6,7 @@
 
 namespace win32 {
 
+// Text that is not UTF-8 is taken in the ANSI code page.
 std::wstring Widen(const std::string& text);
 std::string Narrow(const std::wstring& text);
 // The first length characters of text (a negative length: up to its end).

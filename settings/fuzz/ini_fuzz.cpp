@@ -46,15 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < std::size(kNine); ++i) {
     const std::string value = "v" + std::to_string(i) + input.substr(0, i * 3);
     const bool set = doc.Set(kNine[i].section, kNine[i].key, value);
-    const bool writable =
-        doc.Supported() && value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+    const bool writable = doc.Supported() &&
+                          value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos &&
+                          (!doc.Utf16() || ini::IsUtf8(value));
     Check(set == writable);
   }
   const ini::Document reread = ini::Document::Parse(doc.Text());
   for (std::size_t i = 0; i < std::size(kNine); ++i) {
     const std::string value = "v" + std::to_string(i) + input.substr(0, i * 3);
     if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) continue;
-    if (!doc.Supported()) continue;
+    if (!doc.Supported() || (doc.Utf16() && !ini::IsUtf8(value))) continue;
     // Stored as written, less the trailing blanks every reader trims.
     std::string expected = value;
     while (!expected.empty() &&

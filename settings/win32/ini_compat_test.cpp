@@ -3,6 +3,7 @@
 // the service reads back as saved, with every other value it saw unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/win32/win32_api.h"
+#include "platform/win32/win32_text.h"
 #include "settings/config.h"
 #include "settings/ini_read_cases.h"
 #include "settings/program_path.h"
@@ -357,6 +359,101 @@ TEST_F(IniCompat, SaveToAFileInUseLeavesItWhole) {
   const HANDLE search = FindFirstFileA((dir_ + "\\*.tmp").c_str(), &found);
   EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "temporary left behind: " << found.cFileName;
   if (search != INVALID_HANDLE_VALUE) FindClose(search);
+}
+
+// What the service's wide calls read, as UTF-8.
+std::string ServiceStringW(const std::string& path, const char* section, const char* key) {
+  std::wstring buffer(4096, L'\0');
+  const DWORD n = GetPrivateProfileStringW(
+      win32::Widen(section).c_str(), win32::Widen(key).c_str(), L"<none>", buffer.data(),
+      static_cast<DWORD>(buffer.size()), win32::Widen(path).c_str());
+  return win32::Narrow(buffer.data(), static_cast<int>(n));
+}
+
+// UTF-16 little-endian with its mark, from UTF-8.
+std::string Utf16File(const std::string& utf8) {
+  const std::wstring wide = win32::Widen(utf8);
+  std::string out = "\xff\xfe";
+  for (const wchar_t c : wide) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>((c >> 8) & 0xFF);
+  }
+  return out;
+}
+
+TEST_F(IniCompat, UnicodeFilesReadAndSaveAsTheServiceDoes) {
+  const std::string sound = "C:\\Users\\Zo\xc3\xab\\\xe6\x9d\xb1\xe4\xba\xac.wav";
+  const std::string text = "[SPEED]\r\nThinkSpeed:=7\r\n[SOUND]\r\nSoundFile:=" + sound + "\r\n";
+  for (const bool utf16 : {true, false}) {
+    SCOPED_TRACE(utf16 ? "UTF-16 with its mark" : "UTF-8 with its mark");
+    const std::string bytes = utf16 ? Utf16File(text) : "\xef\xbb\xbf" + text;
+    const std::string path = NewPath();
+    WriteBytes(path, bytes);
+    ASSERT_EQ(ServiceStringW(path, "SOUND", "SoundFile:"), sound);
+    ASSERT_EQ(ServiceStringW(path, "SPEED", "ThinkSpeed:"), "7");
+    const CConfig config(path);
+    EXPECT_EQ(config.GetString("SOUND", "SoundFile:", "-"), sound);
+    EXPECT_EQ(config.GetInt("SPEED", "ThinkSpeed:", 3), 7);
+
+    SettingsValues v;
+    v.ThinkSpeed = 5;
+    v.SoundFile = "D:\\Kl\xc3\xa4nge\\\xe9\x9f\xb3.wav";
+    ASSERT_TRUE(SaveSettings(config, v));
+    const std::string saved = ReadBytes(path);
+    EXPECT_EQ(saved.substr(0, utf16 ? 2 : 3), bytes.substr(0, utf16 ? 2 : 3));
+    const std::string copy = CopyToNewPath(path);
+    EXPECT_EQ(ServiceStringW(copy, "SOUND", "SoundFile:"), v.SoundFile);
+    EXPECT_EQ(ServiceStringW(copy, "SPEED", "ThinkSpeed:"), "5");
+    EXPECT_EQ(ServiceStringW(copy, "AUTO-PLAY", "highscore:"), "0");
+  }
+  // A UTF-16 file edited by the service and by us comes out the same.
+  const std::string theirs = NewPath();
+  const std::string ours = NewPath();
+  WriteBytes(theirs, Utf16File(text));
+  WriteBytes(ours, Utf16File(text));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"SOUND", L"SoundFile:", L"\u00fc.wav",
+                                         win32::Widen(theirs).c_str()));
+  ASSERT_TRUE(CConfig(ours).WriteString("SOUND", "SoundFile:", "\xc3\xbc.wav"));
+  EXPECT_EQ(ReadBytes(ours), ReadBytes(theirs));
+}
+
+TEST_F(IniCompat, SavesInFoldersWithNamesOutsideAsciiAndAtThePathLimit) {
+  const std::wstring folder = win32::Widen(dir_) + L"\\Zo\u00eb \u6771\u4eac";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const std::string path = win32::Narrow(folder) + "\\Zendor.ini";
+  SettingsValues v;
+  v.ThinkSpeed = 8;
+  ASSERT_TRUE(SaveSettings(CConfig(path), v));
+  EXPECT_EQ(CConfig(path).GetInt("SPEED", "ThinkSpeed:", 3), 8);
+  EXPECT_EQ(ServiceStringW(path, "SPEED", "ThinkSpeed:"), "8");
+
+  // A legal path a few characters short of the limit: the temporary beside
+  // it is longer than the limit, and the save must still go through.
+  std::string deep = dir_;
+  while (deep.size() + 40 < MAX_PATH) {
+    deep += "\\" + std::string(std::min<std::size_t>(30, MAX_PATH - deep.size() - 40), 'd');
+    ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr)) << deep;
+  }
+  std::string longPath = deep + "\\";
+  longPath += std::string(MAX_PATH - 1 - longPath.size() - 4, 'z') + ".ini";
+  ASSERT_EQ(longPath.size(), static_cast<std::size_t>(MAX_PATH - 1));
+  ASSERT_STRNE(CConfig(longPath).Path(), "");
+  ASSERT_TRUE(SaveSettings(CConfig(longPath), v));
+  EXPECT_EQ(CConfig(longPath).GetInt("SPEED", "ThinkSpeed:", 3), 8);
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA((deep + "\\*.tmp").c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE);
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+}
+
+TEST_F(IniCompat, SaveToAReadOnlyFileFailsAndLeavesItWhole) {
+  const std::string path = NewPath();
+  const std::string old = "[SPEED]\r\nThinkSpeed:=9\r\n";
+  WriteBytes(path, old);
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(SaveSettings(CConfig(path), SettingsValues{}));
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadBytes(path), old);
 }
 
 // The path rule spelled out with the C runtime's own _splitpath.

@@ -5,7 +5,9 @@
 
 #include <array>
 
+#include "platform/win32/win32_text.h"
 #include "res/resource_ids.h"
+#include "settings/config.h"
 #include "settings/program_path.h"
 #include "ui/options_rules.h"
 
@@ -96,19 +98,25 @@ void CProgramOptions::ShowSpeedCaption(int position) {
   ui::SetText(Handle(), IDC_SPEED_GROUP, ThinkSpeedCaption(position));
 }
 
+std::string SaveFailedMessage(const std::string& file) {
+  return "The settings could not be saved to " + file +
+         ".\n\nThe folder may be read-only, the file may be in use, or the sound file's "
+         "path may hold a character that cannot be saved. The file was left as it was.";
+}
+
 void CProgramOptions::Browse() {
-  std::array<char, MAX_PATH> file{};
-  const char initial[] = "*.wav";
+  std::array<wchar_t, MAX_PATH> file{};
+  const wchar_t initial[] = L"*.wav";
   std::copy(std::begin(initial), std::end(initial), file.begin());
-  OPENFILENAMEA ofn{};
+  OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof(ofn);
   ofn.hwndOwner = Handle();
   ofn.lpstrFile = file.data();
   ofn.nMaxFile = static_cast<DWORD>(file.size());
-  ofn.lpstrDefExt = "wav";
+  ofn.lpstrDefExt = L"wav";
   ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-  if (!GetOpenFileNameA(&ofn)) return;
-  form_.SoundFile = file.data();
+  if (!GetOpenFileNameW(&ofn)) return;
+  form_.SoundFile = win32::Narrow(file.data());
   ui::SetText(Handle(), IDC_SOUNDFILE, form_.SoundFile);
 }
 
@@ -150,7 +158,15 @@ bool CProgramOptions::OnCommand(int id, int code, HWND control) {
       return true;
     case IDOK:
       form_ = ReadControls();
-      SaveSettings(form_);
+      if (!SaveSettings(form_)) {
+        // The dialog stays open, so the choices are not lost with the file.
+        const CConfig config;
+        const std::string file = config.Path()[0] != '\0' ? std::string(config.Path())
+                                                          : GetProgramFolder() + "\\Zendor.ini";
+        MessageBoxW(Handle(), win32::Widen(SaveFailedMessage(file)).c_str(), L"Quarro Mimbo",
+                    MB_OK | MB_ICONWARNING);
+        return true;
+      }
       End(IDOK);
       return true;
     case IDCANCEL:

@@ -2,8 +2,13 @@
 // OK writes all ten to the settings file; Cancel writes nothing.
 #pragma once
 
+#include <string>
+
 #include "settings/settings.h"
 #include "ui/win32/dialog.h"
+
+// What OK says, naming the file, when the settings cannot be written.
+std::string SaveFailedMessage(const std::string& file);
 
 class CProgramOptions : public ui::Dialog {
  public:

@@ -254,4 +254,56 @@ TEST_F(ProgramOptions, LookAheadBoxSitsBelowThePlayModeWithTheButtonsUnderIt) {
   EXPECT_LE(ideal.cx, r.right - r.left);
 }
 
+// The message box OK shows, closed again by a timer inside its modal loop.
+struct MessageSeen {
+  static inline std::string text;
+  static inline bool seen = false;
+  static void CALLBACK Check(HWND, UINT, UINT_PTR id, DWORD) {
+    const HWND box = FindWindowW(L"#32770", L"Quarro Mimbo");
+    if (box == nullptr) return;
+    KillTimer(nullptr, id);
+    seen = true;
+    text = WindowText(GetDlgItem(box, 0xFFFF));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  }
+};
+
+TEST_F(ProgramOptions, ASaveThatCannotHappenSaysSoNamingTheFileAndStaysOpen) {
+  const std::string ini = "[SPEED]\r\nThinkSpeed:=4\r\n[SOUND]\r\nPlaySoundOnStart2:=1\r\n";
+  const struct {
+    const char* what;
+    bool readOnly;
+    const char* soundFile;
+  } cases[] = {
+      {"read-only file", true, "Zendor.wav"},
+      {"a sound path with a line break", false, "a\r\nb.wav"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(ini);
+    if (c.readOnly) {
+      ASSERT_TRUE(SetFileAttributesA(IniPath().c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    SetDlgItemTextA(hwnd, IDC_SOUNDFILE, c.soundFile);
+    MessageSeen::seen = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, MessageSeen::Check);
+    Click(IDOK);
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(MessageSeen::seen);
+    EXPECT_NE(MessageSeen::text.find("could not be saved to " + IniPath()), std::string::npos)
+        << MessageSeen::text;
+    EXPECT_TRUE(IsWindow(hwnd));
+    SetFileAttributesA(IniPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadFile(IniPath()), ini);
+
+    // Once the cause is gone, OK saves and closes.
+    SetDlgItemTextA(hwnd, IDC_SOUNDFILE, "ding.wav");
+    Click(IDOK);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_NE(ReadFile(IniPath()).find("SoundFile:=ding.wav"), std::string::npos);
+    dialog.reset();
+    std::filesystem::remove(IniPath());
+  }
+}
+
 }  // namespace

@@ -454,3 +454,91 @@ TEST_F(EndToEnd, HintButtonsShowAndPlayTheSameMove) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thread started in the running program at an address where nothing is:
+// the program dies as it would of a fault of its own, on a thread that is not
+// its main one. It leaves its report beside itself, in a folder whose name is
+// not ASCII, and the next start says so.
+TEST_F(EndToEnd, CrashLeavesItsReportAndTheNextStartSaysSo) {
+  folder_ += L"Zo\u00eb \u6771\u4eac\\";
+  ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+  ASSERT_TRUE(CopyFileW((ExeFolder() + L"..\\..\\app\\win32\\QuarroMimbo.exe").c_str(),
+                        (folder_ + L"QuarroMimbo.exe").c_str(), FALSE));
+  mimboLog_ = folder_ + L"mimbo.log";
+  ASSERT_TRUE(StartGame(L"--short --seed 9"));
+  ASSERT_TRUE(StartMimbo());
+  ASSERT_TRUE(WaitForStatus("Monitoring game...", 20000)) << LastStatus();
+
+  const HANDLE thread =
+      CreateRemoteThread(mimbo_.Handle(), nullptr, 0,
+                         reinterpret_cast<LPTHREAD_START_ROUTINE>(0x10), nullptr, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  CloseHandle(thread);
+  ASSERT_EQ(WaitForSingleObject(mimbo_.Handle(), 60000), WAIT_OBJECT_0);
+  EXPECT_EQ(mimbo_.ExitCode(), 0xC0000005u);
+
+  std::vector<std::wstring> crashes;
+  WIN32_FIND_DATAW found{};
+  const HANDLE find = FindFirstFileW((folder_ + L"Crash-*").c_str(), &found);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) crashes.push_back(found.cFileName);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  ASSERT_EQ(crashes.size(), 1u);
+  EXPECT_EQ(crashes[0].size(), std::wstring(L"Crash-YYYYMMDD-HHMMSS").size());
+  const std::wstring crash = folder_ + crashes[0] + L"\\";
+  std::string text;
+  for (const std::string& line : ReadLines(crash + L"crash.txt")) text += line + "\n";
+  EXPECT_NE(text.find("Quarro Mimbo 4.3 crash report"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nException: 0xC0000005 at 0x0000000000000010"), std::string::npos) << text;
+  EXPECT_NE(text.find("(not the main thread)"), std::string::npos) << text;
+  EXPECT_NE(text.find(" status Monitoring game..."), std::string::npos) << text;
+  EXPECT_NE(text.find("\nScreen state: "), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nScreen state: 0\r"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Last board text: " + std::string(114, '.')), std::string::npos) << text;
+  const std::vector<std::string> dump = ReadLines(crash + L"crash.dmp");
+  ASSERT_FALSE(dump.empty());
+  EXPECT_EQ(dump[0].substr(0, 4), "MDMP");
+
+  // Started again: pane 0 says it once, and the activity log has it.
+  const std::string notice = "Crash report saved: " + Narrow(crashes[0]);
+  ASSERT_TRUE(StartMimbo());
+  EXPECT_TRUE(WaitForEvent("status " + notice, 1, 10000));
+  ASSERT_TRUE(WaitForStatus("Monitoring game...", 30000)) << LastStatus();
+  mimbo_.Stop();
+  ASSERT_TRUE(StartMimbo());
+  ASSERT_TRUE(WaitForEvent("status ", Events(MimboLog(), "status ").size() + 1, 10000));
+  EXPECT_EQ(Events(MimboLog(), "status " + notice).size(), 1u);
+}
+
+// A quick double-click on AutoPlay starts auto-play, as the user meant; the
+// second click must not stop it again.
+TEST_F(EndToEnd, DoubleClickOnAutoPlayStartsIt) {
+  ASSERT_TRUE(StartGame(L"--short --seed 10"));
+  ASSERT_TRUE(StartMimbo());
+  ASSERT_TRUE(WaitForStatus("Monitoring game...", 20000)) << LastStatus();
+  // Onto the button first, then two quick clicks, as a hand gives them.
+  const POINT button = ControlCentre(mimboWindow_, IDC_AUTOPLAY);
+  RealMouseMove(button);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        POINT now{};
+        GetCursorPos(&now);
+        return now.x == button.x && now.y == button.y;
+      },
+      3000));
+  for (int i = 0; i < 2; ++i) {
+    RealButton(true);
+    Sleep(30);
+    RealButton(false);
+    Sleep(60);
+  }
+  ASSERT_TRUE(WaitForEvent("autoplay ", 1, 5000));
+  PumpFor(2000);
+  EXPECT_EQ(Events(MimboLog(), "autoplay "), std::vector<std::string>{"autoplay on"});
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/win32/win32_text.h"
+
 namespace ui {
 
 Dialog::~Dialog() {
@@ -135,20 +137,20 @@ void SetCheck(HWND dialog, int id, int checked) {
   CheckDlgButton(dialog, id, checked != 0 ? BST_CHECKED : BST_UNCHECKED);
 }
 
-// The settings are byte strings in the system's code page, as the file holds
-// them, so the text goes through the ANSI calls unchanged.
+// The program's texts are UTF-8; a path such as "C:\Users\Zoë" must not pass
+// through the ANSI calls, which know only one code page.
 std::string GetText(HWND dialog, int id) {
   const HWND control = GetDlgItem(dialog, id);
   if (control == nullptr) return {};
-  const int length = GetWindowTextLengthA(control);
+  const int length = GetWindowTextLengthW(control);
   if (length <= 0) return {};
-  std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-  const int got = GetWindowTextA(control, buffer.data(), length + 1);
-  return std::string(buffer.data(), static_cast<std::size_t>(got > 0 ? got : 0));
+  std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1);
+  const int got = GetWindowTextW(control, buffer.data(), length + 1);
+  return win32::Narrow(buffer.data(), got > 0 ? got : 0);
 }
 
 void SetText(HWND dialog, int id, const std::string& text) {
-  SetDlgItemTextA(dialog, id, text.c_str());
+  SetDlgItemTextW(dialog, id, win32::Widen(text).c_str());
 }
 
 int GetSliderPos(HWND dialog, int id) {

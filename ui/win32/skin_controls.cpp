@@ -1,5 +1,7 @@
 #include "ui/win32/skin_controls.h"
 
+#include <algorithm>
+
 #include <windowsx.h>
 
 #include "imaging/analysis.h"
@@ -180,17 +182,12 @@ void CBitmapBtn::OnAttached() {
 }
 
 void CBitmapBtn::DrawItem(const DRAWITEMSTRUCT& item) {
-  const bool pressed = (item.itemState & ODS_SELECTED) != 0;
-  const bool disabled = (item.itemState & ODS_DISABLED) != 0;
-  int index = 0;
-  if (pressed) {
-    index = 2;
-  } else if (hover_ != 0) {
-    index = 1;
-  } else if (disabled) {
-    index = 3;
-  }
-  const HBITMAP picture = bitmaps_[static_cast<std::size_t>(index)];
+  const int image = ButtonImageFor(look_, (item.itemState & ODS_SELECTED) != 0, hover_ != 0,
+                                   (item.itemState & ODS_DISABLED) != 0);
+  // The bitmaps are loaded in the look's order: normal, hover, pressed, disabled.
+  const std::array<int, 4> order{look_.normal, look_.hover, look_.pressed, look_.disabled};
+  const auto at = std::find(order.begin(), order.end(), image);
+  const HBITMAP picture = bitmaps_[static_cast<std::size_t>(at - order.begin()) % order.size()];
   if (picture == nullptr) return;
   const HDC memory = CreateCompatibleDC(item.hDC);
   const HGDIOBJ old = SelectObject(memory, picture);
@@ -268,11 +265,11 @@ CSkinDialog::~CSkinDialog() {
 
 CBitmapBtn& CSkinDialog::Button(int id) {
   switch (id) {
-    case 1003:
+    case kIdAutoPlay:
       return autoPlay_;
-    case 1005:
+    case kIdPlayHint:
       return playHint_;
-    case 1004:
+    case kIdShowHint:
       return showHint_;
     default:
       return collapse_;
@@ -285,10 +282,10 @@ BOOL CSkinDialog::OnInitDialog() {
   // is not ours yet), and no later WM_SIZE comes when the template's size in
   // dialog units already is the skin's size in pixels, as with Tahoma.
   PlaceStatusPanes();
-  autoPlay_.Attach(Handle(), 1003);
-  playHint_.Attach(Handle(), 1005);
-  showHint_.Attach(Handle(), 1004);
-  collapse_.Attach(Handle(), 1006);
+  autoPlay_.Attach(Handle(), kIdAutoPlay);
+  playHint_.Attach(Handle(), kIdPlayHint);
+  showHint_.Attach(Handle(), kIdShowHint);
+  collapse_.Attach(Handle(), kIdCollapse);
   autoPlay_.SetButtonBitmaps(kAutoPlayLook);
   playHint_.SetButtonBitmaps(kPlayHintLook);
   showHint_.SetButtonBitmaps(kShowHintLook);

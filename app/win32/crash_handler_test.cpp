@@ -1,0 +1,189 @@
+// Each way of dying, in a probe process of its own, leaves crash.txt and
+// crash.dmp in a Crash-YYYYMMDD-HHMMSS folder; the folder's parent has a name
+// outside ASCII, as users' folders do.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/crash_report.h"
+#include "app/win32/crash_handler.h"
+#include "platform/win32/win32_api.h"
+#include "platform/win32/win32_text.h"
+
+namespace {
+
+std::wstring ExeFolder() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder = path;
+  return folder.substr(0, folder.find_last_of(L'\\') + 1);
+}
+
+std::wstring FreshFolderPath(const std::wstring& leaf) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, temp);
+  return std::wstring(temp) + leaf + L"\\";
+}
+
+std::wstring FreshFolder(const std::wstring& leaf) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = std::wstring(temp) + leaf + L"\\";
+  // Leftovers of an earlier run go first.
+  WIN32_FIND_DATAW found{};
+  const HANDLE find = FindFirstFileW((folder + L"*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring sub = folder + name + L"\\";
+      DeleteFileW((sub + L"crash.txt").c_str());
+      DeleteFileW((sub + L"crash.dmp").c_str());
+      RemoveDirectoryW(sub.c_str());
+      DeleteFileW((folder + name).c_str());
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+  }
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder;
+}
+
+std::vector<std::wstring> CrashFolders(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  const HANDLE find = FindFirstFileW((folder + L"Crash-*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (IsCrashFolderName(win32::Narrow(found.cFileName))) names.push_back(found.cFileName);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return names;
+}
+
+std::string ReadAll(const std::wstring& path) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string data(1 << 20, '\0');
+  DWORD n = 0;
+  ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &n, nullptr);
+  CloseHandle(file);
+  data.resize(n);
+  return data;
+}
+
+// Starts the probe; null when it could not be started.
+HANDLE StartProbe(const std::wstring& how, const std::wstring& folder) {
+  // Without its last backslash, which would escape the closing quote.
+  std::wstring command = L"\"" + ExeFolder() + L"crash_probe.exe\" " + how + L" \"" +
+                         folder.substr(0, folder.size() - 1) + L"\"";
+  STARTUPINFOW start{};
+  start.cb = sizeof(start);
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
+                      &info)) {
+    return nullptr;
+  }
+  CloseHandle(info.hThread);
+  return info.hProcess;
+}
+
+// Its exit code once it has ended, or STILL_ACTIVE when it had to be killed.
+DWORD EndOf(HANDLE probe) {
+  if (probe == nullptr) return 0xFFFFFFFFu;
+  DWORD code = STILL_ACTIVE;
+  if (WaitForSingleObject(probe, 180000) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(probe, &code);
+  } else {
+    TerminateProcess(probe, 1);
+  }
+  CloseHandle(probe);
+  return code;
+}
+
+struct Death {
+  const wchar_t* how;
+  std::uint32_t code;
+  const char* reason;  // a part of the Reason line
+  bool mainThread;
+};
+
+std::wstring FolderFor(const Death& d) {
+  return std::wstring(L"mimbo-crash-Zo\u00EB-\u6771\u4EAC-") + d.how;
+}
+
+const Death kDeaths[] = {
+    {L"access", 0xC0000005u, "access violation writing 0x", true},
+    {L"thread", 0xC0000005u, "access violation writing 0x", false},
+    {L"terminate", 0x40000015u, "uncaught exception: probe exception", true},
+    {L"abort", 0x40000015u, "Reason: abort", true},
+    // This compiler's pure slot leads to address 0.
+    {L"purecall", 0xC0000005u, "access violation executing 0x0000000000000000", true},
+    {L"stack", 0xC00000FDu, "stack overflow", true},
+};
+// Not here: the C runtime's invalid-parameter handler. Wine's msvcrt.dll
+// calls no handler and ends nothing (strcpy_s only returns EINVAL), so there
+// is no death to show; the handler is installed for runtimes that call it.
+
+class CrashHandler : public testing::TestWithParam<Death> {
+ protected:
+  // All the probes at once: writing a dump takes Wine many seconds.
+  static void SetUpTestSuite() {
+    std::vector<HANDLE> probes;
+    for (const Death& d : kDeaths) {
+      const std::wstring folder = FreshFolder(FolderFor(d));
+      // A start of the program there, before the crash (the temporary
+      // folder is searched too and may hold an older report).
+      TakeNewCrashFolder(folder);
+      probes.push_back(StartProbe(d.how, folder));
+    }
+    for (std::size_t i = 0; i < probes.size(); ++i) exitCodes_[i] = EndOf(probes[i]);
+  }
+  static inline DWORD exitCodes_[std::size(kDeaths)] = {};
+};
+
+TEST_P(CrashHandler, LeavesTheDumpAndTheTextWithTheCodeAndTheLastActivity) {
+  const Death& d = GetParam();
+  const std::wstring folder = FreshFolderPath(FolderFor(d));
+  std::size_t index = 0;
+  while (std::wstring(kDeaths[index].how) != d.how) ++index;
+  EXPECT_EQ(exitCodes_[index], d.code);
+
+  const std::vector<std::wstring> crashes = CrashFolders(folder);
+  ASSERT_EQ(crashes.size(), 1u);
+  const std::wstring crash = folder + crashes[0] + L"\\";
+  const std::string text = ReadAll(crash + L"crash.txt");
+  char codeLine[40];
+  std::snprintf(codeLine, sizeof codeLine, "\r\nException: 0x%08X at 0x", d.code);
+  EXPECT_NE(text.find(codeLine), std::string::npos) << text;
+  EXPECT_NE(text.find(d.reason), std::string::npos) << text;
+  EXPECT_NE(text.find(d.mainThread ? "(main thread)" : "(not the main thread)"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Program: "), std::string::npos);
+  EXPECT_NE(text.find("crash_probe.exe"), std::string::npos);
+  EXPECT_NE(text.find("\r\nStack:\r\n  0x"), std::string::npos) << text;
+  EXPECT_NE(text.find("Last board text: " + std::string(100, '1') + std::string(14, '.') + "\r\n"),
+            std::string::npos);
+  // The last 200 lines of the 250 written, in order.
+  EXPECT_NE(text.find("(200 lines, oldest first)"), std::string::npos) << text;
+  EXPECT_NE(text.find(" probe line 50\r\n"), std::string::npos);
+  EXPECT_NE(text.find(" probe line 249\r\n"), std::string::npos);
+  EXPECT_EQ(text.find(" probe line 49\r\n"), std::string::npos);
+
+  const std::string dump = ReadAll(crash + L"crash.dmp");
+  ASSERT_GE(dump.size(), 4u);
+  EXPECT_EQ(dump.substr(0, 4), "MDMP");
+
+  // The next start there names the report, once.
+  EXPECT_EQ(TakeNewCrashFolder(folder), win32::Narrow(crashes[0]));
+  EXPECT_EQ(TakeNewCrashFolder(folder), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, CrashHandler, testing::ValuesIn(kDeaths),
+                         [](const testing::TestParamInfo<Death>& info) {
+                           return win32::Narrow(info.param.how);
+                         });
+
+}  // namespace
