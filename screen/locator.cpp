@@ -5,6 +5,7 @@
 
 #include "screen/activity_log.h"
 #include "screen/game_screen.h"
+#include "screen/page_area.h"
 
 WindowHandle RememberedWindow = 0;
 bool AnchorLocked = false;
@@ -73,7 +74,9 @@ constexpr const char* kExcludedClasses[] = {
 };
 static_assert(std::size(kExcludedClasses) == 40);
 
-constexpr const char* kBrowserClasses[] = {"IEFrame", "Chrome_WidgetWin_1", "MozillaWindowClass"};
+// The last two are Chromium and Firefox on X11, by WM_CLASS.
+constexpr const char* kBrowserClasses[] = {"IEFrame", "Chrome_WidgetWin_1", "MozillaWindowClass",
+                                           "Chromium", "firefox"};
 constexpr const char* kChromeClass = "Chrome_WidgetWin_1";
 constexpr const char* kPageAreaClass = "Chrome_RenderWidgetHostHWND";
 
@@ -269,11 +272,16 @@ bool GameScreen::LocateGame() {
       SendKey(desktop, virtual_keys::Digit0, true);
       SendKey(desktop, virtual_keys::Control, true);
     }
-  } else if (HomeIconSeen && desktop.IsWindow(gameWindow) && !PlayActive &&
-             Contains(className, kChromeClass)) {
-    const WindowHandle page = FindChildByClass(gameWindow, {kPageAreaClass}, {}, false);
+  } else if (HomeIconSeen && desktop.IsWindow(gameWindow) && !PlayActive) {
     Rect p;
-    if (page != 0 && desktop.WindowRect(page, &p)) {
+    // The page area is a child window in Chromium on Windows; on X11 it is
+    // measured on the last picture of the window.
+    const WindowHandle page = Contains(className, kChromeClass)
+                                  ? FindChildByClass(gameWindow, {kPageAreaClass}, {}, false)
+                                  : 0;
+    if ((page != 0 && desktop.WindowRect(page, &p)) ||
+        (IsWindowlessPageBrowser(className) &&
+         PageAreaFromPicture(GameSnapshot.get(), rect, HomeIconPoint, &p))) {
       SizedWindow = gameWindow;
       const int target = rect.Width() - p.Width() + kPageWidth;
       // A page that is too wide or wrongly tall is first made a little too
