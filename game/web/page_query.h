@@ -1,0 +1,16 @@
+// The page's address query (?seed=N&short=1&screen=NAME) as the reference
+// game's command line, so the page and quarro-game.exe start the same way.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "game/game_args.h"
+
+namespace quarro {
+
+// False with a one-line reason for a value it does not understand. Names it
+// does not know are left alone: pages get all kinds of parameters appended.
+bool ParsePageQuery(std::string_view query, GameArgs* out, std::string* error);
+
+}  // namespace quarro

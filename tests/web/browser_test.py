@@ -1,0 +1,447 @@
+#!/usr/bin/env python3
+"""The reference game's web page in real browsers: Chromium and Firefox ESR,
+each with a fresh profile, non-headless under an Xvfb of the test's own.
+
+Everything is judged the way the assistant sees it: X's own screenshot of
+the browser window (not the page's), read by `mimbo read`, compared with
+the renderer's picture and board text (`mimbo render`); moves are dragged
+with X input (XTest, through xdotool) and must show in the page's log.
+
+usage: tests/web/browser_test.py [--browser chromium|firefox|all] [--shots DIR] [--work DIR]
+
+Needs build/web/quarro (the web preset) and build/native-release's mimbo.
+Exit status 0 when every check passed, 1 on a failure, 77 when no X server
+can be started here (the only reason it skips).
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+MIMBO = os.path.join(ROOT, "build", "native-release", "tools", "mimbo", "mimbo")
+PAGE = os.path.join(ROOT, "build", "web", "quarro", "index.html")
+SKIP = 77
+
+# The page picture's layout, window coordinates of the renderer's picture.
+PAGE_ORIGIN = (8, 84)
+BOARD_ANCHOR = (198, 554)  # board anchor, window coordinates
+GAME_AREA = (800, 600)  # the game area at the page's top-left
+SIDEBAR_WIDTH = 48  # the portal's sidebar along the page's right edge
+WINDOW_SIZE = (900, 760)  # the browser window: a page larger than 848 x 600
+
+BROWSERS = {
+    # Seeds differ so that two boards are checked.
+    "chromium": {"seed": 7, "title": "Chromium"},
+    "firefox": {"seed": 12, "title": "Firefox"},
+}
+
+FIREFOX_PREFS = {
+    "browser.shell.checkDefaultBrowser": False,
+    "browser.startup.homepage_override.mstone": "ignore",
+    "startup.homepage_welcome_url": "",
+    "startup.homepage_welcome_url.additional": "",
+    "startup.homepage_override_url": "",
+    "browser.aboutwelcome.enabled": False,
+    "datareporting.policy.dataSubmissionEnabled": False,
+    "datareporting.policy.dataSubmissionPolicyBypassNotification": True,
+    "datareporting.healthreport.uploadEnabled": False,
+    "toolkit.telemetry.enabled": False,
+    "toolkit.telemetry.unified": False,
+    "toolkit.telemetry.reportingpolicy.firstRun": False,
+    "app.update.auto": False,
+    "app.update.enabled": False,
+    "app.normandy.enabled": False,
+    "extensions.update.enabled": False,
+    "browser.safebrowsing.malware.enabled": False,
+    "browser.safebrowsing.phishing.enabled": False,
+    "browser.safebrowsing.downloads.enabled": False,
+    "network.captive-portal-service.enabled": False,
+    "network.connectivity-service.enabled": False,
+    "browser.sessionstore.resume_from_crash": False,
+    "browser.tabs.warnOnClose": False,
+    "browser.newtabpage.enabled": False,
+    "browser.translations.automaticallyPopup": False,
+    "browser.translations.enable": False,
+    "toolkit.startup.max_resumed_crashes": -1,
+}
+
+
+class Failure(Exception):
+    pass
+
+
+def run(args, **kw):
+    return subprocess.run(args, check=True, capture_output=True, text=True, **kw).stdout
+
+
+class Xvfb:
+    """An X server of the test's own, on a display number it picks itself."""
+
+    def __init__(self):
+        if shutil.which("Xvfb") is None:
+            raise OSError("Xvfb is not installed")
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
+             "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.proc.kill()
+            self.proc.wait()
+            raise OSError("Xvfb did not start")
+        self.display = ":" + number.decode()
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+class Server:
+    def __init__(self, log_path):
+        self.proc = subprocess.Popen(
+            [os.path.join(ROOT, "scripts", "web-game"), "--port", "0", "--log", log_path],
+            stdout=subprocess.PIPE, text=True)
+        self.url = self.proc.stdout.readline().strip()
+        if not re.fullmatch(r"http://127\.0\.0\.1:\d+/", self.url):
+            self.stop()
+            raise Failure("scripts/web-game's first line is not the page's address: %r" % self.url)
+
+    def stop(self):
+        self.proc.send_signal(signal.SIGINT)  # as Ctrl+C
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise Failure("scripts/web-game did not stop on Ctrl+C")
+
+
+class Test:
+    def __init__(self, xvfb, server, work, shots, log_path):
+        self.env = dict(os.environ, DISPLAY=xvfb.display)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.server = server
+        self.work = work
+        self.shots = shots
+        self.log_path = log_path
+        self.browser = None
+        self.window = None
+        self.checks = 0
+
+    # -- the display --------------------------------------------------------
+
+    def x(self, *args):
+        return run(["xdotool", *args], env=self.env)
+
+    def geometry(self):
+        out = self.x("getwindowgeometry", "--shell", self.window)
+        g = dict(line.split("=", 1) for line in out.split())
+        return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+
+    def capture(self, name):
+        """X's screenshot of the whole screen, cut to the browser window."""
+        x, y, w, h = self.geometry()
+        png = os.path.join(self.work, name + ".png")
+        bmp = os.path.join(self.work, name + ".bmp")
+        run(["import", "-window", "root", png], env=self.env)
+        run(["convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-type",
+             "TrueColor", "BMP3:" + bmp])
+        return bmp
+
+    def read(self, name, home=None):
+        bmp = self.capture(name)
+        args = [MIMBO, "read"] + (["--home", "%d,%d" % home] if home else []) + [bmp]
+        first, text = run(args).split("\n")[:2]
+        m = re.fullmatch(r"state (\d+) anchor (-?\d+) (-?\d+)", first)
+        if not m:
+            raise Failure("mimbo read printed %r" % first)
+        return int(m[1]), (int(m[2]), int(m[3])), text, bmp
+
+    def wait_reading(self, what, name, want, home=None, timeout=60):
+        """Reads until want(state, text) holds; returns the last reading."""
+        deadline = time.monotonic() + timeout
+        while True:
+            state, anchor, text, bmp = self.read(name, home)
+            if want(state, text):
+                return state, anchor, text, bmp
+            if time.monotonic() > deadline:
+                raise Failure("%s: %s never showed; last read state %d anchor %s\n  %s\n"
+                              "  (screenshot %s)" % (self.browser, what, state, anchor, text, bmp))
+            time.sleep(0.5)
+
+    def log(self):
+        with open(self.log_path) as f:
+            return f.read().splitlines()
+
+    def wait_log(self, what, pattern, since, timeout=20):
+        deadline = time.monotonic() + timeout
+        while True:
+            lines = self.log()[since:]
+            if any(re.fullmatch(pattern, line) for line in lines):
+                return
+            if time.monotonic() > deadline:
+                raise Failure("%s: %s: no log line %r after line %d; log:\n  %s" %
+                              (self.browser, what, pattern, since, "\n  ".join(self.log())))
+            time.sleep(0.25)
+
+    def ok(self, what):
+        self.checks += 1
+        print("  ok  %s: %s" % (self.browser, what), flush=True)
+
+    # -- the renderer -------------------------------------------------------
+
+    def render(self, name, *args):
+        bmp = os.path.join(self.work, "render-%s.bmp" % name)
+        out = run([MIMBO, "render", *args, bmp])
+        board = re.search(r"^board (.{114})$", out, re.M)
+        if not board:
+            raise Failure("mimbo render printed %r" % out)
+        return board[1], bmp
+
+    def same_pixels(self, shot, page_top_left, rendered):
+        """The game area and the sidebar of the browser's page equal the
+        renderer's pixel for pixel; the page may be larger than 848 x 600."""
+        px, py = page_top_left
+        _, _, w, h = self.geometry()
+        page_width = w - px
+        regions = [
+            ("game area", (px, py), (PAGE_ORIGIN[0], PAGE_ORIGIN[1]), GAME_AREA),
+            ("sidebar", (px + page_width - SIDEBAR_WIDTH, py),
+             (PAGE_ORIGIN[0] + GAME_AREA[0], PAGE_ORIGIN[1]), (SIDEBAR_WIDTH, GAME_AREA[1])),
+        ]
+        for what, (bx, by), (rx, ry), (cw, ch) in regions:
+            a = os.path.join(self.work, "cut-browser.png")
+            b = os.path.join(self.work, "cut-render.png")
+            run(["convert", shot, "-crop", "%dx%d+%d+%d" % (cw, ch, bx, by), "+repage", a])
+            run(["convert", rendered, "-crop", "%dx%d+%d+%d" % (cw, ch, rx, ry), "+repage", b])
+            diff = subprocess.run(["compare", "-metric", "AE", a, b, "null:"],
+                                  capture_output=True, text=True)
+            if diff.stderr.strip() != "0":
+                raise Failure("%s: the %s differs from the renderer's in %s pixels (%s)" %
+                              (self.browser, what, diff.stderr.strip(), shot))
+
+    # -- the browsers -------------------------------------------------------
+
+    def launch(self, name, url):
+        profile = os.path.join(self.work, name + "-profile")
+        shutil.rmtree(profile, ignore_errors=True)
+        os.makedirs(profile)
+        w, h = WINDOW_SIZE
+        if name == "chromium":
+            # --no-sandbox only because the tests run as root; --test-type
+            # keeps Chromium from putting its info bar about that flag over
+            # the page's top rows. The network is closed: nothing to fetch.
+            args = ["chromium", "--user-data-dir=" + profile, "--no-sandbox", "--test-type",
+                    "--disable-gpu", "--no-first-run", "--no-default-browser-check",
+                    "--disable-background-networking", "--disable-component-update",
+                    "--disable-sync", "--disable-quic", "--disable-features=Translate",
+                    "--password-store=basic", "--window-position=0,0",
+                    "--window-size=%d,%d" % (w, h), url]
+        else:
+            with open(os.path.join(profile, "user.js"), "w") as f:
+                for key, value in FIREFOX_PREFS.items():
+                    v = ("true" if value else "false") if isinstance(value, bool) else (
+                        str(value) if isinstance(value, int) else '"%s"' % value)
+                    f.write('user_pref("%s", %s);\n' % (key, v))
+            args = ["firefox-esr", "-profile", profile, "-no-remote", "-width", str(w),
+                    "-height", str(h), url]
+        self.proc = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL,
+                                     stderr=open(os.path.join(self.work, name + ".log"), "w"),
+                                     start_new_session=True)
+        deadline = time.monotonic() + 60
+        while True:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                    "Quarro - Puzzle Portal"], env=self.env,
+                                   capture_output=True, text=True).stdout.split()
+            if found:
+                self.window = found[0]
+                return
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                raise Failure("%s: no window showing the page" % name)
+            time.sleep(0.5)
+
+    def close(self):
+        if self.proc is not None and self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+        self.proc = None
+
+    def keys(self, *keys):
+        self.x("windowfocus", "--sync", self.window)
+        self.x("key", "--clearmodifiers", *keys)
+
+    def open_url(self, url):
+        self.keys("ctrl+l")
+        time.sleep(0.3)
+        self.x("type", "--delay", "5", url)
+        # Delete drops whatever the address bar offers to complete it with.
+        self.x("key", "Delete", "Return")
+
+    def drag(self, window_from, window_to):
+        x, y, _, _ = self.geometry()
+        (fx, fy), (tx, ty) = window_from, window_to
+        fx, fy, tx, ty = fx + x, fy + y, tx + x, ty + y
+        self.x("mousemove", str(fx), str(fy), "sleep", "0.1", "mousedown", "1", "sleep", "0.1",
+               "mousemove", str((fx + tx) // 2), str((fy + ty) // 2), "sleep", "0.1",
+               "mousemove", str(tx), str(ty), "sleep", "0.1", "mouseup", "1")
+
+    # -- the checks ---------------------------------------------------------
+
+    def browser_run(self, name):
+        self.browser = name
+        self.proc = None
+        seed = BROWSERS[name]["seed"]
+        url = "%s?seed=%d" % (self.server.url, seed)
+        expected, rendered = self.render("board-%d" % seed, "--seed", str(seed))
+        try:
+            since = len(self.log())
+            self.launch(name, url)
+
+            # 1. The board, read from X's screenshot as the renderer's own.
+            board = lambda s, t: s == 3 and t == expected
+            _, anchor, _, shot = self.wait_reading("the board of seed %d" % seed, name + "-board",
+                                                   board)
+            page = (anchor[0] - (BOARD_ANCHOR[0] - PAGE_ORIGIN[0]),
+                    anchor[1] - (BOARD_ANCHOR[1] - PAGE_ORIGIN[1]))
+            self.ok("seed %d reads as mimbo render's board, page at %s in the window"
+                    % (seed, page))
+            self.same_pixels(shot, page, rendered)
+            self.ok("game area and sidebar equal the renderer's pixel for pixel")
+            self.wait_log("start", r"game 1 start seed %d" % seed, since)
+            if self.shots:
+                os.makedirs(self.shots, exist_ok=True)
+                run(["convert", shot, os.path.join(self.shots, "web-%s.png" % name)])
+
+            # 2. A browser zoom hides the board from the exact searches; Ctrl+0
+            # brings back the very same reading.
+            self.keys("ctrl+plus")
+            self.wait_reading("a zoomed page", name + "-zoomed", lambda s, t: s != 3, timeout=20)
+            self.keys("ctrl+0")
+            _, back, _, _ = self.wait_reading("the board after Ctrl+0", name + "-zoom-reset",
+                                              board, timeout=20)
+            if back != anchor:
+                raise Failure("%s: after Ctrl+0 the board anchor is at %s, was %s" %
+                              (name, back, anchor))
+            self.ok("Ctrl+plus hides the board, Ctrl+0 gives the same reading back")
+
+            # 3. The engine's move, dragged with X input, is the page's move.
+            move = run([MIMBO, "think"], input=expected + "\n").split()
+            if len(move) != 2:
+                raise Failure("mimbo think gave no move for %s: %r" % (expected, move))
+            src, dst = int(move[0]), int(move[1])
+            # The reader's drag point of a cell, from the anchor it found.
+            cell = lambda p: (anchor[0] + 124 + 45 * (p % 10) - 2,
+                              anchor[1] - 384 + 45 * (p // 10) - 1)
+            since = len(self.log())
+            self.drag(cell(src), cell(dst))
+            self.wait_log("drag", r"move %d %d points \d+ score \d+" % (src, dst), since)
+            self.wait_reading("the board after the move", name + "-moved",
+                              lambda s, t: s == 3 and t[:100] != expected[:100] or s in (1, 2))
+            self.ok("the engine's move %d -> %d, dragged with XTest, is in the page's log"
+                    % (src, dst))
+
+            # 4. The other screens, each from its own address.
+            home = None
+            for screen, states in (("lobby", (7,)), ("panel-a", (1,)), ("panel-b", (2,)),
+                                   ("continue", (8,)), ("continue-game", (8,)),
+                                   ("back-to-game", (8,))):
+                interstitial = states == (8,)
+                args = ["--seed", str(seed), "--screen", screen] + (
+                    ["--no-home"] if interstitial else [])
+                want, _ = self.render(screen, *args)
+                since = len(self.log())
+                self.open_url("%s?seed=%d&screen=%s" % (self.server.url, seed, screen))
+                state, at, _, _ = self.wait_reading(
+                    screen, name + "-" + screen,
+                    lambda s, t: s in states and t == want, home=home)
+                self.wait_log(screen, r"screen %s%s" % (screen, " no-home" if interstitial
+                                                        else ""), since)
+                if screen == "lobby":
+                    home = at  # the icon point the assistant remembers
+                self.ok("&screen=%s reads as state %d, %s" % (
+                    screen, state, "nothing to click" if "X" not in want else
+                    "status item %d" % want.index("X")))
+        finally:
+            self.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--browser", choices=["chromium", "firefox", "all"], default="all")
+    parser.add_argument("--shots", help="also write the board screenshots here")
+    parser.add_argument("--work", help="keep screenshots and logs here (default: a temporary "
+                        "folder, kept only on failure)")
+    args = parser.parse_args()
+    for path, how in ((PAGE, "cmake --preset web && cmake --build --preset web"),
+                      (MIMBO, "cmake --preset native-release && "
+                              "cmake --build --preset native-release --target mimbo")):
+        if not os.path.exists(path):
+            print("browser test: %s is missing; build it: %s" % (path, how), file=sys.stderr)
+            return 1
+    for tool in ("xdotool", "import", "convert", "compare"):
+        if shutil.which(tool) is None:
+            print("browser test: %s is missing (xdotool, imagemagick)" % tool, file=sys.stderr)
+            return 1
+    names = list(BROWSERS) if args.browser == "all" else [args.browser]
+    programs = {"chromium": "chromium", "firefox": "firefox-esr"}
+    for n in names:
+        if shutil.which(programs[n]) is None:
+            print("browser test: %s is not installed" % programs[n], file=sys.stderr)
+            return 1
+    try:
+        xvfb = Xvfb()
+    except OSError as e:
+        print("browser test SKIPPED: no X server can be started here (%s)" % e)
+        return SKIP
+
+    work = args.work or tempfile.mkdtemp(prefix="quarro-web-")
+    os.makedirs(work, exist_ok=True)
+    log_path = os.path.join(work, "game.log")
+    open(log_path, "w").close()
+    failed = False
+    server = None
+    test = None
+    try:
+        server = Server(log_path)
+        test = Test(xvfb, server, work, args.shots, log_path)
+        for n in names:
+            started = time.monotonic()
+            print("== %s (%s), page %s" % (n, run([programs[n], "--version"],
+                                                   env=test.env).strip(), server.url), flush=True)
+            test.browser_run(n)
+            print("== %s passed in %.0f s" % (n, time.monotonic() - started), flush=True)
+    except (Failure, subprocess.CalledProcessError) as e:
+        failed = True
+        detail = e.stderr if isinstance(e, subprocess.CalledProcessError) else ""
+        print("FAILED: %s %s\n  screenshots and logs kept in %s" % (e, detail or "", work),
+              file=sys.stderr)
+    finally:
+        try:
+            if server is not None:
+                server.stop()
+        except Failure as e:
+            failed = True
+            print("FAILED: %s" % e, file=sys.stderr)
+        xvfb.stop()
+    if not failed:
+        print("browser test passed: %d checks" % test.checks)
+        if not args.work:
+            shutil.rmtree(work, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
