@@ -51,8 +51,11 @@ bool PageAreaFromPicture(const CxImage* picture, const Rect& window, Point homeI
       IsSidebar(p, inner, top - 1)) {
     return false;
   }
+  // The frame is as wide at the left and the bottom as at the right. A picture
+  // taken while the browser had not yet drawn the page at the window's new
+  // size breaks that, and is not measured.
   const int frame = p.Width() - right;
-  if (frame >= right - kSidebarInner) return false;
+  if (frame >= right - kSidebarInner || bottom + 1 + frame != p.Height()) return false;
   *page = Rect{window.left + frame, window.top + top, window.left + right, window.top + bottom + 1};
   return true;
 }

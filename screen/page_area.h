@@ -15,7 +15,8 @@ bool IsWindowlessPageBrowser(const std::string& className);
 // The page area in screen coordinates, measured on `picture` (the capture of
 // the window whose outer rectangle is `window`) around the home icon's centre
 // `homeIcon` (window coordinates): the sidebar's right edge is the page's,
-// its top and bottom the page's, and the frame is as wide on the left as on
-// the right. False when the picture is not of this window size or no sidebar
-// is there.
+// its top and bottom the page's, and the frame is as wide on the left and at
+// the bottom as on the right. False when the picture is not of this window
+// size, no sidebar is there, or the page does not fill the window that way
+// (a picture from before the browser redrew the page at a new size).
 bool PageAreaFromPicture(const CxImage* picture, const Rect& window, Point homeIcon, Rect* page);

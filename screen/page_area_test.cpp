@@ -62,6 +62,26 @@ TEST_F(PageAreaOnScreens, NothingWithoutTheSidebarOrOnAnotherWindowSize) {
   EXPECT_FALSE(PageAreaFromPicture(nullptr, window, icon, &page));
   EXPECT_FALSE(PageAreaFromPicture(&picture, window, {400, 300}, &page)) << "the board, no sidebar";
   EXPECT_FALSE(PageAreaFromPicture(&picture, window, {-50, 3000}, &page));
+
+  // The window grew, the page is still drawn at its old size: white at the
+  // right and the bottom until the browser catches up.
+  quarro::View small;
+  small.page = {843, 590};
+  CxImage stale;
+  ASSERT_TRUE(quarro::RenderWindowImage(PlayedGame(3, 4), small, &stale));
+  CxImage grown;
+  ASSERT_TRUE(grown.Create(stale.Width() + 5, stale.Height() + 10, 24));
+  for (int y = 0; y < grown.Height(); ++y) {
+    for (int x = 0; x < grown.Width(); ++x) grown.WritePixel(x, y, MakeColor(255, 255, 255));
+  }
+  for (int y = 0; y < stale.Height(); ++y) {
+    for (int x = 0; x < stale.Width(); ++x) {
+      const RgbQuad q = stale.ReadPixel(x, y);
+      grown.WritePixel(x, y + 10, MakeColor(q.red, q.green, q.blue));
+    }
+  }
+  EXPECT_FALSE(PageAreaFromPicture(&grown, {0, 0, grown.Width(), grown.Height()},
+                                   {icon.x - 5, icon.y + 10}, &page));
 }
 
 }  // namespace

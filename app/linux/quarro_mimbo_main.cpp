@@ -39,6 +39,32 @@ WindowHandle OwnTerminalWindow() {
   return end != id && *end == '\0' ? static_cast<WindowHandle>(w) : 0;
 }
 
+// Whether the game's window has been ready, with its zoom reset and its size
+// unchanged, for long enough that the locator has done its preparing.
+class PageWatch {
+ public:
+  bool Prepared(const GameScreen& screen, std::uint32_t now) {
+    Rect r;
+    if (!screen.IsReady() || ZoomResetPending || screen.gameWindow != window_ ||
+        !CurrentDesktop().WindowRect(window_, &r) || r.Width() != rect_.Width() ||
+        r.Height() != rect_.Height()) {
+      window_ = screen.gameWindow;
+      if (window_ == 0 || !CurrentDesktop().WindowRect(window_, &rect_)) rect_ = {};
+      since_ = now;
+      return false;
+    }
+    const std::uint32_t steady = now - since_;
+    return (SizedWindow == window_ && steady >= kSettledMs) || steady >= kUnpreparedMs;
+  }
+
+ private:
+  static constexpr std::uint32_t kSettledMs = 2000;
+  static constexpr std::uint32_t kUnpreparedMs = 15000;
+  WindowHandle window_ = 0;
+  Rect rect_;
+  std::uint32_t since_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +122,10 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const auto limit = std::chrono::duration<double, std::ratio<60>>(options.minutes);
   bool autoPlayPending = options.autoplay;
+  // --autoplay presses AutoPlay as a user would: once the game is ready and
+  // the browser prepared (zoom reset, page sized; the locator does neither
+  // while playing), or after a while for a window it cannot prepare.
+  PageWatch page;
   // Timer handlers run only from here, between two waits; a click or a drag
   // runs from press to release inside one of them, so leaving the loop never
   // leaves a mouse button down.
@@ -103,7 +133,7 @@ int main(int argc, char** argv) {
     desktop->WaitForMessages(250);
     if (stopRequested != 0) break;
     desktop->PumpMessages();
-    if (autoPlayPending && PlayActive == 0 && screen.IsReady()) {
+    if (autoPlayPending && PlayActive == 0 && page.Prepared(screen, desktop->TickCount())) {
       cycle.ToggleAutoPlay();
       autoPlayPending = PlayActive == 0;
     }
