@@ -406,12 +406,11 @@ def e2e(args):
         time.sleep(4)
         check("nothing clicked on the lobby",
               not events(run.mimbo_log, "click ") and not events(run.mimbo_log, "move "))
-        x, y = [int(v) for v in re.findall(r"\d+", run.x("getwindowgeometry", run.window))[1:3]]
-        # The Quarro tile, inside the page (its top-left is under the toolbar).
-        page_top = int(lines(run.game_log, "page ")[-1] and 0)
-        del page_top
-        run.x("mousemove", "--window", run.window, "250", str(WINDOW_SIZE[1] // 2 - 40),
-              "click", "1")
+        # The lobby's Quarro tile, centred at (250, 290) on the page, whose
+        # 600 rows end at the window's bottom.
+        height = int(re.search(r"HEIGHT=(\d+)",
+                               run.x("getwindowgeometry", "--shell", run.window)).group(1))
+        run.x("mousemove", "--window", run.window, "250", str(height - 600 + 290), "click", "1")
         run.wait("game 4 starts", lambda: "game 4 start seed 14" in lines(run.game_log), 300)
         screens = {l.split()[1] for l in lines(run.game_log, "screen ")}
         for page in ("panel-a", "panel-b", "continue", "continue-game", "back-to-game"):
