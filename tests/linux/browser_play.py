@@ -5,6 +5,7 @@ or Firefox ESR, on an X display: a private Xvfb, or yours when DISPLAY is set.
 usage: tests/linux/browser_play.py demo --browser chromium|firefox [--games N]
                                         [--short] [--seed S] [--out DIR]
        tests/linux/browser_play.py e2e --browser chromium|firefox [--out DIR]
+       tests/linux/browser_play.py measure --browser chromium|firefox [--out DIR]
 
 Both open the page zoomed to 125 % in a window of another size, start
 `quarro-mimbo --autoplay` with default settings, bring the browser to the
@@ -20,6 +21,9 @@ animation go to DIR (build/demo).
 e2e plays three short games from the portal lobby through both end panels
 and every portal page, then checks the Pause key, Ctrl+C, and the browser
 closed during auto-play ("Game Not Found"). Exit 0 when all hold.
+
+measure prints the CPU that quarro-mimbo takes watching a board for a minute
+(no play), then runs quarro-mimbo-read-bench on the same display.
 
 Needs build/web/quarro/index.html (web preset) and
 build/native-release/app/linux/quarro-mimbo (native-release preset).
@@ -232,9 +236,9 @@ class Run:
         self.x("windowfocus", "--sync", self.window, check=False)
         self.x("windowraise", self.window, check=False)
 
-    def start_mimbo(self, *extra):
+    def start_mimbo(self, autoplay=True):
         self.mimbo_out = open(os.path.join(self.out, "terminal.txt"), "a")
-        self.mimbo = Process([MIMBO, "--autoplay", "--log", self.mimbo_log] + list(extra),
+        self.mimbo = Process([MIMBO, "--log", self.mimbo_log] + (["--autoplay"] if autoplay else []),
                              self.env, stdout=self.mimbo_out, stderr=subprocess.STDOUT)
 
     def wait(self, what, test, timeout):
@@ -246,8 +250,8 @@ class Run:
                 raise Failure("%s: quarro-mimbo has ended" % what)
             time.sleep(0.25)
 
-    def prepare(self):
-        self.start_mimbo()
+    def prepare(self, autoplay=True):
+        self.start_mimbo(autoplay)
         time.sleep(1)
         self.focus()
         self.wait("the page sized to 848x600", lambda: "page 848x600" in lines(self.game_log), 60)
@@ -451,9 +455,36 @@ def e2e(args):
     return 1 if failed else 0
 
 
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def measure(args):
+    """CPU of quarro-mimbo watching a board for a minute, then the read bench."""
+    run = Run(args.browser, args.out, args.seed, False)
+    try:
+        run.open_browser()
+        run.prepare(autoplay=False)
+        time.sleep(5)
+        pid = run.mimbo.proc.pid
+        before, start = cpu_seconds(pid), time.monotonic()
+        time.sleep(60)
+        used, secs = cpu_seconds(pid) - before, time.monotonic() - start
+        print("quarro-mimbo watching the board: %.2f s of CPU in %.0f s: %.1f %% of one core" %
+              (used, secs, 100 * used / secs), flush=True)
+        run.mimbo.stop(signal.SIGINT)
+        bench = os.path.join(os.path.dirname(MIMBO), "quarro-mimbo-read-bench")
+        subprocess.run([bench, "200"], env=run.env, check=False)
+    finally:
+        run.stop()
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(prog="browser_play.py")
-    parser.add_argument("mode", choices=["demo", "e2e"])
+    parser.add_argument("mode", choices=["demo", "e2e", "measure"])
     parser.add_argument("--browser", choices=sorted(PROGRAMS), required=True)
     parser.add_argument("--games", type=int, default=2)
     parser.add_argument("--short", action="store_true")
@@ -477,7 +508,7 @@ def main():
     shutil.rmtree(args.out, ignore_errors=True)
     os.makedirs(args.out)
     try:
-        return demo(args) if args.mode == "demo" else e2e(args)
+        return {"demo": demo, "e2e": e2e, "measure": measure}[args.mode](args)
     except Failure as e:
         print("\nFAILED: %s; logs and screenshots in %s" % (e, args.out), file=sys.stderr)
         return 1
