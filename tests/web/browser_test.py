@@ -7,7 +7,8 @@ the browser window (not the page's), read by `mimbo read`, compared with
 the renderer's picture and board text (`mimbo render`); moves are dragged
 with X input (XTest, through xdotool) and must show in the page's log.
 
-usage: tests/web/browser_test.py [--browser chromium|firefox|all] [--shots DIR] [--work DIR]
+usage: tests/web/browser_test.py [--browser chromium|firefox|chromium-hidpi|all]
+                                 [--shots DIR] [--work DIR]
 
 Needs build/web/quarro (the web preset) and build/native-release's mimbo.
 Exit status 0 when every check passed, 1 on a failure, 77 when no X server
@@ -31,14 +32,16 @@ SKIP = 77
 # The page picture's layout, window coordinates of the renderer's picture.
 PAGE_ORIGIN = (8, 84)
 BOARD_ANCHOR = (198, 554)  # board anchor, window coordinates
-GAME_AREA = (800, 600)  # the game area at the page's top-left
-SIDEBAR_WIDTH = 48  # the portal's sidebar along the page's right edge
 WINDOW_SIZE = (900, 760)  # the browser window: a page larger than 848 x 600
+NARROW_SIZE = (780, 700)  # a page narrower than 848: the sidebar over the board
 
 BROWSERS = {
-    # Seeds differ so that two boards are checked.
-    "chromium": {"seed": 7, "title": "Chromium"},
-    "firefox": {"seed": 12, "title": "Firefox"},
+    # Seeds differ so that more boards are checked.
+    "chromium": {"program": "chromium", "seed": 7},
+    "firefox": {"program": "firefox-esr", "seed": 12},
+    # Two device pixels to a CSS pixel, as on a high-density screen: the page
+    # must still draw one canvas pixel per device pixel.
+    "chromium-hidpi": {"program": "chromium", "seed": 21, "scale": 2},
 }
 
 FIREFOX_PREFS = {
@@ -88,7 +91,8 @@ class Xvfb:
             raise OSError("Xvfb is not installed")
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
+            # Room for a 900 x 760 window at two device pixels a CSS pixel.
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "2048x1600x24", "-nolisten",
              "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -150,11 +154,9 @@ class Test:
     def capture(self, name):
         """X's screenshot of the whole screen, cut to the browser window."""
         x, y, w, h = self.geometry()
-        png = os.path.join(self.work, name + ".png")
         bmp = os.path.join(self.work, name + ".bmp")
-        run(["import", "-window", "root", png], env=self.env)
-        run(["convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-type",
-             "TrueColor", "BMP3:" + bmp])
+        run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+             "-type", "TrueColor", "BMP3:" + bmp], env=self.env)
         return bmp
 
     def read(self, name, home=None):
@@ -207,27 +209,39 @@ class Test:
             raise Failure("mimbo render printed %r" % out)
         return board[1], bmp
 
-    def same_pixels(self, shot, page_top_left, rendered):
-        """The game area and the sidebar of the browser's page equal the
-        renderer's pixel for pixel; the page may be larger than 848 x 600."""
-        px, py = page_top_left
+    def page_size(self):
+        """The viewport: the page fills the window right and below of its
+        top-left (no window manager, so no frame around the browser)."""
         _, _, w, h = self.geometry()
-        page_width = w - px
-        regions = [
-            ("game area", (px, py), (PAGE_ORIGIN[0], PAGE_ORIGIN[1]), GAME_AREA),
-            ("sidebar", (px + page_width - SIDEBAR_WIDTH, py),
-             (PAGE_ORIGIN[0] + GAME_AREA[0], PAGE_ORIGIN[1]), (SIDEBAR_WIDTH, GAME_AREA[1])),
-        ]
-        for what, (bx, by), (rx, ry), (cw, ch) in regions:
-            a = os.path.join(self.work, "cut-browser.png")
-            b = os.path.join(self.work, "cut-render.png")
-            run(["convert", shot, "-crop", "%dx%d+%d+%d" % (cw, ch, bx, by), "+repage", a])
-            run(["convert", rendered, "-crop", "%dx%d+%d+%d" % (cw, ch, rx, ry), "+repage", b])
-            diff = subprocess.run(["compare", "-metric", "AE", a, b, "null:"],
-                                  capture_output=True, text=True)
-            if diff.stderr.strip() != "0":
-                raise Failure("%s: the %s differs from the renderer's in %s pixels (%s)" %
-                              (self.browser, what, diff.stderr.strip(), shot))
+        return w - self.page[0], h - self.page[1]
+
+    def same_pixels(self, what, shot, *render_args):
+        """The page in the browser's screenshot equals the renderer's page
+        picture for a page of that size, pixel for pixel."""
+        pw, ph = self.page_size()
+        _, rendered = self.render(what, *render_args, "--page", "%dx%d" % (pw, ph))
+        a = os.path.join(self.work, "cut-browser.png")
+        b = os.path.join(self.work, "cut-render.png")
+        run(["convert", shot, "-crop", "%dx%d+%d+%d" % (pw, ph, *self.page), "+repage", a])
+        run(["convert", rendered, "-crop", "%dx%d+%d+%d" % (pw, ph, *PAGE_ORIGIN), "+repage", b])
+        diff = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
+                              text=True)
+        if diff.stderr.strip() != "0":
+            raise Failure("%s: %s: the %dx%d page differs from the renderer's in %s pixels (%s)"
+                          % (self.browser, what, pw, ph, diff.stderr.strip(), shot))
+        return pw, ph
+
+    def wait_pixels(self, what, name, *render_args, timeout=20):
+        """Captures until the page equals the renderer's picture: a log line
+        leaves before the frame it goes with is drawn."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                return self.same_pixels(what, self.capture(name), *render_args)
+            except Failure:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.5)
 
     # -- the browsers -------------------------------------------------------
 
@@ -236,16 +250,21 @@ class Test:
         shutil.rmtree(profile, ignore_errors=True)
         os.makedirs(profile)
         w, h = WINDOW_SIZE
-        if name == "chromium":
-            # --no-sandbox only because the tests run as root; --test-type
-            # keeps Chromium from putting its info bar about that flag over
-            # the page's top rows. The network is closed: nothing to fetch.
-            args = ["chromium", "--user-data-dir=" + profile, "--no-sandbox", "--test-type",
-                    "--disable-gpu", "--no-first-run", "--no-default-browser-check",
+        if BROWSERS[name]["program"] == "chromium":
+            # Chromium's sandbox refuses root: --no-sandbox only then. --test-type
+            # keeps Chromium from laying its info bar about that flag over the
+            # page's top rows. The network is closed: nothing to fetch.
+            # /dev/shm is small in containers.
+            args = ["chromium", "--user-data-dir=" + profile, "--test-type", "--disable-gpu",
+                    "--no-first-run", "--no-default-browser-check",
                     "--disable-background-networking", "--disable-component-update",
                     "--disable-sync", "--disable-quic", "--disable-features=Translate",
-                    "--password-store=basic", "--window-position=0,0",
+                    "--password-store=basic", "--disable-dev-shm-usage",
+                    "--window-position=0,0",
+                    "--force-device-scale-factor=%d" % BROWSERS[name].get("scale", 1),
                     "--window-size=%d,%d" % (w, h), url]
+            if os.geteuid() == 0:
+                args.insert(1, "--no-sandbox")
         else:
             with open(os.path.join(profile, "user.js"), "w") as f:
                 for key, value in FIREFOX_PREFS.items():
@@ -254,9 +273,9 @@ class Test:
                     f.write('user_pref("%s", %s);\n' % (key, v))
             args = ["firefox-esr", "-profile", profile, "-no-remote", "-width", str(w),
                     "-height", str(h), url]
-        self.proc = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL,
-                                     stderr=open(os.path.join(self.work, name + ".log"), "w"),
-                                     start_new_session=True)
+        with open(os.path.join(self.work, name + ".log"), "w") as err:
+            self.proc = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL,
+                                         stderr=err, start_new_session=True)
         deadline = time.monotonic() + 60
         while True:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
@@ -305,82 +324,108 @@ class Test:
         self.proc = None
         seed = BROWSERS[name]["seed"]
         url = "%s?seed=%d" % (self.server.url, seed)
-        expected, rendered = self.render("board-%d" % seed, "--seed", str(seed))
+        expected, _ = self.render("board-%d" % seed, "--seed", str(seed))
+        board = lambda s, t: s == 3 and t == expected
         try:
             since = len(self.log())
             self.launch(name, url)
 
-            # 1. The board, read from X's screenshot as the renderer's own.
-            board = lambda s, t: s == 3 and t == expected
+            # 1. The board, read from X's screenshot as the renderer's own,
+            # and the page the renderer's picture pixel for pixel.
             _, anchor, _, shot = self.wait_reading("the board of seed %d" % seed, name + "-board",
                                                    board)
-            page = (anchor[0] - (BOARD_ANCHOR[0] - PAGE_ORIGIN[0]),
-                    anchor[1] - (BOARD_ANCHOR[1] - PAGE_ORIGIN[1]))
-            self.ok("seed %d reads as mimbo render's board, page at %s in the window"
-                    % (seed, page))
-            self.same_pixels(shot, page, rendered)
-            self.ok("game area and sidebar equal the renderer's pixel for pixel")
+            self.page = (anchor[0] - (BOARD_ANCHOR[0] - PAGE_ORIGIN[0]),
+                         anchor[1] - (BOARD_ANCHOR[1] - PAGE_ORIGIN[1]))
+            self.ok("seed %d reads as mimbo render's board; the page's top-left is at %s in "
+                    "the window" % (seed, self.page))
+            size = self.same_pixels("board", shot, "--seed", str(seed))
+            self.ok("the %dx%d page equals the renderer's pixel for pixel" % size)
             self.wait_log("start", r"game 1 start seed %d" % seed, since)
-            if self.shots:
+            if self.shots and BROWSERS[name].get("scale", 1) == 1:
                 os.makedirs(self.shots, exist_ok=True)
                 run(["convert", shot, os.path.join(self.shots, "web-%s.png" % name)])
 
-            # 2. A browser zoom hides the board from the exact searches; Ctrl+0
-            # brings back the very same reading.
-            self.keys("ctrl+plus")
-            self.wait_reading("a zoomed page", name + "-zoomed", lambda s, t: s != 3, timeout=20)
-            self.keys("ctrl+0")
-            _, back, _, _ = self.wait_reading("the board after Ctrl+0", name + "-zoom-reset",
-                                              board, timeout=20)
-            if back != anchor:
-                raise Failure("%s: after Ctrl+0 the board anchor is at %s, was %s" %
-                              (name, back, anchor))
-            self.ok("Ctrl+plus hides the board, Ctrl+0 gives the same reading back")
-
-            # 3. The engine's move, dragged with X input, is the page's move.
-            move = run([MIMBO, "think"], input=expected + "\n").split()
-            if len(move) != 2:
-                raise Failure("mimbo think gave no move for %s: %r" % (expected, move))
-            src, dst = int(move[0]), int(move[1])
-            # The reader's drag point of a cell, from the anchor it found.
-            cell = lambda p: (anchor[0] + 124 + 45 * (p % 10) - 2,
-                              anchor[1] - 384 + 45 * (p // 10) - 1)
-            since = len(self.log())
-            self.drag(cell(src), cell(dst))
-            self.wait_log("drag", r"move %d %d points \d+ score \d+" % (src, dst), since)
-            self.wait_reading("the board after the move", name + "-moved",
-                              lambda s, t: s == 3 and t[:100] != expected[:100] or s in (1, 2))
-            self.ok("the engine's move %d -> %d, dragged with XTest, is in the page's log"
-                    % (src, dst))
-
-            # 4. The other screens, each from its own address.
-            home = None
-            for screen, states in (("lobby", (7,)), ("panel-a", (1,)), ("panel-b", (2,)),
-                                   ("continue", (8,)), ("continue-game", (8,)),
-                                   ("back-to-game", (8,))):
-                interstitial = states == (8,)
-                args = ["--seed", str(seed), "--screen", screen] + (
-                    ["--no-home"] if interstitial else [])
-                want, _ = self.render(screen, *args)
-                since = len(self.log())
-                self.open_url("%s?seed=%d&screen=%s" % (self.server.url, seed, screen))
-                state, at, _, _ = self.wait_reading(
-                    screen, name + "-" + screen,
-                    lambda s, t: s in states and t == want, home=home)
-                self.wait_log(screen, r"screen %s%s" % (screen, " no-home" if interstitial
-                                                        else ""), since)
-                if screen == "lobby":
-                    home = at  # the icon point the assistant remembers
-                self.ok("&screen=%s reads as state %d, %s" % (
-                    screen, state, "nothing to click" if "X" not in want else
-                    "status item %d" % want.index("X")))
+            if BROWSERS[name].get("scale", 1) == 1:
+                self.zoom_and_resize(name, anchor, board, seed)
+            self.drag_move(name, anchor, expected)
+            if BROWSERS[name].get("scale", 1) == 1:
+                self.screens(name, seed)
         finally:
             self.close()
+
+    def zoom_and_resize(self, name, anchor, board, seed):
+        # 2. A browser zoom hides the board from the exact searches; Ctrl+0
+        # brings back the very same reading.
+        self.keys("ctrl+plus")
+        self.wait_reading("a zoomed page", name + "-zoomed", lambda s, t: s != 3, timeout=20)
+        self.keys("ctrl+0")
+        _, back, _, _ = self.wait_reading("the board after Ctrl+0", name + "-zoom-reset",
+                                          board, timeout=20)
+        if back != anchor:
+            raise Failure("%s: after Ctrl+0 the board anchor is at %s, was %s" %
+                          (name, back, anchor))
+        self.ok("Ctrl+plus hides the board, Ctrl+0 gives the same reading back")
+
+        # 3. A narrower window: the sidebar keeps to the right edge, over
+        # the board, as the renderer draws it; back to the old size, the
+        # old reading.
+        since = len(self.log())
+        self.x("windowsize", "--sync", self.window, *map(str, NARROW_SIZE))
+        pw, ph = self.page_size()
+        self.wait_log("narrower window", r"page %dx%d" % (pw, ph), since)
+        self.wait_pixels("narrow", name + "-narrow", "--seed", str(seed))
+        self.x("windowsize", "--sync", self.window, *map(str, WINDOW_SIZE))
+        self.wait_reading("the board after the resize", name + "-resized", board)
+        self.ok("a %dx%d page equals the renderer's; the old size reads the same again"
+                % (pw, ph))
+
+    def drag_move(self, name, anchor, expected):
+        # 4. The engine's move, dragged with X input, is the page's move.
+        move = run([MIMBO, "think"], input=expected + "\n").split()
+        if len(move) != 2:
+            raise Failure("mimbo think gave no move for %s: %r" % (expected, move))
+        src, dst = int(move[0]), int(move[1])
+        # The reader's drag point of a cell, from the anchor it found.
+        cell = lambda p: (anchor[0] + 124 + 45 * (p % 10) - 2,
+                          anchor[1] - 384 + 45 * (p // 10) - 1)
+        since = len(self.log())
+        self.drag(cell(src), cell(dst))
+        self.wait_log("drag", r"move %d %d points \d+ score \d+" % (src, dst), since)
+        self.wait_reading("the board after the move", name + "-moved",
+                          lambda s, t: s == 3 and t[:100] != expected[:100] or s in (1, 2))
+        self.ok("the engine's move %d -> %d, dragged with XTest, is in the page's log"
+                % (src, dst))
+
+    def screens(self, name, seed):
+        # 5. The other screens, each from its own address, read as on
+        # Windows and drawn as the renderer draws them.
+        home = None
+        for screen, states in (("lobby", (7,)), ("panel-a", (1,)), ("panel-b", (2,)),
+                               ("continue", (8,)), ("continue-game", (8,)),
+                               ("back-to-game", (8,))):
+            interstitial = states == (8,)
+            args = ["--seed", str(seed), "--screen", screen] + (
+                ["--no-home"] if interstitial else [])
+            want, _ = self.render(screen, *args)
+            since = len(self.log())
+            self.open_url("%s?seed=%d&screen=%s" % (self.server.url, seed, screen))
+            self.wait_log(screen, r"screen %s%s" % (screen, " no-home" if interstitial
+                                                    else ""), since)
+            # Two screens may read alike: the pixels tell the new page is up.
+            self.wait_pixels(screen, name + "-" + screen, *args)
+            state, at, _, _ = self.wait_reading(screen, name + "-" + screen,
+                                                lambda s, t: s in states and t == want,
+                                                home=home, timeout=0)
+            if screen == "lobby":
+                home = at  # the icon point the assistant remembers
+            self.ok("&screen=%s reads as state %d, %s; pixels as rendered" % (
+                screen, state, "nothing to click" if "X" not in want else
+                "status item %d" % want.index("X")))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--browser", choices=["chromium", "firefox", "all"], default="all")
+    parser.add_argument("--browser", choices=list(BROWSERS) + ["all"], default="all")
     parser.add_argument("--shots", help="also write the board screenshots here")
     parser.add_argument("--work", help="keep screenshots and logs here (default: a temporary "
                         "folder, kept only on failure)")
@@ -396,10 +441,9 @@ def main():
             print("browser test: %s is missing (xdotool, imagemagick)" % tool, file=sys.stderr)
             return 1
     names = list(BROWSERS) if args.browser == "all" else [args.browser]
-    programs = {"chromium": "chromium", "firefox": "firefox-esr"}
     for n in names:
-        if shutil.which(programs[n]) is None:
-            print("browser test: %s is not installed" % programs[n], file=sys.stderr)
+        if shutil.which(BROWSERS[n]["program"]) is None:
+            print("browser test: %s is not installed" % BROWSERS[n]["program"], file=sys.stderr)
             return 1
     try:
         xvfb = Xvfb()
@@ -419,8 +463,8 @@ def main():
         test = Test(xvfb, server, work, args.shots, log_path)
         for n in names:
             started = time.monotonic()
-            print("== %s (%s), page %s" % (n, run([programs[n], "--version"],
-                                                   env=test.env).strip(), server.url), flush=True)
+            version = run([BROWSERS[n]["program"], "--version"], env=test.env).strip()
+            print("== %s (%s), page %s" % (n, version, server.url), flush=True)
             test.browser_run(n)
             print("== %s passed in %.0f s" % (n, time.monotonic() - started), flush=True)
     except (Failure, subprocess.CalledProcessError) as e:

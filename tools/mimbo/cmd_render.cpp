@@ -23,6 +23,7 @@ bool NextMove(const quarro::Game& game, int* from, int* to) {
 
 int Run(const std::vector<std::string>& args) {
   int seed = 1, moves = 0, zoom = 100, variant = 0;
+  Size page{quarro::kPageWidth, quarro::kPageHeight};
   bool home = true;
   quarro::Screen screen = quarro::Screen::Board;
   std::string out;
@@ -36,6 +37,13 @@ int Run(const std::vector<std::string>& args) {
       ok = mimbo_cli::ParseInt(args[++i], &moves) && moves >= 0;
     } else if (a == "--zoom" && hasValue) {
       ok = mimbo_cli::ParseInt(args[++i], &zoom) && zoom >= 25 && zoom <= 500;
+    } else if (a == "--page" && hasValue) {
+      // A page area of another size, as a resized browser window shows it.
+      const std::string& v = args[++i];
+      const std::size_t x = v.find('x');
+      ok = x != std::string::npos && mimbo_cli::ParseInt(v.substr(0, x), &page.width) &&
+           mimbo_cli::ParseInt(v.substr(x + 1), &page.height) && page.width >= 1 &&
+           page.height >= 1 && page.width <= 8000 && page.height <= 8000;
     } else if (a == "--variant" && hasValue) {
       ok = mimbo_cli::ParseInt(args[++i], &variant) && (variant == 0 || variant == 1);
     } else if (a == "--screen" && hasValue) {
@@ -63,12 +71,13 @@ int Run(const std::vector<std::string>& args) {
     if (!game.Move(from, to).legal) break;
   }
   CxImage image;
-  const quarro::View view{screen, zoom, variant, home};
+  const quarro::View view{screen, zoom, variant, home, page};
   if (!quarro::RenderWindowImage(game, view, &image) || !image.WriteBmp(out)) {
     std::fprintf(stderr, "mimbo render: cannot write %s\n", out.c_str());
     return 1;
   }
-  Point anchor = quarro::kHomeIcon;
+  // The home icon rides on the sidebar, which keeps to the page's right edge.
+  Point anchor{quarro::kHomeIcon.x + page.width - quarro::kPageWidth, quarro::kHomeIcon.y};
   if (screen == quarro::Screen::Board) anchor = quarro::kBoardAnchor;
   if (screen == quarro::Screen::PanelA || screen == quarro::Screen::PanelB) {
     anchor = quarro::kPanelAnchor;
@@ -84,7 +93,7 @@ int Run(const std::vector<std::string>& args) {
 const mimbo_cli::Register kRender({
     "render",
     "render --seed N --screen board|panel-a|panel-b|continue|continue-game|back-to-game|lobby "
-    "[--moves K] [--zoom P] [--variant 0|1] [--no-home] OUT.bmp",
+    "[--moves K] [--zoom P] [--page WxH] [--variant 0|1] [--no-home] OUT.bmp",
     Run,
 });
 
