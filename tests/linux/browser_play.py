@@ -197,13 +197,16 @@ class Run:
         os.makedirs(profile)
         w, h = WINDOW_SIZE
         if self.browser == "chromium":
-            # --no-sandbox only because we may run as root; --test-type keeps
-            # the info bar about it away.
-            args = ["chromium", "--user-data-dir=" + profile, "--no-sandbox", "--test-type",
-                    "--disable-gpu", "--no-first-run", "--no-default-browser-check",
+            # Chromium's sandbox refuses root: --no-sandbox only then; --test-type
+            # keeps the info bar about it away. /dev/shm is small in containers.
+            args = ["chromium", "--user-data-dir=" + profile, "--test-type", "--disable-gpu",
+                    "--no-first-run", "--no-default-browser-check",
                     "--disable-background-networking", "--disable-component-update",
                     "--disable-sync", "--disable-features=Translate", "--password-store=basic",
-                    "--window-position=0,0", "--window-size=%d,%d" % (w, h), self.page_url]
+                    "--disable-dev-shm-usage", "--window-position=0,0",
+                    "--window-size=%d,%d" % (w, h), self.page_url]
+            if os.geteuid() == 0:
+                args.insert(1, "--no-sandbox")
         else:
             with open(os.path.join(profile, "user.js"), "w") as f:
                 for key, value in FIREFOX_PREFS.items():
