@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -319,6 +320,50 @@ TEST_F(X11DesktopTest, FollowsAWindowManagersClientsFramesAndActiveWindow) {
   XGetWindowAttributes(x, client, &a);
   EXPECT_EQ(a.width, 500) << "outer size less the frame";
   EXPECT_EQ(a.height, 400);
+}
+
+// Two monitors side by side, the primary one on the right: as on Windows the
+// primary monitor's top-left is (0, 0) and the other one lies at negative x.
+TEST_F(X11DesktopTest, ScreenCoordinatesStartAtThePrimaryMonitor) {
+  Display* x = server.X();
+  const Window root = DefaultRootWindow(x);
+  XRRMonitorInfo left{};
+  left.name = XInternAtom(x, "LEFT", False);
+  left.x = 0;
+  left.width = 300;
+  left.height = 768;
+  left.mwidth = left.mheight = 100;
+  XRRMonitorInfo right = left;
+  right.name = XInternAtom(x, "RIGHT", False);
+  right.primary = True;
+  right.x = 300;
+  right.width = 724;
+  XRRSetMonitor(x, root, &left);
+  XRRSetMonitor(x, root, &right);
+  XSync(x, False);
+  X11DesktopOptions options;
+  options.displayName = server.Name().c_str();
+  desktop = CreateX11Desktop(options);  // reads the monitors afresh
+  ASSERT_NE(desktop, nullptr);
+
+  EXPECT_EQ(desktop->PrimaryScreenSize(), (Size{724, 768}));
+  EXPECT_EQ(desktop->VirtualScreen(), (Rect{-300, 0, 724, 768}));
+  const Window a = server.MakeWindow(350, 60, 100, 80, 0x2080C0);
+  Rect r;
+  ASSERT_TRUE(desktop->WindowRect(a, &r));
+  EXPECT_EQ(r, (Rect{50, 60, 150, 140}));
+  EXPECT_EQ(desktop->WindowFromPoint({60, 70}), a);
+  CxImage shot;
+  ASSERT_TRUE(desktop->CaptureScreen(50, 60, 10, 10, &shot));
+  EXPECT_EQ(shot.ReadPixel(0, 9).blue, 0xC0);
+  MoveTo(0, 0);
+  EXPECT_EQ(desktop->CursorPos(), (Point{0, 0}));
+  MoveTo(723, 767);
+  EXPECT_EQ(desktop->CursorPos(), (Point{723, 767})) << "the primary monitor's last pixel";
+  MouseInput m;
+  m.flags = mouse_flags::Move | mouse_flags::Absolute | mouse_flags::VirtualDesk;
+  ASSERT_TRUE(desktop->SendInput(Input::Mouse(m)));
+  EXPECT_EQ(desktop->CursorPos(), (Point{-300, 0})) << "the whole desktop's first pixel";
 }
 
 }  // namespace
