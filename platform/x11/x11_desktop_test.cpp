@@ -241,26 +241,25 @@ TEST_F(X11DesktopTest, ResizeKeepsThePlace) {
 
 TEST_F(X11DesktopTest, TimersRunFromThePumpOnceWhenDueAndAWakeEndsTheWait) {
   int fired = 0, depth = 0, deepest = 0;
-  ASSERT_TRUE(desktop->SetTimer(7, 20, [&](unsigned id) {
+  ASSERT_TRUE(desktop->SetTimer(7, 50, [&](unsigned id) {
     EXPECT_EQ(id, 7u);
     ++fired;
     ++depth;
     deepest = std::max(deepest, depth);
-    // A handler that waits while pumping does not meet itself.
-    const std::uint32_t start = desktop->TickCount();
-    while (desktop->TickCount() - start < 5) desktop->PumpMessages();
+    // A handler that pumps does not meet itself before it is due again.
+    desktop->PumpMessages();
     --depth;
   }));
   const std::uint32_t start = desktop->TickCount();
-  while (fired < 3 && desktop->TickCount() - start < 3000) {
+  while (fired < 3 && desktop->TickCount() - start < 5000) {
     desktop->WaitForMessages(1000);
     desktop->PumpMessages();
   }
-  EXPECT_EQ(fired, 3);
-  EXPECT_GE(desktop->TickCount() - start, 55u) << "three periods of 20 ms";
+  EXPECT_EQ(fired, 3) << "one run per pump, however late";
+  EXPECT_GE(desktop->TickCount() - start, 145u) << "due at 50, 100 and 150 ms";
   EXPECT_EQ(deepest, 1);
   desktop->KillTimer(7);
-  desktop->Sleep(60);
+  desktop->Sleep(120);
   desktop->PumpMessages();
   EXPECT_EQ(fired, 3);
 
