@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,8 +19,12 @@ TEST(HeadlessAutoPlay, ReadsEveryGamesScoreAndTokensAndCountsEachGameOnce) {
   std::vector<HeadlessGame> told;
   HeadlessCallbacks callbacks;
   callbacks.onGame = [&](const HeadlessGame& g) { told.push_back(g); };
+  // A name of this run's own: two suites running at once must not share it.
   const std::string logPath =
-      (std::filesystem::temp_directory_path() / "mimbo-headless-activity.log").string();
+      (std::filesystem::temp_directory_path() /
+       ("mimbo-headless-activity-" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".log"))
+          .string();
   std::filesystem::remove(logPath);
   ASSERT_TRUE(Activity().Open(logPath));
   const HeadlessReport report = RunHeadlessAutoPlay(options, callbacks);
