@@ -55,6 +55,10 @@ bool ParsePageQuery(std::string_view query, GameArgs* out, std::string* error) {
     }
   }
   if (ParseGameArgs(args, out, error)) return true;
+  // The address names its parameters without the command line's dashes.
+  if (const std::size_t at = error->rfind(" for --"); at != std::string::npos) {
+    error->erase(at + 5, 2);
+  }
   *error = "bad address: " + *error;
   return false;
 }

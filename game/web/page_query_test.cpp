@@ -44,7 +44,8 @@ TEST(PageQuery, RefusesValuesItCannotUse) {
     args.seed = 99;
     std::string error;
     EXPECT_FALSE(ParsePageQuery(query, &args, &error));
-    EXPECT_NE(error.find("bad address"), std::string::npos) << error;
+    EXPECT_EQ(error.rfind("bad address: ", 0), 0u) << error;
+    EXPECT_EQ(error.find("--"), std::string::npos) << error;
     EXPECT_EQ(args.seed, 99u);
   }
 }

@@ -29,7 +29,7 @@ struct Page {
   std::uint64_t revision = ~std::uint64_t{0};
 };
 
-Page& The() {
+Page& ThePage() {
   static Page page;
   return page;
 }
@@ -47,7 +47,7 @@ extern "C" {
 // Starts the game the address asks for on a page of width x height canvas
 // pixels. 0 when it runs; otherwise quarro_error() says why.
 EMSCRIPTEN_KEEPALIVE int quarro_start(const char* query, int width, int height) {
-  Page& p = The();
+  Page& p = ThePage();
   quarro::GameArgs args;
   if (!quarro::ParsePageQuery(query != nullptr ? query : "", &args, &p.error)) return 1;
   p.session = std::make_unique<quarro::Session>(quarro::SessionOptions{
@@ -58,32 +58,32 @@ EMSCRIPTEN_KEEPALIVE int quarro_start(const char* query, int width, int height) 
   return 0;
 }
 
-EMSCRIPTEN_KEEPALIVE const char* quarro_error() { return The().error.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* quarro_error() { return ThePage().error.c_str(); }
 
 // The viewport changed size (a resized window, or a zoom that changed how
 // many canvas pixels fit).
 EMSCRIPTEN_KEEPALIVE void quarro_resize(int width, int height) {
-  if (The().session) The().session->SetPageSize(Clamped(width, height));
+  if (ThePage().session) ThePage().session->SetPageSize(Clamped(width, height));
 }
 
 EMSCRIPTEN_KEEPALIVE void quarro_press(int x, int y) {
-  if (The().session) The().session->Press(WindowPoint(x, y));
+  if (ThePage().session) ThePage().session->Press(WindowPoint(x, y));
 }
 
 EMSCRIPTEN_KEEPALIVE void quarro_release(int x, int y) {
-  if (The().session) The().session->Release(WindowPoint(x, y));
+  if (ThePage().session) ThePage().session->Release(WindowPoint(x, y));
 }
 
 // Whether the picture changed since quarro_pixels() last made it.
 EMSCRIPTEN_KEEPALIVE int quarro_changed() {
-  const Page& p = The();
+  const Page& p = ThePage();
   return p.session && p.session->Revision() != p.revision ? 1 : 0;
 }
 
 // The page area's picture, RGBA rows top-down, quarro_width() x
 // quarro_height(); made again only when the session changed.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* quarro_pixels() {
-  Page& p = The();
+  Page& p = ThePage();
   if (!p.session) return nullptr;
   if (p.session->Revision() != p.revision || p.rgba.empty()) {
     const quarro::Canvas window = p.session->Render();
@@ -106,16 +106,16 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* quarro_pixels() {
   return p.rgba.data();
 }
 
-EMSCRIPTEN_KEEPALIVE int quarro_width() { return The().width; }
-EMSCRIPTEN_KEEPALIVE int quarro_height() { return The().height; }
+EMSCRIPTEN_KEEPALIVE int quarro_width() { return ThePage().width; }
+EMSCRIPTEN_KEEPALIVE int quarro_height() { return ThePage().height; }
 
 // The log: quarro-game.exe --log's lines, in order.
 EMSCRIPTEN_KEEPALIVE int quarro_log_size() {
-  return The().session ? static_cast<int>(The().session->Log().size()) : 0;
+  return ThePage().session ? static_cast<int>(ThePage().session->Log().size()) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* quarro_log_line(int i) {
-  const Page& p = The();
+  const Page& p = ThePage();
   if (!p.session || i < 0 || i >= static_cast<int>(p.session->Log().size())) return "";
   return p.session->Log()[static_cast<std::size_t>(i)].c_str();
 }
