@@ -454,7 +454,8 @@ def e2e(args):
         run.shot("last")
         run.stop()
     failed = [w for w, c in checks if not c]
-    print("== %d checks, %d failed; logs in %s" % (len(checks), len(failed), args.out))
+    print("== %d checks, %d failed" % (len(checks), len(failed)) +
+          ("; logs in %s" % args.out if failed else ""))
     return 1 if failed else 0
 
 
@@ -507,14 +508,19 @@ def main():
         if shutil.which(tool) is None:
             print("%s is not installed" % tool, file=sys.stderr)
             return 1
+    # Without --out the logs and screenshots are kept only when something failed.
+    temporary = args.out is None
     args.out = os.path.abspath(args.out or tempfile.mkdtemp(prefix="quarro-linux-"))
     shutil.rmtree(args.out, ignore_errors=True)
     os.makedirs(args.out)
     try:
-        return {"demo": demo, "e2e": e2e, "measure": measure}[args.mode](args)
+        code = {"demo": demo, "e2e": e2e, "measure": measure}[args.mode](args)
     except Failure as e:
         print("\nFAILED: %s; logs and screenshots in %s" % (e, args.out), file=sys.stderr)
         return 1
+    if code == 0 and temporary:
+        shutil.rmtree(args.out, ignore_errors=True)
+    return code
 
 
 if __name__ == "__main__":
