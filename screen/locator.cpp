@@ -5,6 +5,7 @@
 
 #include "screen/activity_log.h"
 #include "screen/game_screen.h"
+#include "screen/page_area.h"
 
 WindowHandle RememberedWindow = 0;
 bool AnchorLocked = false;
@@ -85,7 +86,7 @@ static_assert(std::size(kExcludedClasses) == 40);
 // Each browser family with the class of the child window that shows the page.
 struct BrowserFamily {
   const char* topLevel;
-  const char* pageArea;
+  const char* pageArea;  // null: measured on the window's picture
 };
 constexpr BrowserFamily kBrowserFamilies[] = {
     {"IEFrame", "Internet Explorer_Server"},
@@ -129,7 +130,9 @@ const BrowserFamily* FamilyOf(const std::string& className) {
   for (const BrowserFamily& family : kBrowserFamilies) {
     if (Contains(className, family.topLevel)) return &family;
   }
-  return nullptr;
+  // Chromium and Firefox on X11, by WM_CLASS: no page-area window.
+  static constexpr BrowserFamily kWindowless{"", nullptr};
+  return IsWindowlessPageBrowser(className) ? &kWindowless : nullptr;
 }
 
 bool IsUsableWindow(Desktop& desktop, WindowHandle w) {
@@ -327,9 +330,15 @@ bool GameScreen::LocateGame() {
     // The portal's page: its screens without the game can be told from here
     // on, whether or not its size can be set.
     SizedWindow = gameWindow;
-    const WindowHandle page = FindChildByClass(gameWindow, {family->pageArea}, {}, false);
+    // The page area is a child window on Windows; on X11 it is measured on
+    // the last picture of the window.
+    const WindowHandle page =
+        family->pageArea != nullptr ? FindChildByClass(gameWindow, {family->pageArea}, {}, false)
+                                    : 0;
     Rect p;
-    if (page != 0 && desktop.WindowRect(page, &p)) {
+    if ((page != 0 && desktop.WindowRect(page, &p)) ||
+        (family->pageArea == nullptr &&
+         PageAreaFromPicture(GameSnapshot.get(), rect, HomeIconPoint, &p))) {
       pageMeasured = p.Width() == kPageWidth && p.Height() == kPageHeight;
       // While auto-play runs the page is resized only when it shows no game
       // or cannot show all of it: a board or panel in full sight stays where

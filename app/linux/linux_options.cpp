@@ -1,0 +1,60 @@
+#include "app/linux/linux_options.h"
+
+#include <cmath>
+#include <cstdlib>
+
+const char kLinuxUsage[] =
+    "usage: quarro-mimbo [--autoplay] [--hint] [--log FILE] [--minutes M]\n"
+    "  --autoplay   start auto-play as soon as the game is found\n"
+    "  --hint       say the hinted move in words\n"
+    "  --log FILE   write the activity log to FILE\n"
+    "  --minutes M  end after M minutes\n"
+    "Pause (from any window) stops auto-play; Ctrl+C ends the program.\n";
+
+bool ParseLinuxArgs(const std::vector<std::string>& args, LinuxOptions* options,
+                    std::string* error) {
+  *options = LinuxOptions{};
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--autoplay") {
+      options->autoplay = true;
+    } else if (a == "--hint") {
+      options->hint = true;
+    } else if (a == "--help" || a == "-h") {
+      options->help = true;
+    } else if (a == "--log" || a == "--minutes") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        *error = a + " needs a value";
+        return false;
+      }
+      const std::string& value = args[++i];
+      if (a == "--log") {
+        options->log = value;
+        continue;
+      }
+      char* end = nullptr;
+      const double m = std::strtod(value.c_str(), &end);
+      if (end == value.c_str() || *end != '\0' || !std::isfinite(m) || m <= 0 || m > 1e6) {
+        *error = "--minutes wants a positive number, not \"" + value + "\"";
+        return false;
+      }
+      options->minutes = m;
+    } else {
+      *error = "unknown argument \"" + a + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string LinuxSettingsPath(const char* xdgConfigHome, const char* home) {
+  std::string base;
+  if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
+    base = xdgConfigHome;
+  } else if (home != nullptr && home[0] != '\0') {
+    base = std::string(home) + "/.config";
+  } else {
+    return {};
+  }
+  return base + "/quarro-mimbo/Zendor.ini";
+}

@@ -1,0 +1,24 @@
+// The command line of quarro-mimbo, and where its settings live.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct LinuxOptions {
+  bool autoplay = false;  // start auto-play as soon as the game is found
+  bool hint = false;      // say the hinted move in words
+  std::string log;        // the activity log's file; empty: none
+  double minutes = 0;     // end after this long; 0: run until stopped
+  bool help = false;
+};
+
+extern const char kLinuxUsage[];
+
+// False, with the reason in *error, for an unknown word, a flag without its
+// value, or minutes that are not a positive number.
+bool ParseLinuxArgs(const std::vector<std::string>& args, LinuxOptions* options,
+                    std::string* error);
+
+// $XDG_CONFIG_HOME/quarro-mimbo/Zendor.ini, or ~/.config/... when it is unset
+// or not absolute (as the XDG rules say); empty when neither is known.
+std::string LinuxSettingsPath(const char* xdgConfigHome, const char* home);

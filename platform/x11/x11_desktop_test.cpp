@@ -1,0 +1,368 @@
+// The X11 desktop against plain X windows on a private Xvfb without a window
+// manager (as the demo and CI run the browsers), plus the window manager's
+// properties set by hand for the frame and client-list paths.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "imaging/cximage.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_test_display.h"
+
+namespace {
+
+class X11DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.Ok()) << "could not start Xvfb";
+    X11DesktopOptions options;
+    options.displayName = server.Name().c_str();
+    desktop = CreateX11Desktop(options);
+    ASSERT_NE(desktop, nullptr);
+  }
+
+  std::size_t IndexOf(const std::vector<WindowHandle>& list, Window w) {
+    return static_cast<std::size_t>(std::find(list.begin(), list.end(), w) - list.begin());
+  }
+
+  // The absolute move that puts the cursor on a pixel, as the move executor
+  // computes it.
+  void MoveTo(int x, int y) {
+    const Size s = desktop->PrimaryScreenSize();
+    MouseInput m;
+    m.dx = static_cast<std::int32_t>(65535.0 / (s.width - 1) * x);
+    m.dy = static_cast<std::int32_t>(65535.0 / (s.height - 1) * y);
+    m.flags = mouse_flags::Move | mouse_flags::Absolute;
+    ASSERT_TRUE(desktop->SendInput(Input::Mouse(m)));
+  }
+  void Button(std::uint32_t flag) {
+    MouseInput m;
+    m.flags = flag;
+    ASSERT_TRUE(desktop->SendInput(Input::Mouse(m)));
+  }
+  void Key(int vk, bool up) {
+    KeyInput k;
+    k.virtualKey = static_cast<std::uint16_t>(vk);
+    k.flags = up ? key_flags::KeyUp : 0;
+    ASSERT_TRUE(desktop->SendInput(Input::Key(k)));
+  }
+
+  TestDisplay server;
+  std::unique_ptr<X11Desktop> desktop;
+};
+
+TEST_F(X11DesktopTest, ListsTopLevelWindowsFrontToBackWithTheirQueries) {
+  Display* x = server.X();
+  const Window a = server.MakeWindow(50, 60, 300, 200, 0x204080, "Alpha", "Alpha window");
+  const Window b = server.MakeWindow(100, 100, 500, 450, 0x808080, "Beta", "Beta window");
+  const Window child = server.MakeWindow(10, 20, 40, 30, 0xFF0000, "Child", "", a);
+  const Window hidden = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 600, 500, 0, 0, 0);
+  XSync(x, False);
+
+  auto tops = desktop->TopLevelWindows();
+  ASSERT_LT(IndexOf(tops, b), tops.size());
+  ASSERT_LT(IndexOf(tops, a), tops.size());
+  EXPECT_LT(IndexOf(tops, hidden), IndexOf(tops, b)) << "created last, so in front";
+  EXPECT_LT(IndexOf(tops, b), IndexOf(tops, a));
+  EXPECT_EQ(IndexOf(tops, child), tops.size()) << "children are not top-level";
+  XRaiseWindow(x, a);
+  XSync(x, False);
+  tops = desktop->TopLevelWindows();
+  EXPECT_LT(IndexOf(tops, a), IndexOf(tops, b));
+
+  EXPECT_EQ(desktop->ClassName(a, 100), "Alpha");
+  EXPECT_EQ(desktop->ClassName(a, 3), "Alp");
+  EXPECT_EQ(desktop->Title(b, 250), "Beta window");
+  EXPECT_EQ(desktop->Title(hidden, 250), "");
+  EXPECT_TRUE(desktop->IsVisible(a));
+  EXPECT_FALSE(desktop->IsVisible(hidden));
+  EXPECT_FALSE(desktop->IsMinimized(a));
+  Rect r;
+  ASSERT_TRUE(desktop->WindowRect(a, &r));
+  EXPECT_EQ(r, (Rect{50, 60, 350, 260}));
+  ASSERT_TRUE(desktop->WindowRect(child, &r));
+  EXPECT_EQ(r, (Rect{60, 80, 100, 110}));
+
+  EXPECT_EQ(desktop->Parent(child), a);
+  EXPECT_EQ(desktop->Parent(a), 0u);
+  EXPECT_EQ(desktop->Descendants(a), std::vector<WindowHandle>{child});
+  EXPECT_EQ(desktop->WindowFromPoint({70, 90}), child);
+  EXPECT_EQ(desktop->WindowFromPoint({300, 70}), a);
+  EXPECT_EQ(desktop->WindowFromPoint({120, 120}), a) << "a was raised over b";
+  EXPECT_EQ(desktop->WindowFromPoint({1000, 700}), desktop->DesktopWindow());
+
+  // A minimized client carries WM_STATE Iconic.
+  const Atom wmState = XInternAtom(x, "WM_STATE", False);
+  const long iconic[2] = {3, 0};
+  XChangeProperty(x, b, wmState, wmState, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(iconic), 2);
+  XSync(x, False);
+  EXPECT_TRUE(desktop->IsMinimized(b));
+
+  XDestroyWindow(x, a);
+  XSync(x, False);
+  EXPECT_FALSE(desktop->IsWindow(a));
+  EXPECT_FALSE(desktop->IsWindow(child));
+  EXPECT_EQ(desktop->ClassName(a, 100), "");
+  EXPECT_FALSE(desktop->WindowRect(a, &r));
+  EXPECT_FALSE(desktop->SetForegroundWindow(a));
+  EXPECT_FALSE(desktop->ResizeWindow(a, 100, 100));
+}
+
+TEST_F(X11DesktopTest, CapturesWhatTheScreenShowsWithAndWithoutSharedMemory) {
+  server.MakeWindow(40, 30, 200, 100, 0x2080C0);
+  server.MakeWindow(140, 80, 50, 50, 0xF0E010);  // over the first one's corner
+  X11DesktopOptions plainOptions;
+  plainOptions.displayName = server.Name().c_str();
+  plainOptions.sharedMemory = false;
+  const auto plain = CreateX11Desktop(plainOptions);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_TRUE(desktop->UsesSharedMemory());
+  EXPECT_FALSE(plain->UsesSharedMemory());
+
+  for (X11Desktop* d : {desktop.get(), plain.get()}) {
+    CxImage shot;
+    // From off the left edge of the screen over both windows.
+    ASSERT_TRUE(d->CaptureScreen(-10, 20, 220, 90, &shot));
+    ASSERT_EQ(shot.Width(), 220);
+    ASSERT_EQ(shot.Height(), 90);
+    auto at = [&](int x, int y) {  // screen coordinates
+      const RgbQuad q = shot.ReadPixel(x + 10, shot.Height() - 1 - (y - 20));
+      return MakeColor(q.red, q.green, q.blue);
+    };
+    EXPECT_EQ(at(-5, 50), MakeColor(0, 0, 0)) << "off the screen";
+    EXPECT_EQ(at(20, 50), MakeColor(0, 0, 0)) << "the root";
+    EXPECT_EQ(at(40, 30), MakeColor(0x20, 0x80, 0xC0));
+    EXPECT_EQ(at(139, 100), MakeColor(0x20, 0x80, 0xC0));
+    EXPECT_EQ(at(140, 100), MakeColor(0xF0, 0xE0, 0x10));
+    EXPECT_EQ(at(189, 109), MakeColor(0xF0, 0xE0, 0x10));
+  }
+  // A larger capture after a smaller one (the shared segment grows).
+  CxImage whole;
+  ASSERT_TRUE(desktop->CaptureScreen(0, 0, 1024, 768, &whole));
+  EXPECT_EQ(whole.ReadPixel(150, 767 - 90).red, 0xF0);
+  CxImage none;
+  EXPECT_FALSE(desktop->CaptureScreen(0, 0, 0, 10, &none));
+  EXPECT_FALSE(none.IsValid());
+}
+
+TEST_F(X11DesktopTest, XTestClicksLandWhereTheExecutorAimsAndFollowTheButtonMapping) {
+  const Window a = server.MakeWindow(50, 60, 300, 200, 0x204080);
+  server.Watch(a, ButtonPressMask | ButtonReleaseMask);
+
+  MoveTo(123, 145);
+  EXPECT_EQ(desktop->CursorPos(), (Point{123, 145}));
+  Button(mouse_flags::LeftDown);
+  EXPECT_TRUE(desktop->IsKeyDown(virtual_keys::LeftButton));
+  Button(mouse_flags::LeftUp);
+  EXPECT_FALSE(desktop->IsKeyDown(virtual_keys::LeftButton));
+  XEvent e;
+  ASSERT_TRUE(server.NextEvent(a, ButtonPress, &e));
+  EXPECT_EQ(e.xbutton.button, 1u);
+  EXPECT_EQ(e.xbutton.x, 73);
+  EXPECT_EQ(e.xbutton.y, 85);
+  ASSERT_TRUE(server.NextEvent(a, ButtonRelease, &e));
+
+  // The last pixel of the screen is reachable, as on Windows.
+  MoveTo(1023, 767);
+  EXPECT_EQ(desktop->CursorPos(), (Point{1023, 767}));
+
+  // Left-handed: the physical left button is the logical right one.
+  EXPECT_FALSE(desktop->MouseButtonsSwapped());
+  // The map must name every button the pointer has.
+  unsigned char map[32];
+  const int buttons = XGetPointerMapping(server.X(), map, 32);
+  ASSERT_GE(buttons, 3);
+  std::swap(map[0], map[2]);
+  ASSERT_EQ(XSetPointerMapping(server.X(), map, buttons), MappingSuccess);
+  XSync(server.X(), False);
+  EXPECT_TRUE(desktop->MouseButtonsSwapped());
+  MoveTo(100, 100);
+  Button(mouse_flags::LeftDown);
+  EXPECT_TRUE(desktop->IsKeyDown(virtual_keys::LeftButton));
+  EXPECT_FALSE(desktop->IsKeyDown(virtual_keys::RightButton));
+  Button(mouse_flags::LeftUp);
+  ASSERT_TRUE(server.NextEvent(a, ButtonPress, &e));
+  EXPECT_EQ(e.xbutton.button, 3u);
+}
+
+TEST_F(X11DesktopTest, ForegroundKeysAndTheGrabbedKey) {
+  const Window a = server.MakeWindow(50, 60, 300, 200, 0x204080);
+  const Window b = server.MakeWindow(100, 100, 300, 200, 0x808080);
+  server.Watch(a, KeyPressMask);
+  EXPECT_EQ(desktop->ForegroundWindow(), 0u) << "nobody has the focus yet";
+  ASSERT_TRUE(desktop->SetForegroundWindow(a));
+  EXPECT_EQ(desktop->ForegroundWindow(), a);
+  EXPECT_EQ(desktop->TopLevelWindows().front(), a) << "raised too";
+  EXPECT_EQ(desktop->WindowFromPoint({150, 150}), a);
+
+  Key(virtual_keys::Control, false);
+  EXPECT_TRUE(desktop->IsKeyDown(virtual_keys::Control));
+  Key(virtual_keys::Digit0, false);
+  Key(virtual_keys::Digit0, true);
+  Key(virtual_keys::Control, true);
+  EXPECT_FALSE(desktop->IsKeyDown(virtual_keys::Control));
+  XEvent e;
+  ASSERT_TRUE(server.NextEvent(a, KeyPress, &e));  // Control itself
+  ASSERT_TRUE(server.NextEvent(a, KeyPress, &e));
+  EXPECT_EQ(XLookupKeysym(&e.xkey, 0), static_cast<KeySym>(XK_0));
+  EXPECT_NE(e.xkey.state & ControlMask, 0u);
+
+  int presses = 0;
+  ASSERT_TRUE(desktop->GrabHotKey(0x13, [&] { ++presses; }));
+  Key(0x13, false);
+  Key(0x13, true);
+  for (int i = 0; i < 100 && presses == 0; ++i) {
+    desktop->WaitForMessages(20);
+    desktop->PumpMessages();
+  }
+  EXPECT_EQ(presses, 1);
+  EXPECT_FALSE(server.NextEvent(a, KeyPress, &e, 100)) << "a grabbed key goes to us alone";
+
+  ASSERT_TRUE(desktop->SetForegroundWindow(b));
+  EXPECT_EQ(desktop->ForegroundWindow(), b);
+}
+
+TEST_F(X11DesktopTest, ResizeKeepsThePlace) {
+  const Window a = server.MakeWindow(50, 60, 300, 200, 0x204080);
+  ASSERT_TRUE(desktop->ResizeWindow(a, 420, 250));
+  Rect r;
+  ASSERT_TRUE(desktop->WindowRect(a, &r));
+  EXPECT_EQ(r, (Rect{50, 60, 470, 310}));
+  EXPECT_FALSE(desktop->ResizeWindow(a, 0, 250));
+}
+
+TEST_F(X11DesktopTest, TimersRunFromThePumpOnceWhenDueAndAWakeEndsTheWait) {
+  int fired = 0, depth = 0, deepest = 0;
+  ASSERT_TRUE(desktop->SetTimer(7, 50, [&](unsigned id) {
+    EXPECT_EQ(id, 7u);
+    ++fired;
+    ++depth;
+    deepest = std::max(deepest, depth);
+    // A handler that pumps does not meet itself before it is due again.
+    desktop->PumpMessages();
+    --depth;
+  }));
+  const std::uint32_t start = desktop->TickCount();
+  while (fired < 3 && desktop->TickCount() - start < 5000) {
+    desktop->WaitForMessages(1000);
+    desktop->PumpMessages();
+  }
+  EXPECT_EQ(fired, 3) << "one run per pump, however late";
+  EXPECT_GE(desktop->TickCount() - start, 145u) << "due at 50, 100 and 150 ms";
+  EXPECT_EQ(deepest, 1);
+  desktop->KillTimer(7);
+  desktop->Sleep(120);
+  desktop->PumpMessages();
+  EXPECT_EQ(fired, 3);
+
+  std::thread waker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    desktop->Wake();
+  });
+  const std::uint32_t waitStart = desktop->TickCount();
+  desktop->WaitForMessages(5000);
+  waker.join();
+  EXPECT_LT(desktop->TickCount() - waitStart, 2000u);
+}
+
+// A window manager's view, set up by hand: a frame around a client, the
+// client list in stacking order, the frame's extents, the active window.
+TEST_F(X11DesktopTest, FollowsAWindowManagersClientsFramesAndActiveWindow) {
+  Display* x = server.X();
+  const Window root = DefaultRootWindow(x);
+  auto atom = [&](const char* n) { return XInternAtom(x, n, False); };
+  const Window check = XCreateSimpleWindow(x, root, 0, 0, 1, 1, 0, 0, 0);
+  auto setWindows = [&](Window on, Atom property, std::vector<long> values) {
+    XChangeProperty(x, on, property, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values.data()),
+                    static_cast<int>(values.size()));
+  };
+  setWindows(root, atom("_NET_SUPPORTING_WM_CHECK"), {static_cast<long>(check)});
+  setWindows(check, atom("_NET_SUPPORTING_WM_CHECK"), {static_cast<long>(check)});
+
+  const Window frame = server.MakeWindow(100, 50, 404, 324, 0x000000, "", "");
+  const Window client = server.MakeWindow(2, 22, 400, 300, 0x204080, "Client", "Client", frame);
+  const Window other = server.MakeWindow(600, 50, 200, 200, 0x808080, "Other", "Other");
+  const Atom wmState = atom("WM_STATE");
+  const long normal[2] = {1, 0};
+  for (Window w : {client, other}) {
+    XChangeProperty(x, w, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(normal), 2);
+  }
+  const long extents[4] = {2, 2, 22, 2};
+  XChangeProperty(x, client, atom("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(extents), 4);
+  // Bottom to top.
+  setWindows(root, atom("_NET_CLIENT_LIST_STACKING"),
+             {static_cast<long>(other), static_cast<long>(client)});
+  setWindows(root, atom("_NET_ACTIVE_WINDOW"), {static_cast<long>(other)});
+  XSync(x, False);
+
+  EXPECT_EQ(desktop->TopLevelWindows(), (std::vector<WindowHandle>{client, other}));
+  Rect r;
+  ASSERT_TRUE(desktop->WindowRect(client, &r));
+  EXPECT_EQ(r, (Rect{100, 50, 504, 374})) << "the frame's rectangle";
+  EXPECT_EQ(desktop->Parent(client), 0u);
+  EXPECT_EQ(desktop->WindowFromPoint({150, 60}), client) << "the title bar";
+  EXPECT_EQ(desktop->WindowFromPoint({150, 100}), client);
+  EXPECT_EQ(desktop->ForegroundWindow(), other);
+  ASSERT_TRUE(desktop->ResizeWindow(client, 504, 424));
+  XWindowAttributes a;
+  XGetWindowAttributes(x, client, &a);
+  EXPECT_EQ(a.width, 500) << "outer size less the frame";
+  EXPECT_EQ(a.height, 400);
+}
+
+// Two monitors side by side, the primary one on the right: as on Windows the
+// primary monitor's top-left is (0, 0) and the other one lies at negative x.
+TEST_F(X11DesktopTest, ScreenCoordinatesStartAtThePrimaryMonitor) {
+  Display* x = server.X();
+  const Window root = DefaultRootWindow(x);
+  XRRMonitorInfo left{};
+  left.name = XInternAtom(x, "LEFT", False);
+  left.x = 0;
+  left.width = 300;
+  left.height = 768;
+  left.mwidth = left.mheight = 100;
+  XRRMonitorInfo right = left;
+  right.name = XInternAtom(x, "RIGHT", False);
+  right.primary = True;
+  right.x = 300;
+  right.width = 724;
+  XRRSetMonitor(x, root, &left);
+  XRRSetMonitor(x, root, &right);
+  XSync(x, False);
+  X11DesktopOptions options;
+  options.displayName = server.Name().c_str();
+  desktop = CreateX11Desktop(options);  // reads the monitors afresh
+  ASSERT_NE(desktop, nullptr);
+
+  EXPECT_EQ(desktop->PrimaryScreenSize(), (Size{724, 768}));
+  EXPECT_EQ(desktop->VirtualScreen(), (Rect{-300, 0, 724, 768}));
+  const Window a = server.MakeWindow(350, 60, 100, 80, 0x2080C0);
+  Rect r;
+  ASSERT_TRUE(desktop->WindowRect(a, &r));
+  EXPECT_EQ(r, (Rect{50, 60, 150, 140}));
+  EXPECT_EQ(desktop->WindowFromPoint({60, 70}), a);
+  CxImage shot;
+  ASSERT_TRUE(desktop->CaptureScreen(50, 60, 10, 10, &shot));
+  EXPECT_EQ(shot.ReadPixel(0, 9).blue, 0xC0);
+  MoveTo(0, 0);
+  EXPECT_EQ(desktop->CursorPos(), (Point{0, 0}));
+  MoveTo(723, 767);
+  EXPECT_EQ(desktop->CursorPos(), (Point{723, 767})) << "the primary monitor's last pixel";
+  MouseInput m;
+  m.flags = mouse_flags::Move | mouse_flags::Absolute | mouse_flags::VirtualDesk;
+  ASSERT_TRUE(desktop->SendInput(Input::Mouse(m)));
+  EXPECT_EQ(desktop->CursorPos(), (Point{-300, 0})) << "the whole desktop's first pixel";
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// Tick, sleep, the event pump, window timers and the grabbed keys.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/x11/x11_desktop_impl.h"
+
+namespace x11 {
+namespace {
+
+// Windows' floor and ceiling for a timer period (USER_TIMER_MINIMUM, _MAXIMUM).
+constexpr std::uint32_t kMinTimerPeriod = 10;
+constexpr std::uint32_t kMaxTimerPeriod = 0x7FFFFFFF;
+
+const auto kStart = std::chrono::steady_clock::now();
+
+}  // namespace
+
+std::uint64_t XDesktop::NowMs() const {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - kStart)
+                                        .count());
+}
+
+// Safe from any thread: it reads only the clock.
+std::uint32_t XDesktop::TickCount() { return static_cast<std::uint32_t>(NowMs()); }
+
+void XDesktop::Sleep(std::uint32_t ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool XDesktop::SetTimer(unsigned id, std::uint32_t ms, TimerHandler handler) {
+  if (!handler) return false;
+  const std::uint32_t period = std::clamp(ms, kMinTimerPeriod, kMaxTimerPeriod);
+  timers_[id] = Timer{period, NowMs() + period, ++timerSequence_, std::move(handler)};
+  return true;
+}
+
+void XDesktop::KillTimer(unsigned id) { timers_.erase(id); }
+
+void XDesktop::PumpMessages() {
+  if (wakePipe_[0] >= 0) {
+    char drain[64];
+    while (read(wakePipe_[0], drain, sizeof(drain)) > 0) {
+    }
+  }
+  std::vector<std::function<void()>> pressed;
+  while (XPending(display_) > 0) {
+    XEvent e;
+    XNextEvent(display_, &e);
+    if (e.type == KeyPress) {
+      const auto it = hotKeys_.find(e.xkey.keycode);
+      if (it != hotKeys_.end()) pressed.push_back(it->second);
+    }
+  }
+  for (const auto& handler : pressed) handler();
+
+  // Only timers due when we were called: a handler that re-arms or waits
+  // while pumping must not keep this call going for ever.
+  const std::uint64_t entry = NowMs();
+  for (;;) {
+    auto next = timers_.end();
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+      if (it->second.due > entry) continue;
+      if (next == timers_.end() || it->second.due < next->second.due ||
+          (it->second.due == next->second.due && it->second.sequence < next->second.sequence)) {
+        next = it;
+      }
+    }
+    if (next == timers_.end()) break;
+    Timer& timer = next->second;
+    // Periods missed while nobody pumped collapse into this one message, as
+    // WM_TIMER does.
+    const std::uint64_t now = NowMs();
+    timer.due += std::uint64_t{timer.period} * ((now - timer.due) / timer.period + 1);
+    // A copy: the handler may kill or replace its own timer.
+    const TimerHandler handler = timer.handler;
+    const unsigned id = next->first;
+    handler(id);
+  }
+}
+
+void XDesktop::WaitForMessages(std::uint32_t maxMs) {
+  XFlush(display_);
+  if (XPending(display_) > 0) return;
+  std::uint64_t wait = maxMs;
+  const std::uint64_t now = NowMs();
+  for (const auto& [id, t] : timers_) wait = std::min(wait, t.due > now ? t.due - now : 0);
+  if (wait == 0) return;
+  pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+  poll(fds, wakePipe_[0] >= 0 ? 2 : 1, static_cast<int>(wait));
+}
+
+void XDesktop::Wake() {
+  if (wakePipe_[1] < 0) return;
+  const char byte = 1;
+  // A full pipe already wakes the waiter; nothing to do about a failure.
+  [[maybe_unused]] const ssize_t n = write(wakePipe_[1], &byte, 1);
+}
+
+}  // namespace x11

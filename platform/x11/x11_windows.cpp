@@ -1,0 +1,345 @@
+// Window enumeration and queries, foreground and resizing. With a window
+// manager the top-level windows are its clients (the windows that carry
+// WM_STATE) inside its frames, and a client's outer rectangle is its frame's;
+// without one they are the root's children as they are.
+#include <X11/Xatom.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/x11/x11_desktop_impl.h"
+
+namespace x11 {
+namespace {
+
+constexpr long kIconicState = 3;
+constexpr long kMaxPropertyLongs = 1 << 16;
+
+std::string Truncate(std::string text, std::size_t maxChars) {
+  if (text.size() <= maxChars) return text;
+  std::size_t cut = maxChars;
+  // Never end inside a UTF-8 sequence.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  return text;
+}
+
+std::vector<Window> Children(Display* display, Window w) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<Window> out;
+  if (XQueryTree(display, w, &root, &parent, &children, &count) != 0 && children != nullptr) {
+    out.assign(children, children + count);  // bottom to top
+  }
+  if (children != nullptr) XFree(children);
+  return out;
+}
+
+Window ParentOf(Display* display, Window w) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, w, &root, &parent, &children, &count) == 0) return 0;
+  if (children != nullptr) XFree(children);
+  return parent;
+}
+
+}  // namespace
+
+bool XDesktop::ReadProperty(Window w, Atom property, Atom type, int format,
+                            std::vector<unsigned long>* values) {
+  values->clear();
+  Atom actualType = 0;
+  int actualFormat = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display_, w, property, 0, kMaxPropertyLongs, False, type, &actualType,
+                         &actualFormat, &count, &after, &data) != Success) {
+    return false;
+  }
+  const bool ok = data != nullptr && actualType == type && actualFormat == format;
+  if (ok) {
+    // Xlib hands 32-bit items over as longs.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    values->assign(items, items + count);
+  }
+  if (data != nullptr) XFree(data);
+  return ok;
+}
+
+bool XDesktop::HasWindowManager() {
+  std::vector<unsigned long> check, self;
+  if (!ReadProperty(root_, atoms_.netSupportingWmCheck, XA_WINDOW, 32, &check) || check.empty()) {
+    return false;
+  }
+  // A window manager that died leaves the property behind; its check window
+  // pointing at itself says it is still there.
+  const ErrorTrap trap(display_);
+  return ReadProperty(check[0], atoms_.netSupportingWmCheck, XA_WINDOW, 32, &self) &&
+         !self.empty() && self[0] == check[0];
+}
+
+bool XDesktop::IsClient(Window w) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const ErrorTrap trap(display_);
+  const bool has = XGetWindowProperty(display_, w, atoms_.wmState, 0, 0, False, AnyPropertyType,
+                                      &type, &format, &count, &after, &data) == Success &&
+                   type != 0;
+  if (data != nullptr) XFree(data);
+  return has;
+}
+
+Window XDesktop::ClientOf(Window w) {
+  if (IsClient(w)) return w;
+  // Breadth first: the client sits a level or two inside its frame.
+  std::vector<Window> level{w};
+  for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+    std::vector<Window> next;
+    for (Window v : level) {
+      for (Window c : Children(display_, v)) {
+        if (IsClient(c)) return c;
+        next.push_back(c);
+      }
+    }
+    level.swap(next);
+  }
+  return w;
+}
+
+Window XDesktop::RootChildOf(Window w) {
+  for (int depth = 0; depth < 64 && w != 0 && w != root_; ++depth) {
+    const Window parent = ParentOf(display_, w);
+    if (parent == root_ || parent == 0) return parent == root_ ? w : 0;
+    w = parent;
+  }
+  return 0;
+}
+
+void XDesktop::Extents(Window w, long extents[4]) {
+  extents[0] = extents[1] = extents[2] = extents[3] = 0;
+  std::vector<unsigned long> frame;
+  if (ReadProperty(w, atoms_.netFrameExtents, XA_CARDINAL, 32, &frame) && frame.size() == 4) {
+    for (int i = 0; i < 4; ++i) extents[i] = static_cast<long>(frame[i]);
+  }
+}
+
+std::vector<WindowHandle> XDesktop::TopLevelWindows() {
+  const ErrorTrap trap(display_);
+  std::vector<WindowHandle> out;
+  std::vector<unsigned long> stacking;
+  if (HasWindowManager() &&
+      ReadProperty(root_, atoms_.netClientListStacking, XA_WINDOW, 32, &stacking)) {
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) out.push_back(*it);
+    return out;
+  }
+  const std::vector<Window> children = Children(display_, root_);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) out.push_back(FromWindow(*it));
+  return out;
+}
+
+bool XDesktop::IsWindow(WindowHandle w) {
+  if (w == 0) return false;
+  XWindowAttributes a;
+  const ErrorTrap trap(display_);
+  return XGetWindowAttributes(display_, ToWindow(w), &a) != 0;
+}
+
+std::string XDesktop::ClassName(WindowHandle w, std::size_t maxChars) {
+  if (w == 0 || maxChars == 0) return {};
+  const ErrorTrap trap(display_);
+  XClassHint hint{};
+  if (XGetClassHint(display_, ToWindow(w), &hint) == 0) return {};
+  // The class proper ("Chromium", "firefox-esr"), not the instance name.
+  std::string name = hint.res_class != nullptr ? hint.res_class : "";
+  if (hint.res_name != nullptr) XFree(hint.res_name);
+  if (hint.res_class != nullptr) XFree(hint.res_class);
+  return Truncate(std::move(name), maxChars);
+}
+
+std::string XDesktop::Title(WindowHandle w, std::size_t maxChars) {
+  if (w == 0 || maxChars == 0) return {};
+  const ErrorTrap trap(display_);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display_, ToWindow(w), atoms_.netWmName, 0, kMaxPropertyLongs, False,
+                         atoms_.utf8String, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr && type == atoms_.utf8String && format == 8) {
+    title.assign(reinterpret_cast<const char*>(data), count);
+  } else {
+    char* name = nullptr;
+    if (XFetchName(display_, ToWindow(w), &name) != 0 && name != nullptr) {
+      title = name;
+      XFree(name);
+    }
+  }
+  if (data != nullptr) XFree(data);
+  return Truncate(std::move(title), maxChars);
+}
+
+bool XDesktop::IsVisible(WindowHandle w) {
+  if (w == 0) return false;
+  XWindowAttributes a;
+  const ErrorTrap trap(display_);
+  if (XGetWindowAttributes(display_, ToWindow(w), &a) == 0) return false;
+  // As on Windows, a minimized window is still a visible one.
+  return a.map_state == IsViewable || IsMinimized(w);
+}
+
+bool XDesktop::IsMinimized(WindowHandle w) {
+  if (w == 0) return false;
+  const ErrorTrap trap(display_);
+  std::vector<unsigned long> state;
+  if (ReadProperty(ToWindow(w), atoms_.wmState, atoms_.wmState, 32, &state) && !state.empty() &&
+      static_cast<long>(state[0]) == kIconicState) {
+    return true;
+  }
+  std::vector<unsigned long> netState;
+  if (ReadProperty(ToWindow(w), atoms_.netWmState, XA_ATOM, 32, &netState)) {
+    for (unsigned long a : netState) {
+      if (a == atoms_.netWmStateHidden) return true;
+    }
+  }
+  return false;
+}
+
+bool XDesktop::WindowRect(WindowHandle w, Rect* out) {
+  if (w == 0) return false;
+  ErrorTrap trap(display_);
+  XWindowAttributes a;
+  if (XGetWindowAttributes(display_, ToWindow(w), &a) == 0) return false;
+  int x = 0, y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(display_, ToWindow(w), root_, -a.border_width, -a.border_width, &x, &y,
+                             &child)) {
+    return false;
+  }
+  long e[4];
+  Extents(ToWindow(w), e);
+  RefreshMonitors();
+  const int left = x - static_cast<int>(e[0]) - origin_.x;
+  const int top = y - static_cast<int>(e[2]) - origin_.y;
+  *out = Rect{left, top, left + a.width + 2 * a.border_width + static_cast<int>(e[0] + e[1]),
+              top + a.height + 2 * a.border_width + static_cast<int>(e[2] + e[3])};
+  return !trap.Failed();
+}
+
+WindowHandle XDesktop::Parent(WindowHandle w) {
+  if (w == 0 || ToWindow(w) == root_) return 0;
+  const ErrorTrap trap(display_);
+  const Window parent = ParentOf(display_, ToWindow(w));
+  // A client is top-level whatever frame the window manager put it in.
+  if (parent == 0 || parent == root_ || IsClient(ToWindow(w))) return 0;
+  return FromWindow(parent);
+}
+
+std::vector<WindowHandle> XDesktop::Descendants(WindowHandle w) {
+  std::vector<WindowHandle> out;
+  if (w == 0) return out;
+  const ErrorTrap trap(display_);
+  // Depth first, each level front to back, as Windows enumerates children.
+  std::vector<Window> stack{ToWindow(w)};
+  while (!stack.empty() && out.size() < 100000) {
+    const Window v = stack.back();
+    stack.pop_back();
+    if (v != ToWindow(w)) out.push_back(FromWindow(v));
+    for (Window c : Children(display_, v)) stack.push_back(c);  // bottom first: top pops first
+  }
+  return out;
+}
+
+WindowHandle XDesktop::WindowFromPoint(Point screen) {
+  const ErrorTrap trap(display_);
+  RefreshMonitors();
+  const Point p = ToRoot(screen);
+  Window current = root_;
+  Window topLevel = 0;
+  bool insideClient = false;
+  for (int depth = 0; depth < 64; ++depth) {
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(display_, root_, current, p.x, p.y, &x, &y, &child) || child == 0) {
+      break;
+    }
+    current = child;
+    if (topLevel == 0) topLevel = child;
+    if (!insideClient && IsClient(child)) insideClient = true;
+  }
+  if (current == root_) return FromWindow(root_);
+  // A point on a frame's border or title belongs to its client, as a point on
+  // a window's non-client area does on Windows.
+  if (!insideClient && HasWindowManager()) return FromWindow(ClientOf(topLevel));
+  return FromWindow(current);
+}
+
+WindowHandle XDesktop::DesktopWindow() { return FromWindow(root_); }
+
+WindowHandle XDesktop::ForegroundWindow() {
+  const ErrorTrap trap(display_);
+  if (HasWindowManager()) {
+    std::vector<unsigned long> active;
+    if (ReadProperty(root_, atoms_.netActiveWindow, XA_WINDOW, 32, &active)) {
+      return active.empty() ? 0 : active[0];
+    }
+  }
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  if (focus == None || focus == PointerRoot || focus == root_) return 0;
+  const Window top = RootChildOf(focus);
+  if (top == 0) return 0;
+  return FromWindow(HasWindowManager() ? ClientOf(top) : top);
+}
+
+bool XDesktop::SetForegroundWindow(WindowHandle w) {
+  if (!IsWindow(w)) return false;
+  const ErrorTrap trap(display_);
+  const Window target = ToWindow(w);
+  if (HasWindowManager()) {
+    // Asking as a pager (source 2): window managers refuse focus stealing to
+    // applications, not to the user's tools.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = atoms_.netActiveWindow;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(display_);
+    for (int i = 0; i < 50 && ForegroundWindow() != w; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  } else {
+    XRaiseWindow(display_, target);
+    XSetInputFocus(display_, target, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+  }
+  return ForegroundWindow() == w;
+}
+
+bool XDesktop::ResizeWindow(WindowHandle w, std::int32_t width, std::int32_t height) {
+  if (!IsWindow(w)) return false;
+  ErrorTrap trap(display_);
+  XWindowAttributes a;
+  if (XGetWindowAttributes(display_, ToWindow(w), &a) == 0) return false;
+  long e[4];
+  Extents(ToWindow(w), e);
+  // The size asked for is the outer one; X sizes the inside.
+  const long inner_w = width - e[0] - e[1] - 2L * a.border_width;
+  const long inner_h = height - e[2] - e[3] - 2L * a.border_width;
+  if (inner_w < 1 || inner_h < 1) return false;
+  XResizeWindow(display_, ToWindow(w), static_cast<unsigned>(inner_w),
+                static_cast<unsigned>(inner_h));
+  return !trap.Failed();
+}
+
+}  // namespace x11

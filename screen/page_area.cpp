@@ -1,0 +1,61 @@
+#include "screen/page_area.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr Color kSidebar = MakeColor(0x34, 0x37, 0x3C);
+constexpr int kTolerance = 6;
+// The home icon's box reaches this far right of its centre.
+constexpr int kIconReach = 13;
+// The sidebar is 48 pixels wide; the icons keep clear of this band at its
+// left edge.
+constexpr int kSidebarInner = 44;
+
+constexpr const char* kWindowlessPageBrowsers[] = {"Chromium", "firefox", "Firefox"};
+
+bool IsSidebar(const CxImage& p, int x, int y) {
+  if (x < 0 || y < 0 || x >= p.Width() || y >= p.Height()) return false;
+  const RgbQuad q = p.ReadPixel(x, p.Height() - 1 - y);
+  return std::abs(q.red - RedOf(kSidebar)) <= kTolerance &&
+         std::abs(q.green - GreenOf(kSidebar)) <= kTolerance &&
+         std::abs(q.blue - BlueOf(kSidebar)) <= kTolerance;
+}
+
+}  // namespace
+
+bool IsWindowlessPageBrowser(const std::string& className) {
+  for (const char* name : kWindowlessPageBrowsers) {
+    if (className.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool PageAreaFromPicture(const CxImage* picture, const Rect& window, Point homeIcon, Rect* page) {
+  if (picture == nullptr || !picture->IsValid() || picture->Width() != window.Width() ||
+      picture->Height() != window.Height()) {
+    return false;
+  }
+  const CxImage& p = *picture;
+  int x = homeIcon.x + kIconReach;
+  const int y = homeIcon.y;
+  if (!IsSidebar(p, x, y)) return false;
+  while (IsSidebar(p, x + 1, y)) ++x;
+  const int right = x + 1;
+  int top = y, bottom = y;
+  while (IsSidebar(p, x, top - 1)) --top;
+  while (IsSidebar(p, x, bottom + 1)) ++bottom;
+  // A sidebar all the way down on both of its edges, not a dark patch.
+  const int inner = right - kSidebarInner;
+  if (!IsSidebar(p, inner, top) || !IsSidebar(p, inner, bottom) || IsSidebar(p, x, top - 1) ||
+      IsSidebar(p, inner, top - 1)) {
+    return false;
+  }
+  // The frame is as wide at the left and the bottom as at the right. A picture
+  // taken while the browser had not yet drawn the page at the window's new
+  // size breaks that, and is not measured.
+  const int frame = p.Width() - right;
+  if (frame >= right - kSidebarInner || bottom + 1 + frame != p.Height()) return false;
+  *page = Rect{window.left + frame, window.top + top, window.left + right, window.top + bottom + 1};
+  return true;
+}

@@ -1,0 +1,22 @@
+// The page area of a browser that has no window for it. Chromium and Firefox
+// on X11 draw the whole browser into one window, so the page is measured on
+// the picture of it instead: the portal's dark sidebar runs down the page's
+// right edge from its top to its bottom, and the home icon sits in it.
+#pragma once
+
+#include <string>
+
+#include "imaging/cximage.h"
+#include "platform/desktop.h"
+
+// A browser family on X11, by the class of its window (WM_CLASS).
+bool IsWindowlessPageBrowser(const std::string& className);
+
+// The page area in screen coordinates, measured on `picture` (the capture of
+// the window whose outer rectangle is `window`) around the home icon's centre
+// `homeIcon` (window coordinates): the sidebar's right edge is the page's,
+// its top and bottom the page's, and the frame is as wide on the left and at
+// the bottom as on the right. False when the picture is not of this window
+// size, no sidebar is there, or the page does not fill the window that way
+// (a picture from before the browser redrew the page at a new size).
+bool PageAreaFromPicture(const CxImage* picture, const Rect& window, Point homeIcon, Rect* page);

@@ -1,0 +1,87 @@
+// Measuring the page area of a browser without a page-area window on the
+// reference game's pictures.
+#include "screen/page_area.h"
+
+#include <gtest/gtest.h>
+
+#include "game/window_image.h"
+#include "screen/screen_test_util.h"
+
+namespace {
+
+TEST(PageArea, TheBrowsersOnX11ByTheirWindowClass) {
+  EXPECT_TRUE(IsWindowlessPageBrowser("Chromium"));
+  EXPECT_TRUE(IsWindowlessPageBrowser("firefox-esr"));
+  EXPECT_TRUE(IsWindowlessPageBrowser("Firefox"));
+  EXPECT_FALSE(IsWindowlessPageBrowser("Chrome_WidgetWin_1"));
+  EXPECT_FALSE(IsWindowlessPageBrowser("XTerm"));
+}
+
+class PageAreaOnScreens : public ScreenTest {};
+
+TEST_F(PageAreaOnScreens, MeasuredFromTheSidebarAroundTheHomeIcon) {
+  // The rendered window has an 8-pixel frame at the sides and the bottom and
+  // the toolbar above: the page is at (8, 84).
+  const struct {
+    quarro::Screen screen;
+    Size page;
+  } cases[] = {
+      {quarro::Screen::Board, {848, 600}},
+      {quarro::Screen::Lobby, {900, 640}},
+      {quarro::Screen::PanelA, {700, 520}},
+      {quarro::Screen::Board, {1200, 800}},
+  };
+  const quarro::Game game = PlayedGame(3, 4);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page.width);
+    quarro::View view;
+    view.screen = c.screen;
+    view.page = c.page;
+    CxImage picture;
+    ASSERT_TRUE(quarro::RenderWindowImage(game, view, &picture));
+    GameSnapshot = std::make_unique<CxImage>(picture);
+    Point icon;
+    ASSERT_TRUE(FindHomeIcon(0, picture.Width(), &icon));
+    const Rect window{100, 50, 100 + picture.Width(), 50 + picture.Height()};
+    Rect page;
+    ASSERT_TRUE(PageAreaFromPicture(&picture, window, icon, &page));
+    EXPECT_EQ(page, (Rect{108, 134, 108 + c.page.width, 134 + c.page.height}));
+  }
+}
+
+TEST_F(PageAreaOnScreens, NothingWithoutTheSidebarOrOnAnotherWindowSize) {
+  quarro::View view;
+  CxImage picture;
+  ASSERT_TRUE(quarro::RenderWindowImage(PlayedGame(3, 4), view, &picture));
+  const Rect window{0, 0, picture.Width(), picture.Height()};
+  const Point icon = quarro::kHomeIcon;
+  Rect page;
+  ASSERT_TRUE(PageAreaFromPicture(&picture, window, icon, &page));
+  EXPECT_FALSE(
+      PageAreaFromPicture(&picture, {0, 0, picture.Width() + 1, picture.Height()}, icon, &page));
+  EXPECT_FALSE(PageAreaFromPicture(nullptr, window, icon, &page));
+  EXPECT_FALSE(PageAreaFromPicture(&picture, window, {400, 300}, &page)) << "the board, no sidebar";
+  EXPECT_FALSE(PageAreaFromPicture(&picture, window, {-50, 3000}, &page));
+
+  // The window grew, the page is still drawn at its old size: white at the
+  // right and the bottom until the browser catches up.
+  quarro::View small;
+  small.page = {843, 590};
+  CxImage stale;
+  ASSERT_TRUE(quarro::RenderWindowImage(PlayedGame(3, 4), small, &stale));
+  CxImage grown;
+  ASSERT_TRUE(grown.Create(stale.Width() + 5, stale.Height() + 10, 24));
+  for (int y = 0; y < grown.Height(); ++y) {
+    for (int x = 0; x < grown.Width(); ++x) grown.WritePixel(x, y, MakeColor(255, 255, 255));
+  }
+  for (int y = 0; y < stale.Height(); ++y) {
+    for (int x = 0; x < stale.Width(); ++x) {
+      const RgbQuad q = stale.ReadPixel(x, y);
+      grown.WritePixel(x, y + 10, MakeColor(q.red, q.green, q.blue));
+    }
+  }
+  EXPECT_FALSE(PageAreaFromPicture(&grown, {0, 0, grown.Width(), grown.Height()},
+                                   {icon.x - 5, icon.y + 10}, &page));
+}
+
+}  // namespace

@@ -1,0 +1,527 @@
+#!/usr/bin/env python3
+"""quarro-mimbo plays the reference game's web page in a real browser, Chromium
+or Firefox ESR, on an X display: a private Xvfb, or yours when DISPLAY is set.
+
+usage: tests/linux/browser_play.py demo --browser chromium|firefox [--games N]
+                                        [--short] [--seed S] [--out DIR]
+       tests/linux/browser_play.py e2e --browser chromium|firefox [--out DIR]
+       tests/linux/browser_play.py measure --browser chromium|firefox [--out DIR]
+
+Both open the page zoomed to 125 % in a window of another size, start
+`quarro-mimbo --autoplay` with default settings, bring the browser to the
+front as a user would, and wait for the assistant to reset the zoom and size
+the page to 848 x 600 before it plays.
+
+demo prints one line per game (the score and tokens from the page's log next
+to what the assistant read, with the moves), a totals line as
+`mimbo autoplay` prints it, and exits 1 when a reading or a drag differs, a
+game is not counted, or a game does not end in time. Screenshots and an
+animation go to DIR (build/demo).
+
+e2e plays three short games from the portal lobby through both end panels
+and every portal page, then checks the Pause key, Ctrl+C, and the browser
+closed during auto-play ("Game Not Found"). Exit 0 when all hold.
+
+measure prints the CPU that quarro-mimbo takes watching a board for a minute
+(no play), then runs quarro-mimbo-read-bench on the same display.
+
+Needs build/web/quarro/index.html (web preset) and
+build/native-release/app/linux/quarro-mimbo (native-release preset).
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+PAGE = os.path.join(ROOT, "build", "web", "quarro", "index.html")
+MIMBO = os.path.join(ROOT, "build", "native-release", "app", "linux", "quarro-mimbo")
+TITLE = "Quarro - Puzzle Portal"
+WINDOW_SIZE = (1000, 800)  # not the 848 x 600 page plus the browser's toolbars
+PROGRAMS = {"chromium": "chromium", "firefox": "firefox-esr"}
+FIREFOX_PREFS = {
+    "browser.shell.checkDefaultBrowser": False,
+    "browser.startup.homepage_override.mstone": "ignore",
+    "startup.homepage_welcome_url": "",
+    "startup.homepage_welcome_url.additional": "",
+    "startup.homepage_override_url": "",
+    "browser.aboutwelcome.enabled": False,
+    "datareporting.policy.dataSubmissionEnabled": False,
+    "datareporting.policy.dataSubmissionPolicyBypassNotification": True,
+    "datareporting.healthreport.uploadEnabled": False,
+    "toolkit.telemetry.enabled": False,
+    "toolkit.telemetry.unified": False,
+    "toolkit.telemetry.reportingpolicy.firstRun": False,
+    "app.update.auto": False,
+    "app.update.enabled": False,
+    "app.normandy.enabled": False,
+    "extensions.update.enabled": False,
+    "browser.safebrowsing.malware.enabled": False,
+    "browser.safebrowsing.phishing.enabled": False,
+    "browser.safebrowsing.downloads.enabled": False,
+    "network.captive-portal-service.enabled": False,
+    "network.connectivity-service.enabled": False,
+    "browser.sessionstore.resume_from_crash": False,
+    "browser.tabs.warnOnClose": False,
+    "browser.newtabpage.enabled": False,
+    "browser.translations.automaticallyPopup": False,
+    "browser.translations.enable": False,
+    "toolkit.startup.max_resumed_crashes": -1,
+    # Chromium's steps, so two Ctrl+plus make 125 % in both browsers.
+    "toolkit.zoomManager.zoomValues": ".25,.33,.5,.67,.75,.8,.9,1,1.1,1.25,1.5,1.75,2,2.5,3",
+}
+
+
+class Failure(Exception):
+    pass
+
+
+class Display:
+    """DISPLAY when set (you watch); otherwise an Xvfb of our own."""
+
+    def __init__(self):
+        self.proc = None
+        if os.environ.get("DISPLAY"):
+            self.name = os.environ["DISPLAY"]
+            return
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
+             "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.stop()
+            raise Failure("Xvfb did not start")
+        self.name = ":" + number.decode()
+
+    def stop(self):
+        if self.proc is not None:
+            self.proc.terminate()
+            self.proc.wait()
+            self.proc = None
+
+
+class Process:
+    """A child in a process group of its own, so that it goes with its children."""
+
+    def __init__(self, args, env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL):
+        self.proc = subprocess.Popen(args, env=env, stdout=stdout, stderr=stderr,
+                                     start_new_session=True)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def send(self, sig):
+        if self.running():
+            os.killpg(self.proc.pid, sig)
+
+    def stop(self, sig=signal.SIGTERM, timeout=10):
+        if self.running():
+            self.send(sig)
+            try:
+                self.proc.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                self.send(signal.SIGKILL)
+                self.proc.wait()
+        return self.proc.returncode
+
+
+def lines(path, prefix=""):
+    try:
+        with open(path, errors="replace") as f:
+            return [l.rstrip("\n") for l in f if l.startswith(prefix)]
+    except FileNotFoundError:
+        return []
+
+
+def events(path, prefix):
+    """The assistant's log lines after their time stamp, that begin with prefix."""
+    out = []
+    for l in lines(path):
+        parts = l.split(" ", 2)
+        if len(parts) == 3 and parts[2].startswith(prefix):
+            out.append(parts[2])
+    return out
+
+
+class Run:
+    def __init__(self, browser, out, seed, short, start_screen=None):
+        self.browser = browser
+        self.out = out
+        self.game_log = os.path.join(out, "game.log")
+        self.mimbo_log = os.path.join(out, "mimbo.log")
+        self.shots = os.path.join(out, "shots")
+        os.makedirs(self.shots, exist_ok=True)
+        open(self.game_log, "w").close()
+        self.display = Display()
+        self.env = dict(os.environ, DISPLAY=self.display.name)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("WINDOWID", None)
+        # Default settings: a configuration folder of the run's own.
+        self.env["XDG_CONFIG_HOME"] = os.path.join(out, "config")
+        self.server = Process([os.path.join(ROOT, "scripts", "web-game"), "--port", "0", "--log",
+                               self.game_log], self.env, stdout=subprocess.PIPE)
+        self.url = self.server.proc.stdout.readline().strip().decode()
+        if not re.fullmatch(r"http://127\.0\.0\.1:\d+/", self.url):
+            raise Failure("scripts/web-game printed no address: %r" % self.url)
+        query = "?seed=%d" % seed + ("&short=1" if short else "")
+        if start_screen:
+            query += "&screen=" + start_screen
+        self.page_url = self.url + query
+        self.browser_proc = None
+        self.window = None
+        self.mimbo = None
+        self.shot_count = 0
+
+    def x(self, *args, check=True):
+        return subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True,
+                              text=True, check=check).stdout
+
+    def shot(self, name=None):
+        name = name or "shot-%04d" % self.shot_count
+        self.shot_count += 1
+        subprocess.run(["import", "-window", "root", "-crop", "1280x820+0+0", "+repage",
+                        os.path.join(self.shots, name + ".png")], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def open_browser(self):
+        profile = os.path.join(self.out, self.browser + "-profile")
+        shutil.rmtree(profile, ignore_errors=True)
+        os.makedirs(profile)
+        w, h = WINDOW_SIZE
+        if self.browser == "chromium":
+            # Chromium's sandbox refuses root: --no-sandbox only then; --test-type
+            # keeps the info bar about it away. /dev/shm is small in containers.
+            args = ["chromium", "--user-data-dir=" + profile, "--test-type", "--disable-gpu",
+                    "--no-first-run", "--no-default-browser-check",
+                    "--disable-background-networking", "--disable-component-update",
+                    "--disable-sync", "--disable-features=Translate", "--password-store=basic",
+                    "--disable-dev-shm-usage", "--window-position=0,0",
+                    "--window-size=%d,%d" % (w, h), self.page_url]
+            if os.geteuid() == 0:
+                args.insert(1, "--no-sandbox")
+        else:
+            with open(os.path.join(profile, "user.js"), "w") as f:
+                for key, value in FIREFOX_PREFS.items():
+                    v = ("true" if value else "false") if isinstance(value, bool) else (
+                        str(value) if isinstance(value, int) else '"%s"' % value)
+                    f.write('user_pref("%s", %s);\n' % (key, v))
+            args = ["firefox-esr", "-profile", profile, "-no-remote", "-width", str(w), "-height",
+                    str(h), self.page_url]
+        self.browser_proc = Process(args, self.env,
+                                    stderr=open(os.path.join(self.out, self.browser + ".log"), "w"))
+        deadline = time.monotonic() + 90
+        while True:
+            found = self.x("search", "--onlyvisible", "--name", TITLE, check=False).split()
+            if found and lines(self.game_log, "screen "):
+                self.window = found[0]
+                break
+            if not self.browser_proc.running() or time.monotonic() > deadline:
+                raise Failure("%s shows no page" % self.browser)
+            time.sleep(0.5)
+        time.sleep(1.5)
+        # Zoomed to 125 %, as a user may have left it.
+        self.focus()
+        self.x("key", "--clearmodifiers", "ctrl+plus")
+        time.sleep(0.5)
+        self.x("key", "--clearmodifiers", "ctrl+plus")
+        time.sleep(1)
+
+    def focus(self):
+        # What a click on the browser does on a desktop with a window manager.
+        self.x("windowfocus", "--sync", self.window, check=False)
+        self.x("windowraise", self.window, check=False)
+
+    def start_mimbo(self, autoplay=True):
+        self.mimbo_out = open(os.path.join(self.out, "terminal.txt"), "a")
+        self.mimbo = Process([MIMBO, "--log", self.mimbo_log] + (["--autoplay"] if autoplay else []),
+                             self.env, stdout=self.mimbo_out, stderr=subprocess.STDOUT)
+
+    def wait(self, what, test, timeout):
+        deadline = time.monotonic() + timeout
+        while not test():
+            if time.monotonic() > deadline:
+                raise Failure("%s: not within %d s" % (what, timeout))
+            if self.mimbo is not None and not self.mimbo.running():
+                raise Failure("%s: quarro-mimbo has ended" % what)
+            time.sleep(0.25)
+
+    def prepare(self, autoplay=True):
+        self.start_mimbo(autoplay)
+        time.sleep(1)
+        self.focus()
+        self.wait("the page sized to 848x600", lambda: "page 848x600" in lines(self.game_log), 60)
+        resets = len(events(self.mimbo_log, "zoom-reset"))
+        print("== the assistant reset the zoom (%d time) and sized the page: %s" %
+              (resets, " ".join(lines(self.game_log, "page "))), flush=True)
+        if resets != 1:
+            raise Failure("%d zoom resets, wanted 1" % resets)
+        self.shot()
+
+    def stop(self):
+        for p in (self.mimbo, self.browser_proc, self.server):
+            if p is not None:
+                p.stop(signal.SIGINT if p is self.server else signal.SIGTERM)
+        self.display.stop()
+
+
+def moves_of(game_log, n):
+    count, on = 0, False
+    for l in lines(game_log):
+        f = l.split()
+        if len(f) >= 3 and f[0] == "game" and f[2] == "start":
+            on = f[1] == str(n)
+        elif on and f and f[0] == "move":
+            count += 1
+    return count
+
+
+def play_games(run, games, short):
+    """Per-game lines and the totals; True when every reading and drag held."""
+    ok = True
+    limit = 180 if short else 900
+    start = game_started = time.monotonic()
+    printed = 0
+    next_shot = 0
+    while printed < games:
+        time.sleep(1)
+        over = [l.split() for l in lines(run.game_log, "game ") if " over " in l]
+        moves = len(lines(run.game_log, "move "))
+        if moves >= next_shot:
+            run.shot()
+            next_shot = moves + 3
+        while printed < len(over) and printed < games:
+            n = printed + 1
+            for _ in range(15):
+                if any(e.split()[1] == str(n) for e in events(run.mimbo_log, "game ")):
+                    break
+                time.sleep(1)
+            g = over[n - 1]
+            counted = [e.split() for e in events(run.mimbo_log, "game ") if e.split()[1] == str(n)]
+            r_score, r_tokens = (counted[0][3], counted[0][5]) if counted else ("-", "-")
+            sys.stderr.write("\r%60s\r" % "")
+            print("game %d score %s %s tokens %s %s moves %d" %
+                  (n, g[4], r_score, g[6], r_tokens, moves_of(run.game_log, n)), flush=True)
+            ok = ok and g[4] == r_score and g[6] == r_tokens
+            printed = n
+            game_started = time.monotonic()
+        if printed >= games:
+            break
+        if not run.mimbo.running():
+            print("\nbrowser demo: quarro-mimbo has ended; see %s/terminal.txt" % run.out,
+                  file=sys.stderr)
+            return False, time.monotonic() - start
+        sys.stderr.write("\rgame %d/%d  move %d  %ds " % (printed + 1, games,
+                                                          moves_of(run.game_log, printed + 1),
+                                                          time.monotonic() - start))
+        sys.stderr.flush()
+        if time.monotonic() - game_started > limit:
+            print("\nbrowser demo: game %d did not end within %d s" % (printed + 1, limit),
+                  file=sys.stderr)
+            return False, time.monotonic() - start
+    run.shot()
+    return ok, time.monotonic() - start
+
+
+def drags_equal(run):
+    made = [l[:l.index(" points")] for l in lines(run.game_log, "move ")]
+    sent = events(run.mimbo_log, "move ")
+    return made == sent and not lines(run.game_log, "refused ")
+
+
+def totals(run, games, secs):
+    n = best = score_sum = tokens = moves = refused = 0
+    current = 0
+    for l in lines(run.game_log):
+        f = l.split()
+        if len(f) >= 3 and f[0] == "game" and f[2] == "start":
+            current = int(f[1])
+        elif len(f) >= 7 and f[0] == "game" and f[2] == "over" and int(f[1]) <= games:
+            n += 1
+            score_sum += int(f[4])
+            tokens += int(f[6])
+            best = max(best, int(f[4]))
+        elif f and f[0] == "move" and current <= games:
+            moves += 1
+        elif f and f[0] == "refused" and current <= games:
+            refused += 1
+    counted = min(len(events(run.mimbo_log, "game ")), n)
+    s = int(secs)
+    line = ("games %d counted %d mean %.1f best %d tokens %d moves-per-game %.1f refused %d "
+            "virtual %02d:%02d:%02d real %.1f" %
+            (n, counted, score_sum / n if n else 0, best, tokens, moves / n if n else 0, refused,
+             s // 3600, s // 60 % 60, s % 60, secs))
+    return line, n == games and counted == games
+
+
+def animation(run):
+    frames = sorted(f for f in os.listdir(run.shots) if f.startswith("shot-"))
+    if not frames:
+        return
+    step = (len(frames) + 15) // 16
+    picked = frames[::step] + ([frames[-1]] if (len(frames) - 1) % step else [])
+    subprocess.run(["convert", "-delay", "70", "-loop", "0"] +
+                   [os.path.join(run.shots, f) for f in picked] +
+                   ["-resize", "45%", "-colors", "48", "-layers", "Optimize",
+                    os.path.join(run.out, "demo.gif")],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def demo(args):
+    run = Run(args.browser, args.out, args.seed, args.short)
+    try:
+        run.open_browser()
+        run.prepare()
+        print("== auto-play on; playing %d game(s) in %s" % (args.games, args.browser), flush=True)
+        ok, secs = play_games(run, args.games, args.short)
+        line, complete = totals(run, args.games, secs)
+        print(line, flush=True)
+        with open(os.path.join(args.out, "totals.txt"), "w") as f:
+            f.write(line + "\n")
+        if not drags_equal(run):
+            print("browser demo: the drags sent and the moves made differ", file=sys.stderr)
+            ok = False
+        ok = ok and complete
+    finally:
+        run.stop()
+    animation(run)
+    print("== screenshots in %s, animation %s/demo.gif, logs %s and %s" %
+          (run.shots, args.out, run.game_log, run.mimbo_log), flush=True)
+    return 0 if ok else 1
+
+
+def e2e(args):
+    run = Run(args.browser, args.out, 11, True, start_screen="lobby")
+    checks = []
+
+    def check(what, cond):
+        checks.append((what, cond))
+        print("%s: %s" % ("ok" if cond else "FAILED", what), flush=True)
+
+    try:
+        run.open_browser()
+        run.prepare()
+        # The lobby has no button: auto-play waits; the user opens the game.
+        run.wait("auto-play on", lambda: events(run.mimbo_log, "autoplay on"), 20)
+        time.sleep(4)
+        check("nothing clicked on the lobby",
+              not events(run.mimbo_log, "click ") and not events(run.mimbo_log, "move "))
+        # The lobby's Quarro tile, centred at (250, 290) on the page, whose
+        # 600 rows end at the window's bottom.
+        height = int(re.search(r"HEIGHT=(\d+)",
+                               run.x("getwindowgeometry", "--shell", run.window)).group(1))
+        run.x("mousemove", "--window", run.window, "250", str(height - 600 + 290), "click", "1")
+        run.wait("game 4 starts", lambda: "game 4 start seed 14" in lines(run.game_log), 300)
+        screens = {l.split()[1] for l in lines(run.game_log, "screen ")}
+        for page in ("panel-a", "panel-b", "continue", "continue-game", "back-to-game"):
+            check("auto-play passed %s" % page, page in screens)
+        over = [l.split() for l in lines(run.game_log, "game ") if " over " in l]
+        counted = [e.split() for e in events(run.mimbo_log, "game ")]
+        check("three games played, three counted", len(over) >= 3 and len(counted) >= 3)
+        check("every reading equals the page's",
+              [(o[4], o[6]) for o in over[:3]] == [(c[3], c[5]) for c in counted[:3]])
+        check("every drag equals the page's move", drags_equal(run))
+        # Pause, pressed while the game has the focus.
+        run.focus()
+        run.x("key", "Pause")
+        run.wait("auto-play off", lambda: events(run.mimbo_log, "autoplay off"), 5)
+        made = len(lines(run.game_log, "move "))
+        time.sleep(3)
+        check("Pause stops auto-play", len(lines(run.game_log, "move ")) == made)
+        # Ctrl+C ends it cleanly.
+        code = run.mimbo.stop(signal.SIGINT)
+        check("Ctrl+C ends quarro-mimbo with 0", code == 0)
+        # Auto-play again; then the browser goes away under it.
+        run.start_mimbo()
+        run.focus()
+        run.wait("auto-play on again", lambda: len(events(run.mimbo_log, "autoplay on")) == 2, 60)
+        made = len(lines(run.game_log, "move "))
+        run.wait("a move", lambda: len(lines(run.game_log, "move ")) > made, 60)
+        run.browser_proc.stop()
+        run.wait("auto-play off after the browser closed",
+                 lambda: len(events(run.mimbo_log, "autoplay off")) == 2, 10)
+        time.sleep(1)
+        check("Game Not Found once the browser is gone",
+              events(run.mimbo_log, "status ")[-1] == "status Game Not Found")
+    finally:
+        run.shot("last")
+        run.stop()
+    failed = [w for w, c in checks if not c]
+    print("== %d checks, %d failed" % (len(checks), len(failed)) +
+          ("; logs in %s" % args.out if failed else ""))
+    return 1 if failed else 0
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def measure(args):
+    """CPU of quarro-mimbo watching a board for a minute, then the read bench."""
+    run = Run(args.browser, args.out, args.seed, False)
+    try:
+        run.open_browser()
+        run.prepare(autoplay=False)
+        time.sleep(5)
+        pid = run.mimbo.proc.pid
+        before, start = cpu_seconds(pid), time.monotonic()
+        time.sleep(60)
+        used, secs = cpu_seconds(pid) - before, time.monotonic() - start
+        print("quarro-mimbo watching the board: %.2f s of CPU in %.0f s: %.1f %% of one core" %
+              (used, secs, 100 * used / secs), flush=True)
+        run.mimbo.stop(signal.SIGINT)
+        bench = os.path.join(os.path.dirname(MIMBO), "quarro-mimbo-read-bench")
+        subprocess.run([bench, "200"], env=run.env, check=False)
+    finally:
+        run.stop()
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(prog="browser_play.py")
+    parser.add_argument("mode", choices=["demo", "e2e", "measure"])
+    parser.add_argument("--browser", choices=sorted(PROGRAMS), required=True)
+    parser.add_argument("--games", type=int, default=2)
+    parser.add_argument("--short", action="store_true")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--out")
+    args = parser.parse_args()
+    if args.games < 1 or args.seed < 0:
+        parser.error("bad number")
+    for path, how in ((PAGE, "cmake --preset web && cmake --build --preset web"),
+                      (MIMBO, "cmake --preset native-release && cmake --build --preset "
+                              "native-release --target quarro-mimbo")):
+        if not os.path.exists(path):
+            print("%s is missing; build it: %s" % (path, how), file=sys.stderr)
+            return 1
+    for tool in ("xdotool", "import", PROGRAMS[args.browser]) + (() if os.environ.get(
+            "DISPLAY") else ("Xvfb",)):
+        if shutil.which(tool) is None:
+            print("%s is not installed" % tool, file=sys.stderr)
+            return 1
+    # Without --out the logs and screenshots are kept only when something failed.
+    temporary = args.out is None
+    args.out = os.path.abspath(args.out or tempfile.mkdtemp(prefix="quarro-linux-"))
+    shutil.rmtree(args.out, ignore_errors=True)
+    os.makedirs(args.out)
+    try:
+        code = {"demo": demo, "e2e": e2e, "measure": measure}[args.mode](args)
+    except Failure as e:
+        print("\nFAILED: %s; logs and screenshots in %s" % (e, args.out), file=sys.stderr)
+        return 1
+    if code == 0 and temporary:
+        shutil.rmtree(args.out, ignore_errors=True)
+    return code
+
+
+if __name__ == "__main__":
+    sys.exit(main())
