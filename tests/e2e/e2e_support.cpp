@@ -160,6 +160,24 @@ void RealKey(WORD virtualKey) {
   TheDesktop().SendInput(Input::Key(k));
 }
 
+void RealChord(WORD modifier, WORD virtualKey) {
+  INPUT in[4]{};
+  for (INPUT& i : in) i.type = INPUT_KEYBOARD;
+  in[0].ki.wVk = modifier;
+  in[1].ki.wVk = virtualKey;
+  in[2].ki.wVk = virtualKey;
+  in[2].ki.dwFlags = KEYEVENTF_KEYUP;
+  in[3].ki.wVk = modifier;
+  in[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(4, in, sizeof(INPUT));
+}
+
+const char* GameWindowClass(const std::string& family) {
+  if (family == "firefox") return "MozillaWindowClass";
+  if (family == "ie") return "IEFrame";
+  return "Chrome_WidgetWin_1";
+}
+
 POINT ControlCentre(HWND parent, int id) {
   RECT r{};
   GetWindowRect(GetDlgItem(parent, id), &r);

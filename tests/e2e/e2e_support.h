@@ -53,8 +53,15 @@ void RealMouseMove(POINT screen);
 void RealButton(bool down);
 void RealClick(POINT screen);
 void RealKey(WORD virtualKey);
+// A key pressed while `modifier` is held (Ctrl+plus, say), all in one SendInput.
+void RealChord(WORD modifier, WORD virtualKey);
 // The centre of a control of a window, in screen coordinates.
 POINT ControlCentre(HWND parent, int id);
+
+// The top-level window class of quarro-game.exe's --browser family
+// (chrome, firefox or ie).
+const char* GameWindowClass(const std::string& family);
+constexpr const char* kGameCaption = "Quarro - Puzzle Portal";
 
 // Whole lines of a text file (the writer may be in the middle of the last).
 std::vector<std::string> ReadLines(const std::wstring& path);

@@ -171,7 +171,12 @@ class EndToEnd : public ::testing::Test {
     const std::wstring command = L"\"" + ExeFolder() + L"..\\..\\game\\win32\\quarro-game.exe\" " +
                                  args + L" --pos 20,20 --log \"" + gameLog_ + L"\"";
     if (!game_.Start(command)) return false;
-    gameWindow_ = FindProcessWindow(game_.Id(), "Chrome_WidgetWin_1", nullptr, 15000);
+    const std::string text = Narrow(args);
+    const std::size_t at = text.find("--browser ");
+    const std::string family = at == std::string::npos
+                                   ? "chrome"
+                                   : text.substr(at + 10, text.find(' ', at + 10) - at - 10);
+    gameWindow_ = FindProcessWindow(game_.Id(), GameWindowClass(family), nullptr, 15000);
     return gameWindow_ != nullptr;
   }
 
@@ -250,6 +255,22 @@ class EndToEnd : public ::testing::Test {
     return cells;
   }
 
+  // Every game the game ended equals the assistant's reading of its panel,
+  // every drag the assistant sent is the move the game made, none refused.
+  void ExpectLogsAgree() const {
+    std::vector<std::string> played;
+    for (const std::string& line : LinesStartingWith(GameLog(), "game ")) {
+      if (line.find(" over ") != std::string::npos) played.push_back(line);
+    }
+    EXPECT_EQ(Readings(Events(MimboLog(), "game ")), Readings(played));
+    EXPECT_EQ(Count("refused "), 0u);
+    std::vector<std::string> made;
+    for (const std::string& line : LinesStartingWith(GameLog(), "move ")) {
+      made.push_back(line.substr(0, line.find(" points")));
+    }
+    EXPECT_EQ(Events(MimboLog(), "move "), made);
+  }
+
   std::wstring folder_, mimboLog_, gameLog_;
   Process game_, mimbo_;
   HWND gameWindow_ = nullptr, mimboWindow_ = nullptr;
@@ -312,6 +333,75 @@ TEST_F(EndToEnd, AutoPlaysGamesThroughEveryPortalPage) {
   }
   EXPECT_EQ(Events(MimboLog(), "move "), made);
 }
+
+// Auto-play through the end panel and a portal page into the next game in
+// the browser families whose page sits under another frame.
+class EndToEndFamily : public EndToEnd, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EndToEndFamily, AutoPlaysThroughPortalPage) {
+  ASSERT_TRUE(StartGame(L"--short --seed 7 --browser " + Widen(GetParam())));
+  ASSERT_TRUE(StartMimbo());
+  ASSERT_TRUE(WaitForStatus("Monitoring game...", 20000)) << LastStatus();
+  ASSERT_TRUE(PressAutoPlay());
+  ASSERT_TRUE(WaitFor([&] { return Count("game 3 start") == 1 || !mimbo_.Running(); }, 150000))
+      << LinesStartingWith(GameLog(), "screen ").size() << " screens, " << Count("move ")
+      << " moves; last status " << LastStatus();
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == gameWindow_; }, 5000));
+  RealKey(VK_PAUSE);
+  ASSERT_TRUE(WaitForEvent("autoplay off", 1, 3000));
+  PumpFor(1000);
+  EXPECT_EQ(Events(MimboLog(), "game ").size(), 2u);
+  ExpectLogsAgree();
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, EndToEndFamily, ::testing::Values("firefox", "ie"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// The user changes the game window while auto-play runs: play goes on, and
+// every drag after it lands where it was aimed.
+struct Disturbance {
+  const char* name;
+  std::function<void(HWND game)> apply;
+  const char* gameSaw;  // the game's log line that shows the disturbance landed
+};
+
+class EndToEndDisturbed : public EndToEnd, public ::testing::WithParamInterface<Disturbance> {};
+
+TEST_P(EndToEndDisturbed, PlayGoesOn) {
+  ASSERT_TRUE(StartGame(L"--short --seed 12"));
+  ASSERT_TRUE(StartMimbo());
+  ASSERT_TRUE(WaitForStatus("Monitoring game...", 20000)) << LastStatus();
+  ASSERT_TRUE(PressAutoPlay());
+  ASSERT_TRUE(WaitFor([&] { return Count("move ") >= 2; }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == gameWindow_; }, 8000));
+  GetParam().apply(gameWindow_);
+  const std::size_t moves = Count("move ");
+  EXPECT_TRUE(WaitFor([&] { return Count(GetParam().gameSaw) >= 1; }, 5000)) << GetParam().gameSaw;
+  EXPECT_TRUE(WaitFor([&] { return Count("move ") >= moves + 3 || !mimbo_.Running(); }, 90000))
+      << "moves before " << moves << ", after " << Count("move ") << "; last status "
+      << LastStatus() << "; autoplay off " << Events(MimboLog(), "autoplay off").size();
+  EXPECT_TRUE(Events(MimboLog(), "autoplay off").empty());
+  RealKey(VK_PAUSE);
+  WaitForEvent("autoplay off", 1, 3000);
+  PumpFor(1000);
+  ExpectLogsAgree();
+}
+
+void Resize(HWND game, int dx, int dy) {
+  RECT r{};
+  GetWindowRect(game, &r);
+  SetWindowPos(game, nullptr, 0, 0, r.right - r.left + dx, r.bottom - r.top + dy,
+               SWP_NOMOVE | SWP_NOZORDER);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    During, EndToEndDisturbed,
+    ::testing::Values(
+        Disturbance{"ResizeBigger", [](HWND g) { Resize(g, 300, 200); }, "page 1148x800"},
+        // Narrower and lower than the page: the board's anchor out of sight.
+        Disturbance{"ResizeSmallerThanPage", [](HWND g) { Resize(g, -300, -250); }, "page 548x350"},
+        Disturbance{"ZoomIn", [](HWND) { RealChord(VK_CONTROL, VK_OEM_PLUS); }, "zoom 110"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A zoomed page of the wrong size: one zoom reset, 3 s after the window was
 // found and once it is in front; the page sized in two cycles; then play.

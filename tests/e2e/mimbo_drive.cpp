@@ -6,6 +6,14 @@
 //   mimbo-drive click autoplay|showhint|playhint   a real click on that button
 //   mimbo-drive hover autoplay|showhint|playhint   rests the pointer on that button
 //   mimbo-drive focus-game            a real click on the game's toolbar
+//   mimbo-drive disturb KIND [SECONDS]   what a user does to the game window:
+//       bigger | smaller (than the page) | maximize | minimize | restore |
+//       move X Y | zoom-in | zoom-out (Ctrl+plus/minus with the game in front) |
+//       cover S (a large window of another program over the game for S s) |
+//       front S (a small window of another program in front for S s) |
+//       hold (the left button held still 4 s on the empty desktop)
+//     cover and front print "clicks N": button presses that reached them.
+//   mimbo-drive double                AutoPlay pressed twice quickly
 //   mimbo-drive usage                 "private-bytes N gdi-objects N user-objects N cpu-ms N"
 //                                     of the assistant's process
 //
@@ -29,10 +37,95 @@ HWND MainWindow(unsigned waitMs) {
   return nullptr;
 }
 
+HWND GameWindow() { return FindWindowA(nullptr, e2e::kGameCaption); }
+
+int clicks = 0;
+
+LRESULT CALLBACK OtherProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_NCLBUTTONDOWN) ++clicks;
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    const HDC dc = BeginPaint(hwnd, &ps);
+    const HBRUSH brush = CreateSolidBrush(RGB(70, 110, 150));
+    FillRect(dc, &ps.rcPaint, brush);
+    DeleteObject(brush);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// A window of another program in front for `seconds`, its messages pumped.
+void OtherWindow(RECT box, unsigned seconds) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = OtherProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+  wc.lpszClassName = L"MimboDriveOtherProgram";
+  RegisterClassW(&wc);
+  const HWND w = CreateWindowExW(
+      0, wc.lpszClassName, L"Notes - another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, box.left,
+      box.top, box.right - box.left, box.bottom - box.top, nullptr, nullptr, wc.hInstance, nullptr);
+  SetForegroundWindow(w);
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < seconds * 1000) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    Sleep(20);
+  }
+  DestroyWindow(w);
+  std::printf("clicks %d\n", clicks);
+}
+
+int Disturb(int argc, char** argv) {
+  const std::string kind = argv[2];
+  const unsigned seconds = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 8;
+  if (kind == "hold") {
+    e2e::RealMouseMove(POINT{1150, 950});
+    Sleep(50);
+    e2e::RealButton(true);
+    Sleep(4000);
+    e2e::RealButton(false);
+    return 0;
+  }
+  if (kind == "cover") {
+    OtherWindow(RECT{0, 0, 1000, 800}, seconds);
+    return 0;
+  }
+  if (kind == "front") {
+    OtherWindow(RECT{500, 500, 1000, 900}, seconds);
+    return 0;
+  }
+  const HWND game = GameWindow();
+  if (game == nullptr) return 1;
+  RECT r{};
+  GetWindowRect(game, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  if (kind == "bigger") {
+    SetWindowPos(game, nullptr, 0, 0, width + 300, height + 200, SWP_NOMOVE | SWP_NOZORDER);
+  } else if (kind == "smaller") {
+    SetWindowPos(game, nullptr, 0, 0, 600, 450, SWP_NOMOVE | SWP_NOZORDER);
+  } else if (kind == "maximize" || kind == "minimize" || kind == "restore") {
+    ShowWindow(game, kind == "maximize"   ? SW_MAXIMIZE
+                     : kind == "minimize" ? SW_MINIMIZE
+                                          : SW_RESTORE);
+  } else if (kind == "move" && argc == 5) {
+    SetWindowPos(game, nullptr, std::atoi(argv[3]), std::atoi(argv[4]), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+  } else if (kind == "zoom-in" || kind == "zoom-out") {
+    SetForegroundWindow(game);
+    Sleep(300);
+    e2e::RealChord(VK_CONTROL, kind == "zoom-in" ? VK_OEM_PLUS : VK_OEM_MINUS);
+  } else {
+    return 2;
+  }
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: mimbo-drive wait | place X Y | click|hover autoplay|showhint|playhint |"
-               " focus-game | usage\n");
+               " focus-game | disturb KIND [S] | usage\n");
   return 2;
 }
 
@@ -41,8 +134,12 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string command = argv[1];
+  if (command == "disturb" && argc >= 3) {
+    const int code = Disturb(argc, argv);
+    return code == 2 ? Usage() : code;
+  }
   if (command == "focus-game") {
-    const HWND game = FindWindowA("Chrome_WidgetWin_1", nullptr);
+    const HWND game = GameWindow();
     if (game == nullptr) return 1;
     RECT r{};
     GetWindowRect(game, &r);
@@ -72,6 +169,14 @@ int main(int argc, char** argv) {
     } else {
       e2e::RealClick(e2e::ControlCentre(mimbo, id));
     }
+    return 0;
+  }
+  if (command == "double") {
+    const POINT at = e2e::ControlCentre(mimbo, IDC_AUTOPLAY);
+    e2e::RealClick(at);
+    e2e::RealButton(true);
+    Sleep(20);
+    e2e::RealButton(false);
     return 0;
   }
   if (command == "usage") {
