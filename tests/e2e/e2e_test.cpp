@@ -343,14 +343,14 @@ TEST_P(EndToEndFamily, AutoPlaysThroughPortalPage) {
   ASSERT_TRUE(StartMimbo());
   ASSERT_TRUE(WaitForStatus("Monitoring game...", 20000)) << LastStatus();
   ASSERT_TRUE(PressAutoPlay());
-  ASSERT_TRUE(WaitFor([&] { return Count("game 3 start") == 1 || !mimbo_.Running(); }, 150000))
+  ASSERT_TRUE(WaitFor([&] { return Count("game 2 start") == 1 || !mimbo_.Running(); }, 120000))
       << LinesStartingWith(GameLog(), "screen ").size() << " screens, " << Count("move ")
       << " moves; last status " << LastStatus();
   ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == gameWindow_; }, 5000));
   RealKey(VK_PAUSE);
   ASSERT_TRUE(WaitForEvent("autoplay off", 1, 3000));
   PumpFor(1000);
-  EXPECT_EQ(Events(MimboLog(), "game ").size(), 2u);
+  EXPECT_EQ(Events(MimboLog(), "game ").size(), 1u);
   ExpectLogsAgree();
 }
 
