@@ -128,6 +128,20 @@ bool DragBetween(WindowHandle window, Point from, Point to, int button, bool res
   return true;
 }
 
+// The board is still where the reading found it: a page zoomed or laid out
+// anew since then (the user's Ctrl+wheel, a resize) would take the drag
+// somewhere else. One fresh look at the anchor, as the locked search does.
+bool GameScreen::BoardStillInPlace() {
+  if (ScreenState != 3) return true;
+  CaptureGameWindow(gameWindow);
+  Point found;
+  const bool seen =
+      FindAnchor(gameWindow, ItemRect{anchor.x - 25, anchor.y - 25, anchor.x + 25, anchor.y + 25},
+                 &found) == 3;
+  MatchTolerance = kDefaultMatchTolerance;
+  return seen && found == anchor;
+}
+
 bool GameScreen::ExecuteMove(const MoveList& moves) {
   if (!IsReady() || IsPrimaryButtonDown() || moves.empty()) return true;
   const std::size_t n = moves.size();
@@ -142,7 +156,7 @@ bool GameScreen::ExecuteMove(const MoveList& moves) {
     }
     if (n == 2) {
       // Positions outside the board text name nothing on the screen.
-      if (InItemRange(moves[0]) && InItemRange(moves[1])) {
+      if (InItemRange(moves[0]) && InItemRange(moves[1]) && BoardStillInPlace()) {
         LogMove(moves[0], moves[1]);
         DragBetween(gameWindow, RectCenter(itemRects[moves[0]]), RectCenter(itemRects[moves[1]]), 0,
                     true, 20, 0, 0, false, 0);

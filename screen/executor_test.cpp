@@ -70,6 +70,22 @@ TEST_F(Executor, DragsMoveTheStackInTheGame) {
   }
 }
 
+TEST_F(Executor, NoDragOnABoardZoomedSinceItWasRead) {
+  quarro::FakeBrowser& browser = ReadyBrowser();
+  Play();
+  const MoveList move = SomeMove(browser.GetGame());
+  ASSERT_FALSE(move.empty());
+  browser.UserZoomKeys(+1);  // Ctrl+plus between the reading and the drag
+  ASSERT_NE(browser.ZoomPercent(), 100);
+  const std::size_t inputs = desktop.InputLog().size();
+  EXPECT_TRUE(screen.ExecuteMove(move));
+  EXPECT_EQ(desktop.InputLog().size(), inputs);
+  for (const BrowserEvent& e : browser.Events()) {
+    EXPECT_NE(e.kind, BrowserEvent::Kind::Move);
+    EXPECT_NE(e.kind, BrowserEvent::Kind::IllegalMove);
+  }
+}
+
 TEST_F(Executor, DragFollowsItsPathAndTiming) {
   quarro::FakeBrowser& browser = ReadyBrowser({}, {0, 0});
   desktop.UserMoveCursor({700, 20});

@@ -132,6 +132,7 @@ class GameScreen {
 
   // --- executor ---
   bool ExecuteMove(const MoveList& moves);
+  bool BoardStillInPlace();
 
   WindowHandle gameWindow = 0;
   TextRecog recog;
