@@ -61,8 +61,8 @@ bool SameCells(const BoardText& a, const BoardText& b) {
 }
 
 const char kGameNotFound[] = "Game Not Found";
-const char kNoProgress[] = "AutoPlay stopped: no progress for 5 minutes";
-const char kPlayTimeUp[] = "AutoPlay stopped: play time limit reached";
+const char kNoProgress[] = "Stopped: no progress";
+const char kPlayTimeUp[] = "Stopped: time limit";
 
 }  // namespace
 

@@ -661,7 +661,7 @@ void LobbyLeftOpen(UnattendedTest& t, BrowserFamily family) {
   t.RunFor(20000);
   EXPECT_EQ(PlayActive, 0);
   t.RunFor(30000);  // monitoring goes on; the reason stays in sight
-  EXPECT_EQ(t.view.panes[0], "AutoPlay stopped: no progress for 5 minutes");
+  EXPECT_EQ(t.view.panes[0], "Stopped: no progress");
   t.ExpectAgreement();
 }
 
@@ -679,7 +679,7 @@ void LimitThenOptionsDialogOk(UnattendedTest& t, BrowserFamily family) {
   b.Show(Screen::PanelA);
   ASSERT_TRUE(t.RunUntil([] { return PlayActive == 0; }, 120000));
   EXPECT_EQ(t.Count(b, BrowserEvent::Kind::PlayAgain), 0);
-  EXPECT_EQ(t.view.panes[0], "AutoPlay stopped: play time limit reached");
+  EXPECT_EQ(t.view.panes[0], "Stopped: time limit");
 }
 
 void LimitRunsOutOnAPortalPage(UnattendedTest& t, BrowserFamily family) {

@@ -51,6 +51,11 @@ TEST(Screens, DISABLED_WriteScreens) {
   ShowWindow(hwnd, SW_SHOW);
   PumpFor(800);
   Shoot(hwnd, dir, "main-no-game");
+  // The longest status a stop leaves in pane 0 (the monitor held off).
+  CurrentDesktop().KillTimer(104);
+  main.SetStatusPane(0, "Stopped: no progress");
+  PumpFor(300);
+  Shoot(hwnd, dir, "main-stopped");
 
   // A board of the reference game, read from its picture, and the engine's
   // move for it, handed to the window as the play cycle would.
