@@ -38,41 +38,17 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import browsers  # noqa: E402
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 PAGE = os.path.join(ROOT, "build", "web", "quarro", "index.html")
 MIMBO = os.path.join(ROOT, "build", "native-release", "app", "linux", "quarro-mimbo")
 TITLE = "Quarro - Puzzle Portal"
 WINDOW_SIZE = (1000, 800)  # not the 848 x 600 page plus the browser's toolbars
 PROGRAMS = {"chromium": "chromium", "firefox": "firefox-esr"}
-FIREFOX_PREFS = {
-    "browser.shell.checkDefaultBrowser": False,
-    "browser.startup.homepage_override.mstone": "ignore",
-    "startup.homepage_welcome_url": "",
-    "startup.homepage_welcome_url.additional": "",
-    "startup.homepage_override_url": "",
-    "browser.aboutwelcome.enabled": False,
-    "datareporting.policy.dataSubmissionEnabled": False,
-    "datareporting.policy.dataSubmissionPolicyBypassNotification": True,
-    "datareporting.healthreport.uploadEnabled": False,
-    "toolkit.telemetry.enabled": False,
-    "toolkit.telemetry.unified": False,
-    "toolkit.telemetry.reportingpolicy.firstRun": False,
-    "app.update.auto": False,
-    "app.update.enabled": False,
-    "app.normandy.enabled": False,
-    "extensions.update.enabled": False,
-    "browser.safebrowsing.malware.enabled": False,
-    "browser.safebrowsing.phishing.enabled": False,
-    "browser.safebrowsing.downloads.enabled": False,
-    "network.captive-portal-service.enabled": False,
-    "network.connectivity-service.enabled": False,
-    "browser.sessionstore.resume_from_crash": False,
-    "browser.tabs.warnOnClose": False,
-    "browser.newtabpage.enabled": False,
-    "browser.translations.automaticallyPopup": False,
-    "browser.translations.enable": False,
-    "toolkit.startup.max_resumed_crashes": -1,
-    # Chromium's steps, so two Ctrl+plus make 125 % in both browsers.
+# Chromium's steps, so two Ctrl+plus make 125 % in both browsers.
+FIREFOX_ZOOM_STEPS = {
     "toolkit.zoomManager.zoomValues": ".25,.33,.5,.67,.75,.8,.9,1,1.1,1.25,1.5,1.75,2,2.5,3",
 }
 
@@ -89,17 +65,9 @@ class Display:
         if os.environ.get("DISPLAY"):
             self.name = os.environ["DISPLAY"]
             return
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
-             "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end, "rb") as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            self.stop()
+        self.proc, self.name = browsers.start_xvfb("1280x1024")
+        if self.proc is None:
             raise Failure("Xvfb did not start")
-        self.name = ":" + number.decode()
 
     def stop(self):
         if self.proc is not None:
@@ -195,26 +163,8 @@ class Run:
         profile = os.path.join(self.out, self.browser + "-profile")
         shutil.rmtree(profile, ignore_errors=True)
         os.makedirs(profile)
-        w, h = WINDOW_SIZE
-        if self.browser == "chromium":
-            # Chromium's sandbox refuses root: --no-sandbox only then; --test-type
-            # keeps the info bar about it away. /dev/shm is small in containers.
-            args = ["chromium", "--user-data-dir=" + profile, "--test-type", "--disable-gpu",
-                    "--no-first-run", "--no-default-browser-check",
-                    "--disable-background-networking", "--disable-component-update",
-                    "--disable-sync", "--disable-features=Translate", "--password-store=basic",
-                    "--disable-dev-shm-usage", "--window-position=0,0",
-                    "--window-size=%d,%d" % (w, h), self.page_url]
-            if os.geteuid() == 0:
-                args.insert(1, "--no-sandbox")
-        else:
-            with open(os.path.join(profile, "user.js"), "w") as f:
-                for key, value in FIREFOX_PREFS.items():
-                    v = ("true" if value else "false") if isinstance(value, bool) else (
-                        str(value) if isinstance(value, int) else '"%s"' % value)
-                    f.write('user_pref("%s", %s);\n' % (key, v))
-            args = ["firefox-esr", "-profile", profile, "-no-remote", "-width", str(w), "-height",
-                    str(h), self.page_url]
+        args = browsers.browser_command(PROGRAMS[self.browser], profile, WINDOW_SIZE,
+                                        self.page_url, prefs=FIREFOX_ZOOM_STEPS)
         self.browser_proc = Process(args, self.env,
                                     stderr=open(os.path.join(self.out, self.browser + ".log"), "w"))
         deadline = time.monotonic() + 90

@@ -24,6 +24,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import browsers  # noqa: E402
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 MIMBO = os.path.join(ROOT, "build", "native-release", "tools", "mimbo", "mimbo")
 PAGE = os.path.join(ROOT, "build", "web", "quarro", "index.html")
@@ -44,35 +47,6 @@ BROWSERS = {
     "chromium-hidpi": {"program": "chromium", "seed": 21, "scale": 2},
 }
 
-FIREFOX_PREFS = {
-    "browser.shell.checkDefaultBrowser": False,
-    "browser.startup.homepage_override.mstone": "ignore",
-    "startup.homepage_welcome_url": "",
-    "startup.homepage_welcome_url.additional": "",
-    "startup.homepage_override_url": "",
-    "browser.aboutwelcome.enabled": False,
-    "datareporting.policy.dataSubmissionEnabled": False,
-    "datareporting.policy.dataSubmissionPolicyBypassNotification": True,
-    "datareporting.healthreport.uploadEnabled": False,
-    "toolkit.telemetry.enabled": False,
-    "toolkit.telemetry.unified": False,
-    "toolkit.telemetry.reportingpolicy.firstRun": False,
-    "app.update.auto": False,
-    "app.update.enabled": False,
-    "app.normandy.enabled": False,
-    "extensions.update.enabled": False,
-    "browser.safebrowsing.malware.enabled": False,
-    "browser.safebrowsing.phishing.enabled": False,
-    "browser.safebrowsing.downloads.enabled": False,
-    "network.captive-portal-service.enabled": False,
-    "network.connectivity-service.enabled": False,
-    "browser.sessionstore.resume_from_crash": False,
-    "browser.tabs.warnOnClose": False,
-    "browser.newtabpage.enabled": False,
-    "browser.translations.automaticallyPopup": False,
-    "browser.translations.enable": False,
-    "toolkit.startup.max_resumed_crashes": -1,
-}
 
 
 class Failure(Exception):
@@ -89,20 +63,10 @@ class Xvfb:
     def __init__(self):
         if shutil.which("Xvfb") is None:
             raise OSError("Xvfb is not installed")
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(
-            # Room for a 900 x 760 window at two device pixels a CSS pixel.
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "2048x1600x24", "-nolisten",
-             "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            self.proc.kill()
-            self.proc.wait()
+        # Room for a 900 x 760 window at two device pixels a CSS pixel.
+        self.proc, self.display = browsers.start_xvfb("2048x1600")
+        if self.proc is None:
             raise OSError("Xvfb did not start")
-        self.display = ":" + number.decode()
 
     def stop(self):
         self.proc.terminate()
@@ -249,30 +213,8 @@ class Test:
         profile = os.path.join(self.work, name + "-profile")
         shutil.rmtree(profile, ignore_errors=True)
         os.makedirs(profile)
-        w, h = WINDOW_SIZE
-        if BROWSERS[name]["program"] == "chromium":
-            # Chromium's sandbox refuses root: --no-sandbox only then. --test-type
-            # keeps Chromium from laying its info bar about that flag over the
-            # page's top rows. The network is closed: nothing to fetch.
-            # /dev/shm is small in containers.
-            args = ["chromium", "--user-data-dir=" + profile, "--test-type", "--disable-gpu",
-                    "--no-first-run", "--no-default-browser-check",
-                    "--disable-background-networking", "--disable-component-update",
-                    "--disable-sync", "--disable-quic", "--disable-features=Translate",
-                    "--password-store=basic", "--disable-dev-shm-usage",
-                    "--window-position=0,0",
-                    "--force-device-scale-factor=%d" % BROWSERS[name].get("scale", 1),
-                    "--window-size=%d,%d" % (w, h), url]
-            if os.geteuid() == 0:
-                args.insert(1, "--no-sandbox")
-        else:
-            with open(os.path.join(profile, "user.js"), "w") as f:
-                for key, value in FIREFOX_PREFS.items():
-                    v = ("true" if value else "false") if isinstance(value, bool) else (
-                        str(value) if isinstance(value, int) else '"%s"' % value)
-                    f.write('user_pref("%s", %s);\n' % (key, v))
-            args = ["firefox-esr", "-profile", profile, "-no-remote", "-width", str(w),
-                    "-height", str(h), url]
+        args = browsers.browser_command(BROWSERS[name]["program"], profile, WINDOW_SIZE, url,
+                                        scale=BROWSERS[name].get("scale", 1))
         with open(os.path.join(self.work, name + ".log"), "w") as err:
             self.proc = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL,
                                          stderr=err, start_new_session=True)
