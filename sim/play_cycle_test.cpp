@@ -13,7 +13,7 @@
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_screen_on_failure.h"
 #include "settings/settings.h"
-#include "sim/recording_play_view.h"
+#include "sim/assistant_scene.h"
 
 namespace {
 
@@ -21,26 +21,18 @@ using quarro::BrowserEvent;
 using quarro::Screen;
 using namespace timer_ids;
 
-void SettleSearch() { ASSERT_TRUE(WaitForSearch(std::chrono::seconds(60))); }
-
 void ResetAll() {
-  SettleSearch();
-  ResetSearchState();
-  ResetGameScreenState();
-  ResetSettingsToDefaults();
-  ResetPlayCycleState();
+  ASSERT_TRUE(WaitForSearch(std::chrono::seconds(60)));
+  ResetAssistant();
   std::srand(1);
 }
 
 // A game some greedy moves in, so its end panel shows a score and tokens.
 quarro::Game PlayedGame(std::uint64_t seed, int moves) { return quarro::PlayGreedy(seed, moves); }
 
+// The assistant's scene, with its parts under short names.
 class PlayCycleTest : public ::testing::Test {
  protected:
-  PlayCycleTest() {
-    ResetAll();
-    view.autoPlayButton = autoPlayButton.Handle();
-  }
   ~PlayCycleTest() override {
     cycle.reset();
     ResetAll();
@@ -52,15 +44,8 @@ class PlayCycleTest : public ::testing::Test {
     return b;
   }
 
-  // The main loop; a running search is waited for after every dispatch, so
-  // virtual time does not depend on how fast the search thread is.
   bool RunUntil(const std::function<bool()>& done, std::uint64_t ms) {
-    return desktop.RunUntil(
-        [&] {
-          if (SearchRunning.load()) SettleSearch();
-          return done && done();
-        },
-        ms);
+    return scene.RunUntil(done, ms);
   }
   void RunFor(std::uint64_t ms) { RunUntil(nullptr, ms); }
 
@@ -75,12 +60,7 @@ class PlayCycleTest : public ::testing::Test {
     desktop.WindowRect(autoPlayButton.Handle(), &r);
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
-  // As the user does it: move there, press, release.
-  void PressAutoPlay() {
-    desktop.UserMoveCursor(ButtonCenter());
-    desktop.UserButton(virtual_keys::LeftButton, true);
-    desktop.UserButton(virtual_keys::LeftButton, false);
-  }
+  void PressAutoPlay() { scene.PressAutoPlay(); }
 
   int BrowserMoves(const quarro::FakeBrowser& b) const {
     int n = 0;
@@ -88,18 +68,15 @@ class PlayCycleTest : public ::testing::Test {
     return n;
   }
 
-  FakeDesktop desktop{{1920, 1080}};
+  AssistantScene scene{1};
+  FakeDesktop& desktop = scene.desktop;
   ScreenOnFailure screenOnFailure{desktop};
-  FakeWindow& mainWindow =
-      desktop.AddWindow({"#32770", "Quarro Mimbo 4.3 - Pogo version", {1300, 100, 1544, 480}});
-  FakeButtonWindow& autoPlayButton = desktop.AddChild<FakeButtonWindow>(
-      mainWindow, {"Button", "AutoPlay", {122, 300, 198, 324}}, [this] {
-        if (cycle) cycle->ToggleAutoPlay();
-      });
-  RecordingPlayView view{desktop};
-  GameScreen screen{mainWindow.Handle()};
-  Engine engine;
-  std::unique_ptr<PlayCycle> cycle = std::make_unique<PlayCycle>(screen, engine, view);
+  FakeWindow& mainWindow = scene.mainWindow;
+  FakeButtonWindow& autoPlayButton = scene.autoPlay;
+  RecordingPlayView& view = scene.view;
+  GameScreen& screen = scene.screen;
+  Engine& engine = scene.engine;
+  std::unique_ptr<PlayCycle>& cycle = scene.cycle;
 };
 
 TEST_F(PlayCycleTest, AutoPlayCannotStartWithoutTheGame) {
