@@ -13,6 +13,9 @@
 //       front S (a small window of another program in front for S s) |
 //       hold (the left button held still 4 s on the empty desktop)
 //     cover and front print "clicks N": button presses that reached them.
+//     disturb and double print "at HH:MM:SS.mmm" (local time, as the
+//     activity log) at each instant their input or window change reaches
+//     the desktop, so a drag that was under way just then can be told apart.
 //   mimbo-drive double                AutoPlay pressed twice quickly
 //   mimbo-drive usage                 "private-bytes N gdi-objects N user-objects N cpu-ms N"
 //                                     of the assistant's process
@@ -41,6 +44,13 @@ HWND GameWindow() { return FindWindowA(nullptr, e2e::kGameCaption); }
 
 int clicks = 0;
 
+void Stamp() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  std::printf("at %02u:%02u:%02u.%03u\n", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+  std::fflush(stdout);
+}
+
 LRESULT CALLBACK OtherProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_NCLBUTTONDOWN) ++clicks;
   if (msg == WM_PAINT) {
@@ -67,6 +77,7 @@ void OtherWindow(RECT box, unsigned seconds) {
       0, wc.lpszClassName, L"Notes - another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, box.left,
       box.top, box.right - box.left, box.bottom - box.top, nullptr, nullptr, wc.hInstance, nullptr);
   SetForegroundWindow(w);
+  Stamp();
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < seconds * 1000) {
     MSG msg;
@@ -74,6 +85,7 @@ void OtherWindow(RECT box, unsigned seconds) {
     Sleep(20);
   }
   DestroyWindow(w);
+  Stamp();
   std::printf("clicks %d\n", clicks);
 }
 
@@ -82,10 +94,12 @@ int Disturb(int argc, char** argv) {
   const unsigned seconds = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 8;
   if (kind == "hold") {
     e2e::RealMouseMove(POINT{1150, 950});
+    Stamp();
     Sleep(50);
     e2e::RealButton(true);
     Sleep(4000);
     e2e::RealButton(false);
+    Stamp();
     return 0;
   }
   if (kind == "cover") {
@@ -114,11 +128,13 @@ int Disturb(int argc, char** argv) {
                  SWP_NOSIZE | SWP_NOZORDER);
   } else if (kind == "zoom-in" || kind == "zoom-out") {
     SetForegroundWindow(game);
+    Stamp();
     Sleep(300);
     e2e::RealChord(VK_CONTROL, kind == "zoom-in" ? VK_OEM_PLUS : VK_OEM_MINUS);
   } else {
     return 2;
   }
+  Stamp();
   return 0;
 }
 
@@ -174,9 +190,11 @@ int main(int argc, char** argv) {
   if (command == "double") {
     const POINT at = e2e::ControlCentre(mimbo, IDC_AUTOPLAY);
     e2e::RealClick(at);
+    Stamp();
     e2e::RealButton(true);
     Sleep(20);
     e2e::RealButton(false);
+    Stamp();
     return 0;
   }
   if (command == "usage") {
