@@ -12,7 +12,8 @@
 //       cover S (a large window of another program over the game for S s) |
 //       front S (a small window of another program in front for S s) |
 //       hold (the left button held still 4 s on the empty desktop)
-//     cover and front print "clicks N": button presses that reached them.
+//     cover and front print "clicks N": button presses that reached them,
+//     then "pressed N ms after it showed" for each.
 //     disturb and double print "at HH:MM:SS.mmm" (local time, as the
 //     activity log) at each instant their input or window change reaches
 //     the desktop, so a drag that was under way just then can be told apart.
@@ -43,6 +44,8 @@ HWND MainWindow(unsigned waitMs) {
 HWND GameWindow() { return FindWindowA(nullptr, e2e::kGameCaption); }
 
 int clicks = 0;
+DWORD shownTick = 0;
+std::string pressedAfter;  // "pressed N ms after it showed" lines
 
 void Stamp() {
   SYSTEMTIME t;
@@ -52,7 +55,12 @@ void Stamp() {
 }
 
 LRESULT CALLBACK OtherProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_NCLBUTTONDOWN) ++clicks;
+  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_NCLBUTTONDOWN) {
+    ++clicks;
+    // When the press was made, not when this loop got to it.
+    const long after = static_cast<long>(static_cast<DWORD>(GetMessageTime()) - shownTick);
+    pressedAfter += "pressed " + std::to_string(after) + " ms after it showed\n";
+  }
   if (msg == WM_PAINT) {
     PAINTSTRUCT ps;
     const HDC dc = BeginPaint(hwnd, &ps);
@@ -73,6 +81,7 @@ void OtherWindow(RECT box, unsigned seconds) {
   wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
   wc.lpszClassName = L"MimboDriveOtherProgram";
   RegisterClassW(&wc);
+  shownTick = GetTickCount();
   const HWND w = CreateWindowExW(
       0, wc.lpszClassName, L"Notes - another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, box.left,
       box.top, box.right - box.left, box.bottom - box.top, nullptr, nullptr, wc.hInstance, nullptr);
@@ -86,7 +95,7 @@ void OtherWindow(RECT box, unsigned seconds) {
   }
   DestroyWindow(w);
   Stamp();
-  std::printf("clicks %d\n", clicks);
+  std::printf("clicks %d\n%s", clicks, pressedAfter.c_str());
 }
 
 int Disturb(int argc, char** argv) {
