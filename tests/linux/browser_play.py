@@ -101,18 +101,23 @@ class Process:
         return self.proc.returncode
 
 
-def lines(path, prefix=""):
+def read_lines(path):
     try:
         with open(path, errors="replace") as f:
-            return [l.rstrip("\n") for l in f if l.startswith(prefix)]
+            return [l.rstrip("\n") for l in f]
     except FileNotFoundError:
         return []
+
+
+def lines(path, prefix=""):
+    """The page's log lines (without the page's tag) that begin with prefix."""
+    return [t for t in (l.split(" ", 1)[-1] for l in read_lines(path)) if t.startswith(prefix)]
 
 
 def events(path, prefix):
     """The assistant's log lines after their time stamp, that begin with prefix."""
     out = []
-    for l in lines(path):
+    for l in read_lines(path):
         parts = l.split(" ", 2)
         if len(parts) == 3 and parts[2].startswith(prefix):
             out.append(parts[2])

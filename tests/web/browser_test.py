@@ -145,8 +145,9 @@ class Test:
             time.sleep(0.5)
 
     def log(self):
+        """The page's log lines, each without the page's tag in front."""
         with open(self.log_path) as f:
-            return f.read().splitlines()
+            return [l.split(" ", 1)[-1] for l in f.read().splitlines()]
 
     def wait_log(self, what, pattern, since, timeout=20):
         deadline = time.monotonic() + timeout
