@@ -29,9 +29,11 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
-// UTF-8 from UTF-16 code units, or false for a lone surrogate.
+// UTF-8 from UTF-16 code units; false when they are not whole UTF-16. A lone
+// surrogate becomes U+FFFD and an odd last byte is dropped, so the keys after
+// either still read.
 bool Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string* out) {
-  if (bytes.size() % 2 != 0) return false;
+  bool whole = bytes.size() % 2 == 0;
   const auto unit = [&](std::size_t i) {
     const auto hi = static_cast<unsigned char>(bytes[2 * i + (bigEndian ? 0 : 1)]);
     const auto lo = static_cast<unsigned char>(bytes[2 * i + (bigEndian ? 1 : 0)]);
@@ -40,10 +42,12 @@ bool Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string* out) {
   const std::size_t n = bytes.size() / 2;
   for (std::size_t i = 0; i < n; ++i) {
     std::uint32_t c = unit(i);
-    if (c >= 0xDC00 && c <= 0xDFFF) return false;
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= n || unit(i + 1) < 0xDC00 || unit(i + 1) > 0xDFFF) return false;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && unit(i + 1) >= 0xDC00 &&
+        unit(i + 1) <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (unit(++i) - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+      whole = false;
     }
     if (c < 0x80) {
       *out += static_cast<char>(c);
@@ -61,7 +65,7 @@ bool Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string* out) {
       *out += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
-  return true;
+  return whole;
 }
 
 // UTF-16 code units from UTF-8, or false for anything that is not UTF-8.
@@ -178,9 +182,6 @@ Document Document::Parse(std::string text) {
     // written back.
     if (!Utf16ToUtf8(rest.substr(2), doc.encoding_ == Encoding::kUtf16Be, &utf8)) {
       doc.supported_ = false;
-      utf8.clear();
-      Utf16ToUtf8(rest.substr(2, (rest.size() - 2) & ~std::size_t{1}),
-                  doc.encoding_ == Encoding::kUtf16Be, &utf8);
     }
     rest = utf8;
   } else if (rest.substr(0, 3) == "\xef\xbb\xbf") {

@@ -56,8 +56,8 @@ class Document {
   // Text is the file's bytes. Names and values come back as UTF-8 for a
   // UTF-16 file (little- or big-endian, by its mark), as they are otherwise.
   // A UTF-16 file that is not whole UTF-16 (an odd byte, a lone surrogate)
-  // reads as far as it can and is not Supported: Set refuses it, so a save
-  // never mangles it.
+  // reads on (a lone surrogate as U+FFFD) and is not Supported: Set refuses
+  // it, so a save never mangles it.
   static Document Parse(std::string text);
 
   // The value as the service stores it (trimmed, cut at NUL, quotes still

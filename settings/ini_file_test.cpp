@@ -74,13 +74,38 @@ TEST(IniEncoding, Utf16FilesAreReadAndWrittenBackInUtf16) {
 }
 
 TEST(IniEncoding, BrokenUtf16ReadsButIsNeverWritten) {
-  for (const std::string& broken :
-       {Utf16("[S]\r\nk=1\r\n") + "\x41",                         // an odd byte
-        Utf16("[S]\r\nk=1\r\n") + std::string("\x00\xdc", 2)}) {  // a lone surrogate
-    Document doc = Document::Parse(broken);
-    EXPECT_FALSE(doc.Supported());
-    EXPECT_EQ(doc.GetInt("S", "k", 77), 1);
-    EXPECT_FALSE(doc.Set("S", "k", "2"));
+  // Units spelled as little-endian bytes; "?" marks where U+FFFD must stand.
+  const std::string lowAlone("\x00\xdc", 2), highAlone("\x3d\xd8", 2);
+  const struct {
+    const char* what;
+    std::string body;  // after the mark, little-endian
+    const char* value;  // of S/name once read
+  } cases[] = {
+      {"an odd last byte", Utf16("[S]\r\nname=ab\r\nk=1\r\n").substr(2) + "\x41", "ab"},
+      {"a lone low surrogate", Utf16("[S]\r\nname=a").substr(2) + lowAlone +
+                                   Utf16("b\r\nk=1\r\n").substr(2), "a?b"},
+      {"a high surrogate before a plain unit", Utf16("[S]\r\nname=a").substr(2) + highAlone +
+                                                   Utf16("b\r\nk=1\r\n").substr(2), "a?b"},
+      {"two high surrogates", Utf16("[S]\r\nname=").substr(2) + highAlone + highAlone +
+                                  Utf16("\r\nk=1\r\n").substr(2), "??"},
+      {"a high surrogate last", Utf16("[S]\r\nk=1\r\nname=b").substr(2) + highAlone, "b?"},
+  };
+  for (const auto& c : cases) {
+    for (const bool bigEndian : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (bigEndian ? ", big-endian" : ", little-endian"));
+      std::string body = c.body;
+      if (bigEndian) {
+        for (std::size_t i = 0; i + 1 < body.size(); i += 2) std::swap(body[i], body[i + 1]);
+      }
+      Document doc = Document::Parse((bigEndian ? "\xfe\xff" : "\xff\xfe") + body);
+      EXPECT_FALSE(doc.Supported());
+      std::string expected;
+      for (const char* v = c.value; *v != '\0'; ++v) expected += *v == '?' ? "\xef\xbf\xbd" : std::string(1, *v);
+      EXPECT_EQ(doc.GetString("S", "name", "-"), expected);
+      // The key after the fault still reads.
+      EXPECT_EQ(doc.GetInt("S", "k", 77), 1);
+      EXPECT_FALSE(doc.Set("S", "k", "2"));
+    }
   }
 }
 

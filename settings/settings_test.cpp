@@ -178,6 +178,30 @@ TEST_F(SettingsTest, SaveIsAllOrNothing) {
   EXPECT_EQ(ReadFile(path_), old);
 }
 
+TEST_F(SettingsTest, ALoneSurrogateInAUtf16FileSpoilsOnlyItsOwnValue) {
+  // Notepad's "Unicode": little-endian with its mark; a lone high surrogate
+  // in the sound file's name, every other key after it.
+  const std::string before = "[SOUND]\r\nSoundFile:=a";
+  const std::string after =
+      ".wav\r\n[SPEED]\r\nThinkSpeed:=17\r\nLookAhead:=1\r\n[AUTO-PLAY]\r\nPlayTime:=2\r\n";
+  std::string file = "\xff\xfe";
+  for (const char c : before) file += {c, '\0'};
+  file += std::string("\x3d\xd8", 2);
+  for (const char c : after) file += {c, '\0'};
+  WriteFile(path_, file);
+  ScrambleSettings();
+  LoadSettings(CConfig(path_));
+  SettingsValues v;
+  v.SoundFile = "a\xef\xbf\xbd.wav";
+  v.ThinkSpeed = 17;
+  v.LookAhead = true;
+  v.PlayTime = 2;
+  ExpectSettings(v);
+  // Saving would put U+FFFD where the user's unit was: refused, file kept.
+  EXPECT_FALSE(SaveSettings(CConfig(path_), v));
+  EXPECT_EQ(ReadFile(path_), file);
+}
+
 TEST_F(SettingsTest, CurrentSettingsSaveAndLoadBack) {
   ScrambleSettings();
   ASSERT_TRUE(SaveSettings(CConfig(path_), CurrentSettings()));
