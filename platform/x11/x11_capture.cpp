@@ -81,6 +81,8 @@ bool XDesktop::EnsureSharedSegment(std::size_t bytes) {
   if (!attached) {
     shmdt(segment_.shmaddr);
     segment_ = {};
+    // A server that cannot attach our memory (another machine) never will.
+    shm_ = false;
     return false;
   }
   segmentBytes_ = bytes;
@@ -117,9 +119,9 @@ bool XDesktop::GrabRegion(int x, int y, int width, int height, CxImage* image, i
       XDestroyImage(shared);
       if (ok) return true;
     }
-    // A server that cannot share memory with us (another machine) keeps
-    // failing; stop trying.
-    shm_ = false;
+    // Any failure but a refused attach (the screen shrank under this
+    // capture, no segment to be had now) is this capture's alone: it is
+    // taken without shared memory, and the next one tries it again.
   }
   ErrorTrap trap(display_);
   XImage* plain = XGetImage(display_, root_, x, y, static_cast<unsigned>(width),

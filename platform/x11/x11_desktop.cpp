@@ -53,6 +53,14 @@ XDesktop::XDesktop(Display* display, bool sharedMemory)
   atoms_.netWmState = atom("_NET_WM_STATE");
   atoms_.netWmStateHidden = atom("_NET_WM_STATE_HIDDEN");
   shm_ = sharedMemory && XShmQueryExtension(display_);
+  // The root's size is Xlib's copy from connecting until a screen change
+  // event updates it: a monitor plugged in or a new resolution.
+  int randrErrors = 0;
+  if (XRRQueryExtension(display_, &randrEvents_, &randrErrors)) {
+    XRRSelectInput(display_, root_, RRScreenChangeNotifyMask);
+  } else {
+    randrEvents_ = -1;
+  }
   if (pipe2(wakePipe_, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe_[0] = wakePipe_[1] = -1;
   RefreshMonitors();
 }
@@ -68,15 +76,29 @@ XDesktop::~XDesktop() {
   }
 }
 
+bool XDesktop::TakeScreenChange(XEvent* e) {
+  if (randrEvents_ < 0 || e->type != randrEvents_ + RRScreenChangeNotify) return false;
+  XRRUpdateConfiguration(e);
+  monitorsRead_ = false;
+  return true;
+}
+
 void XDesktop::RefreshMonitors() {
+  // Screen changes first, without waiting for the message pump: a capture
+  // must never be clipped to a size the screen no longer has.
+  if (randrEvents_ >= 0) {
+    XEvent e;
+    while (XCheckTypedWindowEvent(display_, root_, randrEvents_ + RRScreenChangeNotify, &e)) {
+      TakeScreenChange(&e);
+    }
+  }
   const std::uint64_t now = NowMs();
   if (monitorsRead_ && now - monitorsReadAt_ < kMonitorRefreshMs) return;
   monitorsRead_ = true;
   monitorsReadAt_ = now;
   origin_ = {};
   primary_ = {DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
-  int event = 0, error = 0;
-  if (!XRRQueryExtension(display_, &event, &error)) return;
+  if (randrEvents_ < 0) return;
   int count = 0;
   XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, True, &count);
   if (monitors == nullptr) return;

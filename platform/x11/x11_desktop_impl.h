@@ -106,8 +106,12 @@ class XDesktop final : public X11Desktop {
   void Extents(Window w, long extents[4]);
 
   // --- screen geometry ---
-  // The primary monitor in root coordinates; refreshed now and then.
+  // The primary monitor in root coordinates; refreshed now and then, and at
+  // once after the screen changed size.
   void RefreshMonitors();
+  // Applies a screen change (RandR) to what Xlib knows of the screen; false
+  // for any other event.
+  bool TakeScreenChange(XEvent* e);
   Point ToRoot(Point screen) const { return {screen.x + origin_.x, screen.y + origin_.y}; }
 
   // --- capture ---
@@ -133,6 +137,7 @@ class XDesktop final : public X11Desktop {
   Size primary_;
   std::uint64_t monitorsReadAt_ = 0;
   bool monitorsRead_ = false;
+  int randrEvents_ = -1;  // RandR's first event number; -1 without RandR
 
   std::map<unsigned, Timer> timers_;
   std::uint64_t timerSequence_ = 0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "imaging/cximage.h"
@@ -363,6 +364,102 @@ TEST_F(X11DesktopTest, ScreenCoordinatesStartAtThePrimaryMonitor) {
   m.flags = mouse_flags::Move | mouse_flags::Absolute | mouse_flags::VirtualDesk;
   ASSERT_TRUE(desktop->SendInput(Input::Mouse(m)));
   EXPECT_EQ(desktop->CursorPos(), (Point{-300, 0})) << "the whole desktop's first pixel";
+}
+
+// Sets the screen to width x height as xrandr --output ... --mode does: a mode
+// of that size on the one output, the screen grown before or shrunk after
+// the output takes it. Xvfb allows up to the size it was started with.
+bool SetScreenSize(Display* x, int width, int height) {
+  const Window root = DefaultRootWindow(x);
+  XRRScreenResources* res = XRRGetScreenResources(x, root);
+  if (res == nullptr || res->ncrtc < 1 || res->noutput < 1) return false;
+  RRMode mode = 0;
+  for (int i = 0; i < res->nmode; ++i) {
+    if (static_cast<int>(res->modes[i].width) == width &&
+        static_cast<int>(res->modes[i].height) == height) {
+      mode = res->modes[i].id;
+    }
+  }
+  std::string name = std::to_string(width) + "x" + std::to_string(height);
+  if (mode == 0) {
+    XRRModeInfo info{};
+    info.width = static_cast<unsigned>(width);
+    info.height = static_cast<unsigned>(height);
+    info.hTotal = info.width;
+    info.vTotal = info.height;
+    info.dotClock = 60ul * info.width * info.height;
+    info.name = name.data();
+    info.nameLength = static_cast<unsigned>(name.size());
+    mode = XRRCreateMode(x, root, &info);
+    XRRAddOutputMode(x, res->outputs[0], mode);
+  }
+  const int mmWidth = width * 254 / 960, mmHeight = height * 254 / 960;  // 96 dpi
+  XWindowAttributes now{};
+  XGetWindowAttributes(x, root, &now);  // this connection's DisplayWidth is stale
+  const bool grow = width > now.width || height > now.height;
+  XGrabServer(x);
+  if (grow) XRRSetScreenSize(x, root, width, height, mmWidth, mmHeight);
+  const Status set = XRRSetCrtcConfig(x, res, res->crtcs[0], CurrentTime, 0, 0, mode,
+                                      RR_Rotate_0, res->outputs, 1);
+  if (!grow) XRRSetScreenSize(x, root, width, height, mmWidth, mmHeight);
+  XUngrabServer(x);
+  XRRFreeScreenResources(res);
+  XWindowAttributes a{};
+  XGetWindowAttributes(x, root, &a);  // a round trip: the change is done
+  return set == RRSetConfigSuccess && a.width == width && a.height == height;
+}
+
+TEST(X11ScreenChanges, CapturesFollowTheScreenAndKeepSharedMemory) {
+  TestDisplay server(1600, 1200);
+  ASSERT_TRUE(server.Ok()) << "could not start Xvfb";
+  // A small screen when the program starts, a monitor plugged in later.
+  ASSERT_TRUE(SetScreenSize(server.X(), 800, 600));
+  X11DesktopOptions options;
+  options.displayName = server.Name().c_str();
+  const auto desktop = CreateX11Desktop(options);
+  ASSERT_NE(desktop, nullptr);
+  ASSERT_TRUE(desktop->UsesSharedMemory());
+  EXPECT_EQ(desktop->VirtualScreen(), (Rect{0, 0, 800, 600}));
+
+  const struct {
+    const char* what;
+    int width, height;  // the screen's new size
+    bool pump;          // whether the message pump runs before the capture
+    Rect window;        // a window on the new area
+    Rect capture;
+  } cases[] = {
+      {"grown, then the pump runs", 1280, 1024, true, {1000, 800, 1200, 950},
+       {950, 750, 1250, 1000}},
+      {"grown further, no pump", 1600, 1200, false, {700, 1000, 900, 1150}, {650, 950, 950, 1200}},
+      {"shrunk under a capture past the new edge", 1024, 768, false, {900, 650, 1000, 750},
+       {880, 630, 1180, 830}},
+      {"grown again", 1280, 1024, false, {1100, 900, 1200, 1000}, {1050, 850, 1330, 1024}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(SetScreenSize(server.X(), c.width, c.height));
+    const Window w = server.MakeWindow(c.window.left, c.window.top, c.window.Width(),
+                                       c.window.Height(), 0x30A050);
+    if (c.pump) desktop->PumpMessages();
+    CxImage shot;
+    ASSERT_TRUE(desktop->CaptureScreen(c.capture.left, c.capture.top, c.capture.Width(),
+                                       c.capture.Height(), &shot));
+    const auto at = [&](int x, int y) {  // screen coordinates
+      const RgbQuad q = shot.ReadPixel(x - c.capture.left, shot.Height() - 1 - (y - c.capture.top));
+      return MakeColor(q.red, q.green, q.blue);
+    };
+    const Color green = MakeColor(0x30, 0xA0, 0x50), black = MakeColor(0, 0, 0);
+    EXPECT_EQ(at(c.window.left, c.window.top), green);
+    EXPECT_EQ(at(c.window.right - 1, c.window.bottom - 1), green);
+    EXPECT_EQ(at(c.window.left - 1, c.window.top), black);
+    if (c.capture.right > c.width) {
+      EXPECT_EQ(at(c.width, c.window.top), black) << "past the screen's edge";
+    }
+    EXPECT_TRUE(desktop->UsesSharedMemory());
+    EXPECT_EQ(desktop->VirtualScreen(), (Rect{0, 0, c.width, c.height}));
+    XDestroyWindow(server.X(), w);
+    XSync(server.X(), False);
+  }
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ void XDesktop::PumpMessages() {
   while (XPending(display_) > 0) {
     XEvent e;
     XNextEvent(display_, &e);
+    if (TakeScreenChange(&e)) continue;
     if (e.type == KeyPress) {
       const auto it = hotKeys_.find(e.xkey.keycode);
       if (it != hotKeys_.end()) pressed.push_back(it->second);
