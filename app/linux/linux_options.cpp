@@ -2,6 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+#include "settings/config.h"
+#include "settings/settings.h"
+#include "ui/options_rules.h"
 
 const char kLinuxUsage[] =
     "usage: quarro-mimbo [--autoplay] [--hint] [--log FILE] [--minutes M]\n"
@@ -57,4 +62,18 @@ std::string LinuxSettingsPath(const char* xdgConfigHome, const char* home) {
     return {};
   }
   return base + "/quarro-mimbo/Zendor.ini";
+}
+
+void LoadLinuxSettings(const std::string& path) {
+  LoadSettings(CConfig(path));
+  ThinkSpeed = ThinkSpeedShown(ThinkSpeed);
+}
+
+std::string WaylandNotice(const char* sessionType, const char* waylandDisplay) {
+  const bool wayland = (sessionType != nullptr && std::strcmp(sessionType, "wayland") == 0) ||
+                       (waylandDisplay != nullptr && waylandDisplay[0] != '\0');
+  if (!wayland) return {};
+  return "This is a Wayland session: only X11 windows (XWayland) can be seen and played. "
+         "Start the browser as an X11 window: Firefox with MOZ_ENABLE_WAYLAND=0 in its "
+         "environment, Chromium with --ozone-platform=x11.";
 }

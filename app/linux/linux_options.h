@@ -22,3 +22,13 @@ bool ParseLinuxArgs(const std::vector<std::string>& args, LinuxOptions* options,
 // $XDG_CONFIG_HOME/quarro-mimbo/Zendor.ini, or ~/.config/... when it is unset
 // or not absolute (as the XDG rules say); empty when neither is known.
 std::string LinuxSettingsPath(const char* xdgConfigHome, const char* home);
+
+// Loads the settings file and brings ThinkSpeed onto the options dialog's
+// slider (1 to 60; anything else is 3), as the Windows program does when its
+// dialog opens: a think time of minutes, or none, is never used.
+void LoadLinuxSettings(const std::string& path);
+
+// In a Wayland session (XDG_SESSION_TYPE or WAYLAND_DISPLAY) the browsers are
+// Wayland windows that X cannot see: what we can see, and how to start the
+// browser where we can. Empty outside one.
+std::string WaylandNotice(const char* sessionType, const char* waylandDisplay);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/settings.h"
+#include "settings/test_dir.h"
+
 namespace {
 
 TEST(LinuxOptions, TheFourFlags) {
@@ -42,6 +45,57 @@ TEST(LinuxOptions, SettingsFollowTheXdgRules) {
   EXPECT_EQ(LinuxSettingsPath("", "/home/u"), "/home/u/.config/quarro-mimbo/Zendor.ini");
   EXPECT_EQ(LinuxSettingsPath("relative", "/home/u"), "/home/u/.config/quarro-mimbo/Zendor.ini");
   EXPECT_EQ(LinuxSettingsPath(nullptr, nullptr), "");
+}
+
+class LinuxSettings : public TestDir {
+ protected:
+  void TearDown() override {
+    ResetSettingsToDefaults();
+    TestDir::TearDown();
+  }
+};
+
+TEST_F(LinuxSettings, ThinkSpeedOffTheSliderLoadsAsThree) {
+  const struct {
+    const char* file;  // the [SPEED] section's line, or none
+    int wanted;
+  } cases[] = {
+      {"ThinkSpeed:=1", 1},    {"ThinkSpeed:=60", 60},  {"ThinkSpeed:=17", 17},
+      {"ThinkSpeed:=0", 3},    {"ThinkSpeed:=61", 3},   {"ThinkSpeed:=-5", 3},
+      {"ThinkSpeed:=9999", 3}, {"ThinkSpeed:=x", 3},    {"", 3},
+  };
+  const std::string path = PathOf("Zendor.ini");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteFile(path, std::string("[SPEED]\r\n") + c.file + "\r\n[GENERAL]\r\nAlwaysHint:=0\r\n");
+    ThinkSpeed = 42;
+    AlwaysHint = true;
+    LoadLinuxSettings(path);
+    EXPECT_EQ(ThinkSpeed, c.wanted);
+    EXPECT_FALSE(AlwaysHint) << "the other keys load as they are";
+  }
+}
+
+TEST(LinuxOptions, AWaylandSessionIsToldWhatCanBeSeen) {
+  const struct {
+    const char* sessionType;
+    const char* waylandDisplay;
+    bool told;
+  } cases[] = {
+      {"wayland", nullptr, true}, {nullptr, "wayland-0", true}, {"x11", "wayland-1", true},
+      {"x11", nullptr, false},    {"tty", "", false},           {nullptr, nullptr, false},
+      {"Wayland-ish", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    const std::string notice = WaylandNotice(c.sessionType, c.waylandDisplay);
+    SCOPED_TRACE(std::string(c.sessionType ? c.sessionType : "(unset)") + " / " +
+                 (c.waylandDisplay ? c.waylandDisplay : "(unset)"));
+    EXPECT_EQ(!notice.empty(), c.told);
+    if (!c.told) continue;
+    EXPECT_NE(notice.find("X11 windows (XWayland)"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("MOZ_ENABLE_WAYLAND=0"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("--ozone-platform=x11"), std::string::npos) << notice;
+  }
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "app/play_cycle.h"
 #include "platform/x11/x11_desktop.h"
 #include "screen/activity_log.h"
-#include "settings/config.h"
 #include "settings/settings.h"
 
 namespace {
@@ -90,9 +89,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quarro-mimbo: cannot write the log \"%s\"\n", options.log.c_str());
     return 1;
   }
+  // Said once: the window finder will not say why it finds nothing.
+  const std::string wayland =
+      WaylandNotice(std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"));
+  if (!wayland.empty()) {
+    std::fprintf(stderr, "quarro-mimbo: %s\n", wayland.c_str());
+    Activity().Write("wayland " + wayland);
+  }
   const std::string settingsPath =
       LinuxSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-  if (!settingsPath.empty()) LoadSettings(CConfig(settingsPath));
+  if (!settingsPath.empty()) LoadLinuxSettings(settingsPath);
   if (options.hint) AlwaysHint = true;
   std::srand(static_cast<unsigned>(std::time(nullptr)));
 
