@@ -49,7 +49,6 @@ XDesktop::XDesktop(Display* display, bool sharedMemory)
   atoms_.netClientListStacking = atom("_NET_CLIENT_LIST_STACKING");
   atoms_.netActiveWindow = atom("_NET_ACTIVE_WINDOW");
   atoms_.netSupportingWmCheck = atom("_NET_SUPPORTING_WM_CHECK");
-  atoms_.netFrameExtents = atom("_NET_FRAME_EXTENTS");
   atoms_.netWmState = atom("_NET_WM_STATE");
   atoms_.netWmStateHidden = atom("_NET_WM_STATE_HIDDEN");
   shm_ = sharedMemory && XShmQueryExtension(display_);

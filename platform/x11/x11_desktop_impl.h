@@ -84,7 +84,7 @@ class XDesktop final : public X11Desktop {
  private:
   struct Atoms {
     Atom wmState, wmName, netWmName, utf8String, netClientListStacking, netActiveWindow,
-        netSupportingWmCheck, netFrameExtents, netWmState, netWmStateHidden;
+        netSupportingWmCheck, netWmState, netWmStateHidden;
   };
   struct Timer {
     std::uint32_t period = 0;
@@ -102,8 +102,6 @@ class XDesktop final : public X11Desktop {
   Window ClientOf(Window w);
   // The root's child that holds w.
   Window RootChildOf(Window w);
-  // Frame and border around w's inside, as left, right, top, bottom.
-  void Extents(Window w, long extents[4]);
 
   // --- screen geometry ---
   // The primary monitor in root coordinates; refreshed now and then, and at

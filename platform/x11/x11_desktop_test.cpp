@@ -275,7 +275,8 @@ TEST_F(X11DesktopTest, TimersRunFromThePumpOnceWhenDueAndAWakeEndsTheWait) {
 }
 
 // A window manager's view, set up by hand: a frame around a client, the
-// client list in stacking order, the frame's extents, the active window.
+// client list in stacking order, frames left out of a window's rectangle, the
+// active window.
 TEST_F(X11DesktopTest, FollowsAWindowManagersClientsFramesAndActiveWindow) {
   Display* x = server.X();
   const Window root = DefaultRootWindow(x);
@@ -308,17 +309,25 @@ TEST_F(X11DesktopTest, FollowsAWindowManagersClientsFramesAndActiveWindow) {
   XSync(x, False);
 
   EXPECT_EQ(desktop->TopLevelWindows(), (std::vector<WindowHandle>{client, other}));
+  // A window manager that keeps no stacking list (xfwm4): the root's
+  // children, top first, as the clients in them, never their frames.
+  XDeleteProperty(x, root, atom("_NET_CLIENT_LIST_STACKING"));
+  XSync(x, False);
+  EXPECT_EQ(desktop->TopLevelWindows(), (std::vector<WindowHandle>{other, client, check}));
+  setWindows(root, atom("_NET_CLIENT_LIST_STACKING"),
+             {static_cast<long>(other), static_cast<long>(client)});
+  XSync(x, False);
   Rect r;
   ASSERT_TRUE(desktop->WindowRect(client, &r));
-  EXPECT_EQ(r, (Rect{100, 50, 504, 374})) << "the frame's rectangle";
+  EXPECT_EQ(r, (Rect{102, 72, 502, 372})) << "the client's own rectangle, the frame left out";
   EXPECT_EQ(desktop->Parent(client), 0u);
   EXPECT_EQ(desktop->WindowFromPoint({150, 60}), client) << "the title bar";
   EXPECT_EQ(desktop->WindowFromPoint({150, 100}), client);
   EXPECT_EQ(desktop->ForegroundWindow(), other);
-  ASSERT_TRUE(desktop->ResizeWindow(client, 504, 424));
+  ASSERT_TRUE(desktop->ResizeWindow(client, 500, 400));
   XWindowAttributes a;
   XGetWindowAttributes(x, client, &a);
-  EXPECT_EQ(a.width, 500) << "outer size less the frame";
+  EXPECT_EQ(a.width, 500) << "the size WindowRect gives, whatever the frame";
   EXPECT_EQ(a.height, 400);
 }
 

@@ -1,9 +1,10 @@
 // Window enumeration and queries, foreground and resizing. With a window
 // manager the top-level windows are its clients (the windows that carry
-// WM_STATE) inside its frames, and a client's outer rectangle is its frame's;
-// without one they are the root's children as they are.
+// WM_STATE) inside its frames, and a client's rectangle is its own, the frame
+// left out; without one they are the root's children as they are.
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -121,25 +122,22 @@ Window XDesktop::RootChildOf(Window w) {
   return 0;
 }
 
-void XDesktop::Extents(Window w, long extents[4]) {
-  extents[0] = extents[1] = extents[2] = extents[3] = 0;
-  std::vector<unsigned long> frame;
-  if (ReadProperty(w, atoms_.netFrameExtents, XA_CARDINAL, 32, &frame) && frame.size() == 4) {
-    for (int i = 0; i < 4; ++i) extents[i] = static_cast<long>(frame[i]);
-  }
-}
-
 std::vector<WindowHandle> XDesktop::TopLevelWindows() {
   const ErrorTrap trap(display_);
   std::vector<WindowHandle> out;
   std::vector<unsigned long> stacking;
-  if (HasWindowManager() &&
-      ReadProperty(root_, atoms_.netClientListStacking, XA_WINDOW, 32, &stacking)) {
+  const bool managed = HasWindowManager();
+  if (managed && ReadProperty(root_, atoms_.netClientListStacking, XA_WINDOW, 32, &stacking)) {
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) out.push_back(*it);
     return out;
   }
+  // No window manager, or one that keeps no stacking list (xfwm4 4.18): the
+  // root's children, top first, each as the client inside it.
   const std::vector<Window> children = Children(display_, root_);
-  for (auto it = children.rbegin(); it != children.rend(); ++it) out.push_back(FromWindow(*it));
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    const WindowHandle w = FromWindow(managed ? ClientOf(*it) : *it);
+    if (std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
+  }
   return out;
 }
 
@@ -222,13 +220,14 @@ bool XDesktop::WindowRect(WindowHandle w, Rect* out) {
                              &child)) {
     return false;
   }
-  long e[4];
-  Extents(ToWindow(w), e);
+  // The browser's own window, without the window manager's frame around it:
+  // a browser draws its whole frame itself (as on Windows), and the page is
+  // measured on that picture; a title bar or a handle of the window manager's
+  // is not part of it.
   RefreshMonitors();
-  const int left = x - static_cast<int>(e[0]) - origin_.x;
-  const int top = y - static_cast<int>(e[2]) - origin_.y;
-  *out = Rect{left, top, left + a.width + 2 * a.border_width + static_cast<int>(e[0] + e[1]),
-              top + a.height + 2 * a.border_width + static_cast<int>(e[2] + e[3])};
+  const int left = x - origin_.x;
+  const int top = y - origin_.y;
+  *out = Rect{left, top, left + a.width + 2 * a.border_width, top + a.height + 2 * a.border_width};
   return !trap.Failed();
 }
 
@@ -331,11 +330,9 @@ bool XDesktop::ResizeWindow(WindowHandle w, std::int32_t width, std::int32_t hei
   ErrorTrap trap(display_);
   XWindowAttributes a;
   if (XGetWindowAttributes(display_, ToWindow(w), &a) == 0) return false;
-  long e[4];
-  Extents(ToWindow(w), e);
-  // The size asked for is the outer one; X sizes the inside.
-  const long inner_w = width - e[0] - e[1] - 2L * a.border_width;
-  const long inner_h = height - e[2] - e[3] - 2L * a.border_width;
+  // The size asked for is the one WindowRect gives; X sizes the inside.
+  const long inner_w = width - 2L * a.border_width;
+  const long inner_h = height - 2L * a.border_width;
   if (inner_w < 1 || inner_h < 1) return false;
   XResizeWindow(display_, ToWindow(w), static_cast<unsigned>(inner_w),
                 static_cast<unsigned>(inner_h));
