@@ -3,9 +3,13 @@
 or Firefox ESR, on an X display: a private Xvfb, or yours when DISPLAY is set.
 
 usage: tests/linux/browser_play.py demo --browser chromium|firefox [--games N]
-                                        [--short] [--seed S] [--out DIR]
-       tests/linux/browser_play.py e2e --browser chromium|firefox [--out DIR]
-       tests/linux/browser_play.py measure --browser chromium|firefox [--out DIR]
+                                        [--short] [--seed S] [--out DIR] [--wm WM]
+       tests/linux/browser_play.py e2e --browser chromium|firefox [--out DIR] [--wm WM]
+       tests/linux/browser_play.py measure --browser chromium|firefox [--out DIR] [--wm WM]
+
+--wm openbox|xfwm4 runs a window manager from Debian on the private Xvfb
+(frames, stacking and focus as a user has them); the browser is then brought
+to the front through it, as a click does.
 
 Both open the page zoomed to 125 % in a window of another size, start
 `quarro-mimbo --autoplay` with default settings, bring the browser to the
@@ -57,25 +61,6 @@ class Failure(Exception):
     pass
 
 
-class Display:
-    """DISPLAY when set (you watch); otherwise an Xvfb of our own."""
-
-    def __init__(self):
-        self.proc = None
-        if os.environ.get("DISPLAY"):
-            self.name = os.environ["DISPLAY"]
-            return
-        self.proc, self.name = browsers.start_xvfb("1280x1024")
-        if self.proc is None:
-            raise Failure("Xvfb did not start")
-
-    def stop(self):
-        if self.proc is not None:
-            self.proc.terminate()
-            self.proc.wait()
-            self.proc = None
-
-
 class Process:
     """A child in a process group of its own, so that it goes with its children."""
 
@@ -99,6 +84,51 @@ class Process:
                 self.send(signal.SIGKILL)
                 self.proc.wait()
         return self.proc.returncode
+
+
+# Window managers, as a desktop session starts them. xfwm4 keeps its settings
+# in xfconf, which it reaches over a session bus.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"],
+}
+
+
+class Display:
+    """DISPLAY when set (you watch); otherwise an Xvfb of our own, with the
+    window manager wm when one is named."""
+
+    def __init__(self, wm=None, log_dir=None):
+        self.proc = None
+        self.wm = None
+        if os.environ.get("DISPLAY"):
+            self.name = os.environ["DISPLAY"]
+            return
+        self.proc, self.name = browsers.start_xvfb("1280x1024")
+        if self.proc is None:
+            raise Failure("Xvfb did not start")
+        if wm is None:
+            return
+        env = dict(os.environ, DISPLAY=self.name)
+        self.wm = Process(WINDOW_MANAGERS[wm], env,
+                          stderr=open(os.path.join(log_dir, wm + ".log"), "w"))
+        # Up once it manages the screen: it then says how many desktops.
+        deadline = time.monotonic() + 20
+        while subprocess.run(["xdotool", "get_num_desktops"], env=env, capture_output=True,
+                             ).returncode != 0:
+            if not self.wm.running() or time.monotonic() > deadline:
+                raise Failure("%s did not start (exit %s; its log: %s.log)" %
+                              (wm, self.wm.proc.poll(), wm))
+            time.sleep(0.2)
+
+    def stop(self):
+        if self.wm is not None:
+            self.wm.stop()
+            self.wm = None
+        if self.proc is not None:
+            self.proc.terminate()
+            self.proc.wait()
+            self.proc = None
 
 
 def read_lines(path):
@@ -125,15 +155,16 @@ def events(path, prefix):
 
 
 class Run:
-    def __init__(self, browser, out, seed, short, start_screen=None):
+    def __init__(self, browser, out, seed, short, start_screen=None, wm=None):
         self.browser = browser
+        self.wm = wm
         self.out = out
         self.game_log = os.path.join(out, "game.log")
         self.mimbo_log = os.path.join(out, "mimbo.log")
         self.shots = os.path.join(out, "shots")
         os.makedirs(self.shots, exist_ok=True)
         open(self.game_log, "w").close()
-        self.display = Display()
+        self.display = Display(wm, out)
         self.env = dict(os.environ, DISPLAY=self.display.name)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("WINDOWID", None)
@@ -190,7 +221,11 @@ class Run:
         time.sleep(1)
 
     def focus(self):
-        # What a click on the browser does on a desktop with a window manager.
+        # What a click on the browser does on a desktop with a window manager:
+        # asked of the window manager when there is one.
+        if self.display.wm is not None:
+            self.x("windowactivate", "--sync", self.window, check=False)
+            return
         self.x("windowfocus", "--sync", self.window, check=False)
         self.x("windowraise", self.window, check=False)
 
@@ -330,7 +365,7 @@ def animation(run):
 
 
 def demo(args):
-    run = Run(args.browser, args.out, args.seed, args.short)
+    run = Run(args.browser, args.out, args.seed, args.short, wm=args.wm)
     try:
         run.open_browser()
         run.prepare()
@@ -353,7 +388,7 @@ def demo(args):
 
 
 def e2e(args):
-    run = Run(args.browser, args.out, 11, True, start_screen="lobby")
+    run = Run(args.browser, args.out, 11, True, start_screen="lobby", wm=args.wm)
     checks = []
 
     def check(what, cond):
@@ -422,7 +457,7 @@ def cpu_seconds(pid):
 
 def measure(args):
     """CPU of quarro-mimbo watching a board for a minute, then the read bench."""
-    run = Run(args.browser, args.out, args.seed, False)
+    run = Run(args.browser, args.out, args.seed, False, wm=args.wm)
     try:
         run.open_browser()
         run.prepare(autoplay=False)
@@ -449,6 +484,7 @@ def main():
     parser.add_argument("--short", action="store_true")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--out")
+    parser.add_argument("--wm", choices=sorted(WINDOW_MANAGERS))
     args = parser.parse_args()
     if args.games < 1 or args.seed < 0:
         parser.error("bad number")
@@ -459,7 +495,7 @@ def main():
             print("%s is missing; build it: %s" % (path, how), file=sys.stderr)
             return 1
     for tool in ("xdotool", "import", PROGRAMS[args.browser]) + (() if os.environ.get(
-            "DISPLAY") else ("Xvfb",)):
+            "DISPLAY") else ("Xvfb",) + tuple(a for a in WINDOW_MANAGERS.get(args.wm, []) if a[0] != "-")):
         if shutil.which(tool) is None:
             print("%s is not installed" % tool, file=sys.stderr)
             return 1
