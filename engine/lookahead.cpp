@@ -213,6 +213,9 @@ bool LoadRoot(Position& p) {
 }
 
 // Points, shape and clear bonus of the position after one move from `from`.
+// The warning lamp (status 111) is not read: charging a move that leaves the
+// top row taken while it is lit, as the one-ply search does, made fewer
+// tokens per hour over 200 seeded games (2954 against 3014).
 int ScoreMove(const Position& from, int x, int y, int k, Context& c, Position& scratch, int* points,
               int* shape) {
   scratch = from;
