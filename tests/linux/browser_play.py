@@ -110,16 +110,25 @@ class Display:
         if wm is None:
             return
         env = dict(os.environ, DISPLAY=self.name)
-        self.wm = Process(WINDOW_MANAGERS[wm], env,
-                          stderr=open(os.path.join(log_dir, wm + ".log"), "w"))
-        # Up once it manages the screen: it then says how many desktops.
-        deadline = time.monotonic() + 20
-        while subprocess.run(["xdotool", "get_num_desktops"], env=env, capture_output=True,
-                             ).returncode != 0:
-            if not self.wm.running() or time.monotonic() > deadline:
-                raise Failure("%s did not start (exit %s; its log: %s.log)" %
-                              (wm, self.wm.proc.poll(), wm))
-            time.sleep(0.2)
+        # Once in a dozen starts openbox left at once, with nothing said: a
+        # second start is given.
+        for attempt in (1, 2):
+            self.wm = Process(WINDOW_MANAGERS[wm], env,
+                              stderr=open(os.path.join(log_dir, wm + ".log"), "a"))
+            # Up once it manages the screen: it then says how many desktops.
+            deadline = time.monotonic() + 20
+            while subprocess.run(["xdotool", "get_num_desktops"], env=env,
+                                 capture_output=True).returncode != 0:
+                if not self.wm.running() or time.monotonic() > deadline:
+                    break
+                time.sleep(0.2)
+            else:
+                return
+            code = self.wm.stop()
+            print("%s did not start (attempt %d, exit %s)" % (wm, attempt, code), flush=True)
+        self.wm = None
+        self.stop()  # nothing else will: the run never started
+        raise Failure("%s did not start; its log: %s.log" % (wm, wm))
 
     def stop(self):
         if self.wm is not None:
