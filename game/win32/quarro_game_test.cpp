@@ -439,17 +439,26 @@ TEST_F(QuarroGame, AtTheDisplaysDpiWithADefaultZoom) {
     };
     Foreground(w);
     const Point a = shown(from), b = shown(to);
-    SetCursorPos(a.x, a.y);
-    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
-    desktop->Sleep(50);
-    for (int i = 1; i <= 5; ++i) {
-      SetCursorPos(a.x + (b.x - a.x) * i / 5, a.y + (b.y - a.y) * i / 5);
-      desktop->Sleep(20);
-    }
-    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    // Absolute moves with the buttons, as the assistant's executor sends them:
+    // each press and release carries its own point.
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    auto send = [&](Point p, std::uint32_t button) {
+      MouseInput m;
+      m.dx = (p.x * 65536 + sw - 1) / sw;
+      m.dy = (p.y * 65536 + sh - 1) / sh;
+      m.flags = mouse_flags::Move | mouse_flags::Absolute | button;
+      ASSERT_TRUE(desktop->SendInput(Input::Mouse(m)));
+      desktop->Sleep(30);
+      desktop->PumpMessages();
+    };
+    send(a, 0);
+    send(a, mouse_flags::LeftDown);
+    for (int i = 1; i <= 5; ++i) send({a.x + (b.x - a.x) * i / 5, a.y + (b.y - a.y) * i / 5}, 0);
+    send(b, mouse_flags::LeftUp);
     EXPECT_TRUE(game.WaitForLine(
         *desktop, "move " + std::to_string(from) + " " + std::to_string(to) + " points "))
-        << testing::PrintToString(game.Log());
+        << from << " to " << to << " at " << a.x << "," << a.y << " to " << b.x << "," << b.y
+        << " " << testing::PrintToString(game.Log());
 
     Foreground(w);
     Key(VK_CONTROL, false);
