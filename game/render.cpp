@@ -510,6 +510,14 @@ Size WindowSizeOf(const View& view) {
 }
 
 Size CssPageSize(const View& view) {
+  // At display scale 1 the page is laid out once in device pixels and a zoom
+  // magnifies that picture from its top-left, as the game's page does by
+  // default (one canvas pixel per device pixel, taken when it opened); on a
+  // scaled display it is laid out in CSS pixels, the way a canvas game of the
+  // page's CSS size is.
+  if (view.displayScale == 1.0) {
+    return {std::max(1, view.page.width), std::max(1, view.page.height)};
+  }
   const double s = PageScale(view);
   return {std::max(1, static_cast<int>(std::lround(std::max(1, view.page.width) / s))),
           std::max(1, static_cast<int>(std::lround(std::max(1, view.page.height) / s)))};

@@ -87,6 +87,9 @@ constexpr Point ToDefaultFrame(Point window, int frameTop) {
 // shows a CSS page of round(page / s) CSS pixels, drawn at that size and
 // stretched to the device pixels bilinearly, sampling at pixel centres, as a
 // browser stretches a canvas whose drawing buffer has the page's CSS size.
+// At display scale 1 the CSS page is the page area's own size: the page was
+// laid out in device pixels when it opened and a zoom magnifies that picture
+// (the game's page by default), as it always was here.
 // The one coordinate convention, used by the renderer and every mapping:
 //
 //   css = (device - pageOrigin + 0.5) / s - 0.5      (each axis)
