@@ -130,6 +130,34 @@ TEST(PageScale, DisplayScaleTimesZoomAsEachFamilyRoundsIt) {
   }
 }
 
+// Where a zoom step makes the page one CSS pixel per device pixel on a scaled
+// display, the page area is the 1:1 page exactly; only the frame is larger.
+TEST(PageScale, TheOneToOneStepsShowTheOneToOnePage) {
+  const Game game = TemplateGame();
+  const Canvas one = RenderWindow(game, View{});
+  struct Case {
+    double displayScale;
+    int zoom;
+    bool sixtieths;
+  };
+  for (const Case& c : {Case{1.25, 80, false}, Case{1.5, 67, true}, Case{2.0, 50, false}}) {
+    const View view{.zoomPercent = c.zoom, .displayScale = c.displayScale,
+                    .sixtieths = c.sixtieths};
+    ASSERT_EQ(PageScale(view), 1.0);
+    const Canvas shot = RenderWindow(game, view);
+    const Point o = PageOriginOf(view);
+    int differ = 0;
+    for (int y = 0; y < kPageHeight; ++y) {
+      for (int x = 0; x < kPageWidth; ++x) {
+        differ += shot.Get(o.x + x, o.y + y) != one.Get(kPageOrigin.x + x, kPageOrigin.y + y);
+      }
+    }
+    EXPECT_EQ(differ, 0) << c.displayScale << " x " << c.zoom;
+    EXPECT_EQ(o, (Point{static_cast<int>(std::lround(8 * c.displayScale)),
+                        static_cast<int>(std::lround(kFrameTop * c.displayScale))}));
+  }
+}
+
 // The view of a page sized to 848 x 600 CSS pixels at scale ds x zoom.
 View GamePage(double ds, int zoom, BrowserFamily family, Screen screen = Screen::Board) {
   View view{.screen = screen, .zoomPercent = zoom, .frameTop = FrameTopOf(family),
