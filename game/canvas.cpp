@@ -238,21 +238,40 @@ Canvas Canvas::Crop(int x, int y, int width, int height) const {
   return out;
 }
 
-Canvas Canvas::Zoomed(int percent) const {
-  if (percent == 100 || percent <= 0) return *this;
-  Canvas out(width_, height_, 0);
-  const float scale = 100.0f / percent;
-  for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) {
-      const float fx = std::max(0.0f, (x + 0.5f) * scale - 0.5f);
-      const float fy = std::max(0.0f, (y + 0.5f) * scale - 0.5f);
-      const int ix = std::min(static_cast<int>(fx), width_ - 1);
-      const int iy = std::min(static_cast<int>(fy), height_ - 1);
-      const int jx = std::min(ix + 1, width_ - 1), jy = std::min(iy + 1, height_ - 1);
-      const float tx = fx - ix, ty = fy - iy;
-      const Color top = Mix(Get(jx, iy), Get(ix, iy), tx);
-      const Color bottom = Mix(Get(jx, jy), Get(ix, jy), tx);
-      out.Set(x, y, Mix(bottom, top, ty));
+Canvas Canvas::Scaled(double scale, int width, int height) const {
+  if (scale == 1.0 && width == width_ && height == height_) return *this;
+  Canvas out(width, height, 0);
+  if (scale <= 0 || width_ == 0 || height_ == 0) return out;
+  // Where each output column and row samples: the two source pixels and the
+  // weight of the second.
+  struct Tap {
+    int a, b;
+    double t;
+  };
+  auto taps = [scale](int n, int size) {
+    std::vector<Tap> v(static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) {
+      const double f = std::clamp((i + 0.5) / scale - 0.5, 0.0, double(size - 1));
+      const int a = static_cast<int>(f);
+      v[i] = {a, std::min(a + 1, size - 1), f - a};
+    }
+    return v;
+  };
+  const std::vector<Tap> xs = taps(width, width_), ys = taps(height, height_);
+  auto lerp = [](double p, double q, double t) { return p + (q - p) * t; };
+  for (int y = 0; y < height; ++y) {
+    const Tap ty = ys[y];
+    const Color* top = &pixels_[std::size_t(ty.a) * width_];
+    const Color* bottom = &pixels_[std::size_t(ty.b) * width_];
+    for (int x = 0; x < width; ++x) {
+      const Tap tx = xs[x];
+      auto channel = [&](std::uint8_t (*of)(Color)) {
+        const double upper = lerp(of(top[tx.a]), of(top[tx.b]), tx.t);
+        const double lower = lerp(of(bottom[tx.a]), of(bottom[tx.b]), tx.t);
+        return static_cast<std::uint8_t>(std::clamp(std::lround(lerp(upper, lower, ty.t)), 0L, 255L));
+      };
+      out.pixels_[std::size_t(y) * width + x] =
+          MakeColor(channel(RedOf), channel(GreenOf), channel(BlueOf));
     }
   }
   return out;

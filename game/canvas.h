@@ -59,9 +59,11 @@ class Canvas {
 
   void Blit(const Canvas& from, int x, int y);
   Canvas Crop(int x, int y, int width, int height) const;
-  // The picture as a browser shows it at another page zoom: bilinear, the
-  // top-left corner kept, cropped to the same size.
-  Canvas Zoomed(int percent) const;
+  // The picture stretched by scale into width x height pixels, as a browser
+  // stretches a canvas: output pixel x samples the picture bilinearly at
+  // (x + 0.5) / scale - 0.5, clamped to the edge pixels. The top-left corner
+  // stays; scale 1 at the same size is an exact copy.
+  Canvas Scaled(double scale, int width, int height) const;
   // The whole picture averaged down to width x height.
   Canvas Shrunk(int width, int height) const;
 

@@ -30,7 +30,8 @@ std::string GameUsage() {
          "                   [--short] [--screen " +
          ScreenNames() +
          "]\n"
-         "                   [--browser chrome|firefox|ie]\n";
+         "                   [--browser chrome|firefox|ie] [--default-zoom PERCENT]\n"
+         "                   [--profile FILE]\n";
 }
 
 bool ParseGameArgs(const std::vector<std::string>& args, GameArgs* out, std::string* error) {
@@ -43,7 +44,8 @@ bool ParseGameArgs(const std::vector<std::string>& args, GameArgs* out, std::str
     }
     const bool takesValue = name == "--seed" || name == "--zoom" || name == "--page" ||
                             name == "--pos" || name == "--log" || name == "--screen" ||
-                            name == "--browser";
+                            name == "--browser" || name == "--default-zoom" ||
+                            name == "--profile";
     if (!takesValue) {
       *error = "unknown argument '" + name + "'";
       return false;
@@ -58,6 +60,12 @@ bool ParseGameArgs(const std::vector<std::string>& args, GameArgs* out, std::str
       ok = ParseNumber(value, &a.seed);
     } else if (name == "--zoom") {
       ok = ParseNumber(value, &a.zoomPercent) && a.zoomPercent >= 25 && a.zoomPercent <= 300;
+      a.zoomGiven = true;
+    } else if (name == "--default-zoom") {
+      ok = ParseNumber(value, &a.defaultZoom) && a.defaultZoom >= 25 && a.defaultZoom <= 500;
+    } else if (name == "--profile") {
+      ok = !value.empty();
+      a.profilePath = value;
     } else if (name == "--page") {
       ok = ParsePair(value, 'x', &a.page.width, &a.page.height) && a.page.width >= 200 &&
            a.page.height >= 150 && a.page.width <= 8000 && a.page.height <= 8000;

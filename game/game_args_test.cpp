@@ -12,13 +12,20 @@ TEST(GameArgs, EveryOptionAndTheDefaults) {
   EXPECT_EQ(a.seed, 1u);
   EXPECT_EQ(a.page, (Size{848, 600}));
   EXPECT_EQ(a.browser, BrowserFamily::Chrome);
+  EXPECT_EQ(a.defaultZoom, 100);
+  EXPECT_FALSE(a.zoomGiven);
+  EXPECT_EQ(a.profilePath, "");
   ASSERT_TRUE(ParseGameArgs(
       {"--seed", "18446744073709551615", "--zoom", "125", "--page", "900x640", "--pos", "-10,20",
-       "--log", "C:\\tmp\\g.log", "--short", "--screen", "back-to-game", "--browser", "ie"},
+       "--log", "C:\\tmp\\g.log", "--short", "--screen", "back-to-game", "--browser", "ie",
+       "--default-zoom", "90", "--profile", "C:\\tmp\\zoom.txt"},
       &a, &error))
       << error;
   EXPECT_EQ(a.seed, 18446744073709551615u);
   EXPECT_EQ(a.zoomPercent, 125);
+  EXPECT_TRUE(a.zoomGiven);
+  EXPECT_EQ(a.defaultZoom, 90);
+  EXPECT_EQ(a.profilePath, "C:\\tmp\\zoom.txt");
   EXPECT_EQ(a.page, (Size{900, 640}));
   EXPECT_EQ(a.position, (Point{-10, 20}));
   EXPECT_EQ(a.logPath, "C:\\tmp\\g.log");
@@ -37,7 +44,8 @@ TEST(GameArgs, AnythingElseIsRefusedAndLeavesTheResultAlone) {
       {"--zoom", "301"},    {"--page", "848"}, {"--page", "848x0"},   {"--page", "x600"},
       {"--pos", "1;2"},     {"--pos", "1,"},   {"--log", ""},         {"--screen", "menu"},
       {"--short", "extra"}, {"-seed", "1"},    {"--browser", "edge"}, {"--browser", "Chrome"},
-      {"--browser"},
+      {"--browser"},        {"--default-zoom", "20"},                 {"--default-zoom", "501"},
+      {"--profile", ""},
   };
   for (const auto& args : bad) {
     GameArgs a;

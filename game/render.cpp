@@ -416,10 +416,13 @@ void DrawLobbyPage(Canvas& p) {
 
 namespace {
 
+// A 1:1 window point (default frame, display scale 1) at a zoom, as the point
+// of the page at 100 %.
 Point Unzoomed(Point window, int zoomPercent) {
   if (zoomPercent <= 0 || zoomPercent == 100) return window;
-  const int px = window.x - kPageOrigin.x, py = window.y - kPageOrigin.y;
-  return {kPageOrigin.x + px * 100 / zoomPercent, kPageOrigin.y + py * 100 / zoomPercent};
+  View view;
+  view.zoomPercent = zoomPercent;
+  return ToDefaultWindow(view, window);
 }
 
 bool Inside(Point p, int l, int t, int r, int b) {
@@ -463,6 +466,80 @@ bool ButtonAt(Screen screen, Point window, int zoomPercent) {
       return Inside(p, kLobbyTile.left, kLobbyTile.top, kLobbyTile.right, kLobbyTile.bottom);
   }
   return false;
+}
+
+int CellAt(const View& view, Point window) { return CellAt(ToDefaultWindow(view, window)); }
+
+bool ButtonAt(const View& view, Point window) {
+  return ButtonAt(view.screen, ToDefaultWindow(view, window));
+}
+
+double ZoomFactor(int zoomPercent) {
+  switch (zoomPercent) {
+    case 33:
+      return 1.0 / 3;
+    case 67:
+      return 2.0 / 3;
+    case 133:
+      return 4.0 / 3;
+    default:
+      return zoomPercent / 100.0;
+  }
+}
+
+double PageScale(const View& view) {
+  const double s = std::max(0.01, view.displayScale) * ZoomFactor(std::max(1, view.zoomPercent));
+  if (!view.sixtieths) return s;
+  return 60.0 / std::max(1.0, std::round(60.0 / s));
+}
+
+int DeviceFrameSide(const View& view) {
+  return static_cast<int>(std::lround(kFrameSide * view.displayScale));
+}
+
+int DeviceFrameTop(const View& view) {
+  return static_cast<int>(std::lround(view.frameTop * view.displayScale));
+}
+
+Point PageOriginOf(const View& view) { return {DeviceFrameSide(view), DeviceFrameTop(view)}; }
+
+Size WindowSizeOf(const View& view) {
+  const int side = DeviceFrameSide(view);
+  return {std::max(1, view.page.width) + 2 * side,
+          std::max(1, view.page.height) + DeviceFrameTop(view) + side};
+}
+
+Size CssPageSize(const View& view) {
+  // At display scale 1 the page is laid out once in device pixels and a zoom
+  // magnifies that picture from its top-left, as the game's page does by
+  // default (one canvas pixel per device pixel, taken when it opened); on a
+  // scaled display it is laid out in CSS pixels, the way a canvas game of the
+  // page's CSS size is.
+  if (view.displayScale == 1.0) {
+    return {std::max(1, view.page.width), std::max(1, view.page.height)};
+  }
+  const double s = PageScale(view);
+  return {std::max(1, static_cast<int>(std::lround(std::max(1, view.page.width) / s))),
+          std::max(1, static_cast<int>(std::lround(std::max(1, view.page.height) / s)))};
+}
+
+PagePoint ToPagePoint(const View& view, Point window) {
+  const double s = PageScale(view);
+  const Point o = PageOriginOf(view);
+  return {(window.x - o.x + 0.5) / s - 0.5, (window.y - o.y + 0.5) / s - 0.5};
+}
+
+Point ToWindowPoint(const View& view, PagePoint page) {
+  const double s = PageScale(view);
+  const Point o = PageOriginOf(view);
+  return {o.x + static_cast<int>(std::floor((page.x + 0.5) * s)),
+          o.y + static_cast<int>(std::floor((page.y + 0.5) * s))};
+}
+
+Point ToDefaultWindow(const View& view, Point window) {
+  const PagePoint p = ToPagePoint(view, window);
+  return {kPageOrigin.x + static_cast<int>(std::floor(p.x + 0.5)),
+          kPageOrigin.y + static_cast<int>(std::floor(p.y + 0.5))};
 }
 
 std::string ScreenName(Screen s) {
@@ -555,7 +632,8 @@ Canvas RenderWindow(const Game& game, const View& view) {
       break;
   }
   DrawSidebar(content, view.homeIcon);
-  const int w = std::max(1, view.page.width), h = std::max(1, view.page.height);
+  const Size css = CssPageSize(view);
+  const int w = css.width, h = css.height;
   Canvas page;
   if (w == kPageWidth && h == kPageHeight) {
     page = std::move(content);
@@ -568,10 +646,23 @@ Canvas RenderWindow(const Game& game, const View& view) {
     page.FillRect(w - sidebar, 0, w, h, kSidebarColor);
     page.Blit(content.Crop(kGameAreaWidth, 0, sidebar, kPageHeight), w - sidebar, 0);
   }
-  const Size outer = WindowSizeFor({w, h}, view.frameTop);
-  Canvas window(outer.width, outer.height, 0);
-  DrawFrame(window, view.frameTop);
-  window.Blit(page.Zoomed(view.zoomPercent), kFrameSide, view.frameTop);
+  const Size outer = WindowSizeOf(view);
+  const Size device = {std::max(1, view.page.width), std::max(1, view.page.height)};
+  Canvas window;
+  const double ds = view.displayScale;
+  if (ds == 1.0) {
+    window = Canvas(outer.width, outer.height, 0);
+    DrawFrame(window, view.frameTop);
+  } else {
+    // The frame is drawn at 100 % and stretched, as a browser's own user
+    // interface grows with the display scale.
+    Canvas frame(static_cast<int>(std::ceil(outer.width / ds)),
+                 static_cast<int>(std::ceil(outer.height / ds)), 0);
+    DrawFrame(frame, view.frameTop);
+    window = frame.Scaled(ds, outer.width, outer.height);
+  }
+  const Point origin = PageOriginOf(view);
+  window.Blit(page.Scaled(PageScale(view), device.width, device.height), origin.x, origin.y);
   return window;
 }
 

@@ -33,8 +33,15 @@ struct View {
   bool homeIcon = true;
   // The page area of the browser window; the window is the frame around it.
   Size page = {kPageWidth, kPageHeight};
-  // Window rows above the page area: tab strip and toolbars.
+  // Window rows above the page area: tab strip and toolbars, at 100 %.
   int frameTop = kFrameTop;
+  // Device pixels per CSS pixel of the monitor (Windows' display scale: 1,
+  // 1.25, 1.5...). The browser's frame grows with it; the page's scale is it
+  // times the zoom.
+  double displayScale = 1.0;
+  // Firefox lays pages out in whole sixtieths of a CSS pixel: its page scale
+  // is 60 / round(60 / s).
+  bool sixtieths = false;
 };
 constexpr int kWindowWidth = kPageWidth + 2 * kFrameSide;
 constexpr int kWindowHeight = kFrameTop + kPageHeight + kFrameSide;
@@ -74,17 +81,66 @@ constexpr Point ToDefaultFrame(Point window, int frameTop) {
   return {window.x, window.y - frameTop + kFrameTop};
 }
 
+// --- the page at a scale ------------------------------------------------------
+//
+// At page scale s the page area of page.width x page.height device pixels
+// shows a CSS page of round(page / s) CSS pixels, drawn at that size and
+// stretched to the device pixels bilinearly, sampling at pixel centres, as a
+// browser stretches a canvas whose drawing buffer has the page's CSS size.
+// At display scale 1 the CSS page is the page area's own size: the page was
+// laid out in device pixels when it opened and a zoom magnifies that picture
+// (the game's page by default), as it always was here.
+// The one coordinate convention, used by the renderer and every mapping:
+//
+//   css = (device - pageOrigin + 0.5) / s - 0.5      (each axis)
+//
+// where device is a window pixel and pageOrigin is PageOriginOf(view), both
+// in device pixels; css 0 is the centre of the page's first CSS pixel. At
+// s = 1 the mapping is the identity and the picture is today's 1:1 picture.
+
+// The zoom the browser shows as a percentage: Chrome's 33 % and 67 % are a
+// third and two thirds, Firefox's 133 % four thirds.
+double ZoomFactor(int zoomPercent);
+// Device pixels per CSS pixel of the page: display scale times zoom (in
+// Firefox rounded to whole sixtieths of a CSS pixel per device pixel).
+double PageScale(const View& view);
+// The frame in device pixels: kFrameSide and view.frameTop at the display
+// scale.
+int DeviceFrameSide(const View& view);
+int DeviceFrameTop(const View& view);
+// The page area's top-left in the window, and the window's outer size.
+Point PageOriginOf(const View& view);
+Size WindowSizeOf(const View& view);
+// The CSS page the page area shows: what the game lays out in.
+Size CssPageSize(const View& view);
+// A device window pixel as a CSS page point (the convention above), and back:
+// the device window pixel whose centre is nearest a CSS page point.
+struct PagePoint {
+  double x = 0, y = 0;
+};
+PagePoint ToPagePoint(const View& view, Point window);
+Point ToWindowPoint(const View& view, PagePoint page);
+// A device window pixel as the window point of the same page point at 1:1
+// under the default frame, where kBoardAnchor and the rest are: the CSS page
+// point rounded to the nearest CSS pixel, plus kPageOrigin.
+Point ToDefaultWindow(const View& view, Point window);
+
 // Reference point of board cell (col, row): the reader samples around it.
 inline Point CellPoint(int col, int row) {
   return {kBoardAnchor.x + 124 + 45 * col, kBoardAnchor.y - 384 + 45 * row};
 }
 
 // What a click or a drag end at a window point lands on, so a presenter can
-// play the game with the mouse. The page zoom is undone first.
+// play the game with the mouse. The page zoom is undone first (window points
+// under the default frame at display scale 1).
 // Board position 0..99 of the cell under the point, or -1.
 int CellAt(Point window, int zoomPercent = 100);
 // The screen's one button (play again, continue...) is under the point.
 bool ButtonAt(Screen screen, Point window, int zoomPercent = 100);
+// The same for a device window pixel of RenderWindow(game, view), at any
+// scale and frame.
+int CellAt(const View& view, Point window);
+bool ButtonAt(const View& view, Point window);
 
 std::string ScreenName(Screen s);
 bool ParseScreen(const std::string& name, Screen* out);
@@ -101,9 +157,11 @@ std::string ScreenNames();
 std::string PerfectReading(const Game& game, Screen screen);
 
 // The whole window for the game in its current state, view.page plus the
-// frame (view.frameTop above the page, kFrameSide elsewhere). The game keeps the page's top-left;
-// the portal's sidebar sticks to the page's right edge, whatever its width. Zoom scales the page
-// picture from its top-left corner, as a browser's page zoom does.
+// frame (view.frameTop above the page, kFrameSide elsewhere, both at the
+// display scale). The game keeps the CSS page's top-left; the portal's sidebar
+// sticks to its right edge, whatever its width. The page is drawn at its CSS
+// size and stretched to the page scale (see above); the frame likewise at the
+// display scale.
 Canvas RenderWindow(const Game& game, const View& view);
 
 // A picture cut from a screen: the reference templates the assistant carries.

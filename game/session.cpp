@@ -2,34 +2,49 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 
 namespace quarro {
 
 namespace {
 
-constexpr int kZoomSteps[] = {25, 33, 50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300};
-constexpr int kMinZoom = kZoomSteps[0];
-constexpr int kMaxZoom = kZoomSteps[std::size(kZoomSteps) - 1];
+constexpr int kChromeZoomSteps[] = {25,  33,  50,  67,  75,  80,  90,  100, 110,
+                                    125, 150, 175, 200, 250, 300, 400, 500};
+constexpr int kFirefoxZoomSteps[] = {30,  50,  67,  80,  90,  100, 110,
+                                     120, 133, 150, 170, 200, 240, 300};
+
+std::span<const int> ZoomSteps(BrowserFamily family) {
+  if (family == BrowserFamily::Firefox) return kFirefoxZoomSteps;
+  return kChromeZoomSteps;
+}
 
 }  // namespace
 
-int NextZoomStep(int percent, int direction) {
+int MinZoom(BrowserFamily family) { return ZoomSteps(family).front(); }
+int MaxZoom(BrowserFamily family) { return ZoomSteps(family).back(); }
+
+int NextZoomStep(int percent, int direction, BrowserFamily family) {
+  const std::span<const int> steps = ZoomSteps(family);
   if (direction > 0) {
-    for (int z : kZoomSteps) {
+    for (int z : steps) {
       if (z > percent) return z;
     }
-    return std::max(percent, kMaxZoom);
+    return std::max(percent, steps.back());
   }
-  for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it) {
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
     if (*it < percent) return *it;
   }
-  return std::min(percent, kMinZoom);
+  return std::min(percent, steps.front());
 }
 
 Session::Session(const SessionOptions& options) : options_(options), game_(options.seed) {
-  view_.zoomPercent = std::clamp(options.zoomPercent, kMinZoom, kMaxZoom);
+  const BrowserFamily f = options.family;
+  options_.defaultZoom = std::clamp(options.defaultZoom, MinZoom(f), MaxZoom(f));
+  view_.zoomPercent = std::clamp(options.zoomPercent, MinZoom(f), MaxZoom(f));
   view_.page = {std::max(1, options.page.width), std::max(1, options.page.height)};
   view_.frameTop = std::max(0, options.frameTop);
+  view_.displayScale = std::clamp(options.displayScale, 0.5, 4.0);
+  view_.sixtieths = f == BrowserFamily::Firefox;
   StartGame();
 }
 
@@ -61,13 +76,13 @@ void Session::SetGame(const Game& game) {
 
 void Session::ResetZoom() {
   events_.push_back({SessionEvent::Kind::ZoomReset});
-  SetZoom(100);
+  SetZoom(options_.defaultZoom);
 }
 
-void Session::StepZoom(int direction) { SetZoom(NextZoomStep(view_.zoomPercent, direction)); }
+void Session::StepZoom(int direction) { SetZoom(NextZoomStep(view_.zoomPercent, direction, options_.family)); }
 
 void Session::SetZoom(int percent) {
-  percent = std::clamp(percent, kMinZoom, kMaxZoom);
+  percent = std::clamp(percent, MinZoom(options_.family), MaxZoom(options_.family));
   if (percent == view_.zoomPercent) return;
   view_.zoomPercent = percent;
   events_.push_back({SessionEvent::Kind::Zoom});
@@ -86,17 +101,18 @@ void Session::SetPageSize(Size page) {
 
 void Session::Press(Point window) {
   pressed_ = true;
-  pressAt_ = ToDefaultFrame(window, view_.frameTop);
+  pressAt_ = ToDefaultWindow(view_, window);
 }
 
 void Session::Release(Point window) {
   if (!pressed_) return;
   pressed_ = false;
-  window = ToDefaultFrame(window, view_.frameTop);
+  // Both ends as points of the page at 1:1, where the cells and buttons are;
+  // the press is mapped when it happens, the scale it was made at.
+  window = ToDefaultWindow(view_, window);
   const Point from = pressAt_;
-  const int zoom = view_.zoomPercent;
   if (view_.screen == Screen::Board) {
-    const int a = CellAt(from, zoom), b = CellAt(window, zoom);
+    const int a = CellAt(from), b = CellAt(window);
     // A click on a cell, or a drag within a column, is no move.
     if (a < 0 || b < 0 || a % kColumns == b % kColumns) return;
     const MoveOutcome out = game_.Move(a, b);
@@ -117,7 +133,7 @@ void Session::Release(Point window) {
     }
     return;
   }
-  if (!ButtonAt(view_.screen, from, zoom) || !ButtonAt(view_.screen, window, zoom)) return;
+  if (!ButtonAt(view_.screen, from) || !ButtonAt(view_.screen, window)) return;
   if (view_.screen == Screen::PanelA || view_.screen == Screen::PanelB) {
     events_.push_back({SessionEvent::Kind::PlayAgain});
     // Between games the portal shows one of its interstitials, in turn and in

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/browser_family.h"
 #include "game/render.h"
 #include "game/rules.h"
 
@@ -32,10 +33,22 @@ struct SessionOptions {
   bool shortGames = false;
   // The browser's frame above the page (View::frameTop).
   int frameTop = kFrameTop;
+  // The monitor's scale (View::displayScale).
+  double displayScale = 1.0;
+  // The zoom Ctrl+0 returns to: the browser's default zoom setting.
+  int defaultZoom = 100;
+  // Whose zoom steps Ctrl+plus and Ctrl+minus walk, and whether the page
+  // scale is rounded to sixtieths (Firefox).
+  BrowserFamily family = BrowserFamily::Chrome;
 };
 
-// The browser's zoom steps, as Ctrl+plus and Ctrl+minus walk them.
-int NextZoomStep(int percent, int direction);
+// The browser's zoom steps, as Ctrl+plus and Ctrl+minus walk them: Chrome's
+// (Edge's and Internet Explorer's alike) or Firefox's. From a zoom between
+// steps the next step that way; at the ends the zoom stays.
+int NextZoomStep(int percent, int direction, BrowserFamily family = BrowserFamily::Chrome);
+// The smallest and largest zoom of a family.
+int MinZoom(BrowserFamily family);
+int MaxZoom(BrowserFamily family);
 
 class Session {
  public:
@@ -58,7 +71,8 @@ class Session {
   void Press(Point window);
   void Release(Point window);
 
-  // The browser's Ctrl+0, Ctrl+plus and Ctrl+minus, and its window resized.
+  // The browser's Ctrl+0 (to the default zoom), Ctrl+plus and Ctrl+minus, and
+  // its window resized (the page area in device pixels).
   void ResetZoom();
   void StepZoom(int direction);
   void SetZoom(int percent);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "game/policy.h"
 
 namespace quarro {
@@ -150,9 +154,48 @@ TEST(Session, ZoomStepsAndPageSizeAreLoggedWhenTheyChange) {
   const Canvas picture = s.Render();
   EXPECT_EQ(picture.Width(), 916);
   EXPECT_EQ(picture.Height(), 792);
-  EXPECT_EQ(NextZoomStep(300, +1), 300);
+  EXPECT_EQ(NextZoomStep(500, +1), 500);
   EXPECT_EQ(NextZoomStep(25, -1), 25);
   EXPECT_EQ(NextZoomStep(105, -1), 100);
+}
+
+// Ctrl+plus and Ctrl+minus walk the family's own steps and stop at its ends;
+// Ctrl+0 goes to the browser's default zoom, not to 100 %.
+TEST(Session, ZoomKeysWalkTheFamilysStepsAndResetToTheDefaultZoom) {
+  struct Case {
+    BrowserFamily family;
+    int defaultZoom;
+    int steps;  // Ctrl+plus (> 0) or Ctrl+minus presses from the default
+    std::vector<int> seen;
+  };
+  const Case cases[] = {
+      {BrowserFamily::Chrome, 100, +10, {110, 125, 150, 175, 200, 250, 300, 400, 500}},
+      {BrowserFamily::Chrome, 100, -8, {90, 80, 75, 67, 50, 33, 25}},
+      {BrowserFamily::InternetExplorer, 110, -3, {100, 90, 80}},
+      {BrowserFamily::Firefox, 100, +14, {110, 120, 133, 150, 170, 200, 240, 300}},
+      {BrowserFamily::Firefox, 90, -5, {80, 67, 50, 30}},
+  };
+  for (const Case& c : cases) {
+    const std::string what = BrowserFamilyName(c.family) + " " + std::to_string(c.steps);
+    Session s(SessionOptions{.seed = 5,
+                             .zoomPercent = c.defaultZoom,
+                             .defaultZoom = c.defaultZoom,
+                             .family = c.family});
+    const std::size_t before = s.Log().size();
+    for (int i = 0; i < std::abs(c.steps); ++i) s.StepZoom(c.steps > 0 ? +1 : -1);
+    std::vector<int> seen;
+    for (std::size_t i = before; i < s.Log().size(); ++i) {
+      seen.push_back(std::stoi(s.Log()[i].substr(5)));
+    }
+    EXPECT_EQ(seen, c.seen) << what;
+    s.ResetZoom();
+    EXPECT_EQ(s.CurrentView().zoomPercent, c.defaultZoom) << what;
+    EXPECT_EQ(s.Events().back(), SessionEvent{SessionEvent::Kind::Zoom}) << what;
+  }
+  EXPECT_EQ(NextZoomStep(300, +1, BrowserFamily::Chrome), 400);
+  EXPECT_EQ(NextZoomStep(300, +1, BrowserFamily::Firefox), 300);
+  EXPECT_EQ(NextZoomStep(115, +1, BrowserFamily::Firefox), 120);
+  EXPECT_EQ(NextZoomStep(30, -1, BrowserFamily::Firefox), 30);
 }
 
 TEST(Session, DragsOffTheBoardOrIllegalChangeNothing) {

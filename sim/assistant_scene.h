@@ -31,8 +31,10 @@ inline void ResetAssistant() {
 
 class AssistantScene {
  public:
-  // seed makes the executor's random click points repeatable.
-  explicit AssistantScene(std::uint64_t seed) {
+  // seed makes the executor's random click points repeatable. Our window
+  // sits near the monitor's right edge, where the game's window is not.
+  explicit AssistantScene(std::uint64_t seed, Size monitor = {1920, 1080})
+      : monitor_(monitor), mainLeft_(monitor == Size{1920, 1080} ? 1300 : monitor.width - 260) {
     ResetAssistant();
     std::srand(static_cast<unsigned>(seed));
     mainWindow.SetTopmost(true);
@@ -66,10 +68,16 @@ class AssistantScene {
         limitMs);
   }
 
-  FakeDesktop desktop{{1920, 1080}};
+  // Declared before what is built from them.
+ private:
+  Size monitor_;
+  int mainLeft_;
+
+ public:
+  FakeDesktop desktop{monitor_};
   // Our window, right of where the game usually is, so it never covers the board.
-  FakeWindow& mainWindow =
-      desktop.AddWindow({"#32770", "Quarro Mimbo 4.3 - Pogo version", {1300, 100, 1544, 480}});
+  FakeWindow& mainWindow = desktop.AddWindow(
+      {"#32770", "Quarro Mimbo 4.3 - Pogo version", {mainLeft_, 100, mainLeft_ + 244, 480}});
   FakeButtonWindow& autoPlay = desktop.AddChild<FakeButtonWindow>(
       mainWindow, {"Button", "AutoPlay", {122, 300, 198, 324}}, [this] {
         if (cycle) cycle->ToggleAutoPlay();

@@ -62,7 +62,11 @@ struct FinishedGame {
 class ChaosRun {
  public:
   ChaosRun(const ChaosOptions& options, const HeadlessCallbacks& callbacks)
-      : options_(options), callbacks_(callbacks), scene_(options.seed), random_(options.seed) {
+      : options_(options),
+        callbacks_(callbacks),
+        where_(SceneFor(options.displayScale, options.defaultZoom)),
+        scene_(options.seed, {where_.monitorWidth, where_.monitorHeight}),
+        random_(options.seed) {
     ThinkSpeed = options.thinkSpeed;
     HighScoreMode = options.highScore;
     for (int k = 0; k < kKindCount; ++k) report_.kinds.push_back({kKindNames[k]});
@@ -107,6 +111,12 @@ class ChaosRun {
     o.family = static_cast<BrowserFamily>(family_);
     o.seed = nextSeed_;
     o.shortGames = true;
+    o.displayScale = options_.displayScale;
+    o.defaultZoom = options_.defaultZoom;
+    // Each family's own profile keeps the zoom the user gave the game.
+    o.profile = &profiles_[family_];
+    const ScaledScene page = SceneFor(options_.displayScale, options_.defaultZoom, family_);
+    o.page = {page.pageWidth, page.pageHeight};
     nextSeed_ += 1000;  // each window's games differ from the last one's
     browser_ = &quarro::AddFakeBrowser(desktop(), {40, 30}, o);
     desktop().SetForegroundWindow(browser_->Handle());
@@ -259,7 +269,7 @@ class ChaosRun {
                          std::max(410, r.Height() - static_cast<int>(Random(60, 250))));
         break;
       case kMaximize:
-        browser_->SetPlacedRect({-8, -8, 1928, 1048});
+        browser_->SetPlacedRect({-8, -8, where_.monitorWidth + 8, where_.monitorHeight - 32});
         later(10000, 60000, [this, r] {
           if (BrowserAlive()) browser_->SetPlacedRect(r);
         });
@@ -483,7 +493,9 @@ class ChaosRun {
 
   ChaosOptions options_;
   HeadlessCallbacks callbacks_;
+  ScaledScene where_;
   AssistantScene scene_;
+  quarro::BrowserProfile profiles_[3];
   std::mt19937_64 random_;
   ChaosReport report_;
   FakeBrowser* browser_ = nullptr;

@@ -24,6 +24,9 @@ struct ChaosOptions {
   std::uint64_t seed = 1;
   int thinkSpeed = 3;
   bool highScore = false;
+  // The monitor's scale and the browsers' default zoom (see ScaledScene).
+  double displayScale = 1.0;
+  int defaultZoom = 100;
 };
 
 // One kind of disturbance and how the assistant took it.

@@ -1,6 +1,8 @@
 #include "sim/headless_autoplay.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "game/browser/fake_browser.h"
@@ -18,17 +20,46 @@ bool IsPanel(quarro::Screen s) {
 
 }  // namespace
 
+ScaledScene SceneFor(double displayScale, int defaultZoom, int family) {
+  ScaledScene scene;
+  if (displayScale == 1.0 && defaultZoom == 100) return scene;
+  if (displayScale > 2.0) {
+    scene.monitorWidth = 3840;
+    scene.monitorHeight = 2160;
+  } else if (displayScale > 1.75) {
+    scene.monitorWidth = 2560;
+    scene.monitorHeight = 1440;
+  }
+  quarro::View view;
+  view.displayScale = displayScale;
+  view.zoomPercent = defaultZoom;
+  view.frameTop = quarro::FrameTopOf(static_cast<quarro::BrowserFamily>(family));
+  view.sixtieths = static_cast<quarro::BrowserFamily>(family) == quarro::BrowserFamily::Firefox;
+  const double s = quarro::PageScale(view);
+  constexpr int kTaskbar = 48, kLeft = 40, kTop = 30, kOurWindow = 270;
+  const int side = quarro::DeviceFrameSide(view), top = quarro::DeviceFrameTop(view);
+  scene.pageWidth = std::min(static_cast<int>(std::lround(quarro::kPageWidth * s)),
+                             scene.monitorWidth - kOurWindow - kLeft - 2 * side);
+  scene.pageHeight = std::min(static_cast<int>(std::lround(quarro::kPageHeight * s)),
+                              scene.monitorHeight - kTaskbar - kTop - top - side);
+  return scene;
+}
+
 HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
                                    const HeadlessCallbacks& callbacks) {
   const auto realStart = std::chrono::steady_clock::now();
   HeadlessReport report;
-  AssistantScene scene(options.seed);
+  const ScaledScene where = SceneFor(options.displayScale, options.defaultZoom);
+  AssistantScene scene(options.seed, {where.monitorWidth, where.monitorHeight});
   ThinkSpeed = options.thinkSpeed;
   HighScoreMode = options.highScore;
   FakeDesktop& desktop = scene.desktop;
   LookAhead = options.lookAhead;
   quarro::BrowserOptions browserOptions;
   browserOptions.seed = options.seed;
+  browserOptions.displayScale = options.displayScale;
+  browserOptions.defaultZoom = options.defaultZoom;
+  browserOptions.page = {where.pageWidth, where.pageHeight};
   quarro::FakeBrowser& browser = quarro::AddFakeBrowser(desktop, {40, 30}, browserOptions);
   desktop.SetForegroundWindow(browser.Handle());
   GameScreen& screen = scene.screen;

@@ -15,7 +15,24 @@ struct HeadlessOptions {
   int thinkSpeed = 3;
   bool highScore = false;
   bool lookAhead = false;
+  // The monitor's scale and the browser's default zoom the game is shown at
+  // (see ScaledScene).
+  double displayScale = 1.0;
+  int defaultZoom = 100;
 };
+
+// Where a user at a display scale has things: a monitor as laptops at that
+// scale have (full HD up to 175 %, QHD at 200 %, 4K above), and the game's
+// browser window at (40, 30) with a page that shows the game's 848 x 600 CSS
+// pixels at the default zoom, cut to what fits above the taskbar. At 100 %
+// and 100 % zoom, the scene as it always was.
+struct ScaledScene {
+  int monitorWidth = 1920;
+  int monitorHeight = 1080;
+  int pageWidth = 848;  // the page area, device pixels
+  int pageHeight = 600;
+};
+ScaledScene SceneFor(double displayScale, int defaultZoom, int family = 0);
 
 struct HeadlessGame {
   int number = 0;

@@ -54,7 +54,10 @@ def start_xvfb(screen):
 
 def browser_command(program, profile, size, url, scale=None, prefs=None):
     """The command line that opens url in program ("chromium" or "firefox-esr")
-    with the fresh profile folder profile, its window size (w, h)."""
+    with the fresh profile folder profile, its window size (w, h) in pixels at
+    100 %, and the display scale scale (1.25, 1.5...; None or 1: none), as a
+    laptop's display scale reaches the browser: Chromium's device scale factor,
+    Firefox's device pixels per CSS pixel."""
     w, h = size
     if program == "chromium":
         # Chromium's sandbox refuses root: --no-sandbox only then. --test-type
@@ -67,13 +70,17 @@ def browser_command(program, profile, size, url, scale=None, prefs=None):
                 "--disable-sync", "--disable-quic", "--disable-features=Translate",
                 "--password-store=basic", "--disable-dev-shm-usage", "--window-position=0,0"]
         if scale is not None:
-            args.append("--force-device-scale-factor=%d" % scale)
+            args.append("--force-device-scale-factor=%g" % scale)
         args += ["--window-size=%d,%d" % (w, h), url]
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")
         return args
+    prefs = dict(FIREFOX_PREFS, **(prefs or {}))
+    if scale is not None and scale != 1:
+        # A string preference in Firefox.
+        prefs["layout.css.devPixelsPerPx"] = "%g" % scale
     with open(os.path.join(profile, "user.js"), "w") as f:
-        for key, value in dict(FIREFOX_PREFS, **(prefs or {})).items():
+        for key, value in prefs.items():
             v = ("true" if value else "false") if isinstance(value, bool) else (
                 str(value) if isinstance(value, int) else '"%s"' % value)
             f.write('user_pref("%s", %s);\n' % (key, v))

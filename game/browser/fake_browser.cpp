@@ -46,15 +46,32 @@ void CopyBlock(const CxImage& from, int sx, int sy, CxImage& to, int dx, int dy,
   }
 }
 
+int OpeningZoom(const BrowserOptions& o) {
+  if (o.zoomPercent > 0) return o.zoomPercent;
+  if (o.profile != nullptr && o.profile->siteZoom > 0) return o.profile->siteZoom;
+  return o.defaultZoom;
+}
+
+View FrameView(const BrowserOptions& o) {
+  View view;
+  view.page = o.page;
+  view.frameTop = FrameTopOf(o.family);
+  view.displayScale = o.displayScale;
+  return view;
+}
+
 }  // namespace
 
 FakeBrowser::FakeBrowser(BrowserOptions options)
     : options_(options),
       session_(SessionOptions{.seed = options.seed,
-                              .zoomPercent = options.zoomPercent,
+                              .zoomPercent = OpeningZoom(options),
                               .page = options.page,
                               .shortGames = options.shortGames,
-                              .frameTop = FrameTopOf(options.family)}) {
+                              .frameTop = FrameTopOf(options.family),
+                              .displayScale = options.displayScale,
+                              .defaultZoom = options.defaultZoom,
+                              .family = options.family}) {
   if (options.screen != Screen::Board || options.variant != 0 || !options.homeIcon) {
     session_.Show(options.screen, options.variant, options.homeIcon);
   }
@@ -62,7 +79,8 @@ FakeBrowser::FakeBrowser(BrowserOptions options)
 
 void FakeBrowser::OnCreate() {
   const Rect r = ScreenRect();
-  const Rect area{kFrameSide, FrameTop(), r.Width() - kFrameSide, r.Height() - kFrameSide};
+  const int side = FrameSide();
+  const Rect area{side, FrameTop(), r.Width() - side, r.Height() - side};
   WindowParams params;
   params.title = "";
   FakeWindow* parent = this;
@@ -80,14 +98,15 @@ void FakeBrowser::OnCreate() {
 
 void FakeBrowser::OnResize(Size size) {
   if (page_ == nullptr) return;
-  const Rect area{kFrameSide, FrameTop(), size.width - kFrameSide, size.height - kFrameSide};
+  const int side = FrameSide();
+  const Rect area{side, FrameTop(), size.width - side, size.height - side};
   if (host_ != nullptr) {
     host_->SetPlacedRect(area);
     page_->SetPlacedRect({0, 0, area.Width(), area.Height()});
   } else {
     page_->SetPlacedRect(area);
   }
-  session_.SetPageSize({size.width - kFrameWidth, size.height - FrameHeight(options_.family)});
+  session_.SetPageSize({area.Width(), area.Height()});
   Follow();
 }
 
@@ -133,7 +152,7 @@ void FakeBrowser::UserWheelZoom(int notches) {
 }
 
 void FakeBrowser::ResizePage(Size page) {
-  Resize(page.width + kFrameWidth, page.height + FrameHeight(options_.family));
+  Resize(page.width + 2 * FrameSide(), page.height + FrameTop() + FrameSide());
 }
 
 void FakeBrowser::Show(Screen screen, int variant, bool homeIcon) {
@@ -147,6 +166,10 @@ void FakeBrowser::SetGame(const Game& game) {
 }
 
 void FakeBrowser::Follow() {
+  if (options_.profile != nullptr) {
+    const int zoom = ZoomPercent();
+    options_.profile->siteZoom = zoom == options_.defaultZoom ? 0 : zoom;
+  }
   if (session_.Revision() == seenRevision_) return;
   seenRevision_ = session_.Revision();
   Repaint();
@@ -192,8 +215,8 @@ FakeBrowser& AddFakeBrowser(FakeDesktop& desktop, Point topLeft, const BrowserOp
   WindowParams params;
   params.className = FakeBrowser::TopLevelClass(options.family);
   params.title = title;
-  params.rect = {topLeft.x, topLeft.y, topLeft.x + options.page.width + FakeBrowser::kFrameWidth,
-                 topLeft.y + options.page.height + FakeBrowser::FrameHeight(options.family)};
+  const Size outer = WindowSizeOf(FrameView(options));
+  params.rect = {topLeft.x, topLeft.y, topLeft.x + outer.width, topLeft.y + outer.height};
   return desktop.AddWindow<FakeBrowser>(params, options);
 }
 

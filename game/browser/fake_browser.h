@@ -25,16 +25,33 @@
 
 namespace quarro {
 
+// What the browser keeps between runs: the zoom the user last gave the
+// game's site (0: none, the default zoom applies). Whoever closes and opens
+// browsers keeps one and hands it to each.
+struct BrowserProfile {
+  int siteZoom = 0;
+};
+
 struct BrowserOptions {
   BrowserFamily family = BrowserFamily::Chrome;
   std::uint64_t seed = 1;
-  int zoomPercent = 100;
+  // The zoom it opens at; 0: the profile's zoom for the site, else the
+  // default zoom.
+  int zoomPercent = 0;
+  // The page area in device pixels.
   Size page = {kPageWidth, kPageHeight};
   Screen screen = Screen::Board;
   int variant = 0;
   bool homeIcon = true;
   // Games that end within about ten moves.
   bool shortGames = false;
+  // The monitor's scale (1, 1.25, 1.5...): the frame grows with it and the
+  // page is shown at it times the zoom.
+  double displayScale = 1.0;
+  // The browser's default zoom setting: what Ctrl+0 returns to.
+  int defaultZoom = 100;
+  // Where the site's zoom is remembered; nullptr: nowhere.
+  BrowserProfile* profile = nullptr;
 };
 
 // What the game saw happen, in order.
@@ -53,9 +70,12 @@ class FakeBrowser : public FakeWindow {
   void SetGame(const Game& game);
   int ZoomPercent() const { return GetView().zoomPercent; }
   BrowserFamily Family() const { return options_.family; }
-  // Rows above the page area, and the page area's top-left in the window.
-  int FrameTop() const { return FrameTopOf(options_.family); }
-  Point PageOrigin() const { return PageOriginFor(FrameTop()); }
+  double DisplayScale() const { return GetView().displayScale; }
+  // The frame in device pixels: rows above the page area, the border on the
+  // other sides, and the page area's top-left in the window.
+  int FrameTop() const { return DeviceFrameTop(GetView()); }
+  int FrameSide() const { return DeviceFrameSide(GetView()); }
+  Point PageOrigin() const { return PageOriginOf(GetView()); }
   // The page-area window: the frame's child, or for Internet Explorer its
   // grandchild.
   FakeWindow* PageArea() const { return page_; }
@@ -68,17 +88,19 @@ class FakeBrowser : public FakeWindow {
   // keyboard, without going through SendInput (so not in the input log).
   // A key pressed or released.
   void UserKey(int virtualKey, bool down);
-  // Ctrl+plus (steps > 0) or Ctrl+minus, |steps| times; Ctrl+0.
+  // Ctrl+plus (steps > 0) or Ctrl+minus, |steps| times, through the
+  // family's zoom steps; Ctrl+0, to the default zoom.
   void UserZoomKeys(int steps);
   void UserZoomReset();
   // Ctrl with the mouse wheel turned by notches (> 0 away from the user).
   void UserWheelZoom(int notches);
-  // Sizes the window so that its page area is `page`.
+  // Sizes the window so that its page area is `page` (device pixels).
   void ResizePage(Size page);
 
   static const char* TopLevelClass(BrowserFamily family) { return TopLevelClassOf(family); }
   static const char* PageClass(BrowserFamily family) { return PageClassOf(family); }
-  // Frame around the page: left + right, and top + bottom (for Chrome).
+  // Frame around the page at display scale 1: left + right, and top + bottom
+  // (for Chrome).
   static constexpr int kFrameWidth = 2 * kFrameSide;
   static constexpr int kFrameHeight = kFrameTop + kFrameSide;
   static int FrameHeight(BrowserFamily family) { return FrameTopOf(family) + kFrameSide; }
@@ -100,7 +122,8 @@ class FakeBrowser : public FakeWindow {
  private:
   // The session's picture, rendered again only when it changed.
   const CxImage& Picture();
-  // Repaints when the session changed since the last look.
+  // Repaints when the session changed since the last look, and keeps the
+  // site's zoom in the profile.
   void Follow();
 
   BrowserOptions options_;

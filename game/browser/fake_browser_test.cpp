@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -71,7 +72,8 @@ class FakeBrowserFamilies : public ::testing::TestWithParam<Family> {
   }
 
   static constexpr Point kAt{40, 30};
-  FakeDesktop desktop{{1920, 1080}};
+  // A 4K monitor: the whole page fits on it at 250 %.
+  FakeDesktop desktop{{3840, 2160}};
   ScreenOnFailure screenOnFailure{desktop};
 };
 
@@ -176,6 +178,81 @@ TEST_P(FakeBrowserFamilies, ZoomKeysAndWheelStepAndReset) {
   send(virtual_keys::Digit0, false);
   send(virtual_keys::Control, false);
   EXPECT_EQ(browser.ZoomPercent(), 100);
+}
+
+// At a display scale and with a default zoom: the frame and page area in
+// device pixels, Ctrl+plus and Ctrl+minus through the family's steps, Ctrl+0
+// to the default zoom, the site's zoom opened again after a close, and a drag
+// on the stretched page landing on the cells it was aimed at.
+TEST_P(FakeBrowserFamilies, DisplayScaleDefaultZoomAndRememberedZoom) {
+  const Family& f = GetParam();
+  const bool firefox = f.family == BrowserFamily::Firefox;
+  struct Case {
+    double displayScale;
+    int defaultZoom;
+    int steps;        // Ctrl+plus (> 0) or Ctrl+minus presses
+    int chromeZoom;   // where they end, Chrome's and Internet Explorer's list
+    int firefoxZoom;  // and Firefox's
+  };
+  const Case cases[] = {
+      {1.0, 100, +3, 150, 133}, {1.25, 90, -2, 75, 67},  {1.5, 110, -3, 80, 80},
+      {1.75, 100, +2, 125, 120}, {2.0, 100, -4, 67, 50}, {2.5, 90, +1, 100, 100},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.displayScale) + " default " +
+                             std::to_string(c.defaultZoom) + " steps " + std::to_string(c.steps);
+    BrowserProfile profile;
+    // The whole 848 x 600 CSS page at the default zoom.
+    const double scale = c.displayScale * c.defaultZoom / 100.0;
+    const Size page{static_cast<int>(std::lround(kPageWidth * scale)),
+                    static_cast<int>(std::lround(kPageHeight * scale))};
+    FakeBrowser& browser = AddBrowser({.page = page, .displayScale = c.displayScale,
+                                       .defaultZoom = c.defaultZoom, .profile = &profile});
+    EXPECT_EQ(browser.ZoomPercent(), c.defaultZoom) << what;
+    const int side = static_cast<int>(std::lround(8 * c.displayScale));
+    const int top = static_cast<int>(std::lround(f.frameTop * c.displayScale));
+    EXPECT_EQ(browser.ScreenRect(), (Rect{kAt.x, kAt.y, kAt.x + page.width + 2 * side,
+                                          kAt.y + page.height + top + side}))
+        << what;
+    Rect area;
+    ASSERT_NE(PageWindow(browser, &area), 0) << what;
+    EXPECT_EQ(area, (Rect{kAt.x + side, kAt.y + top, kAt.x + side + page.width,
+                          kAt.y + top + page.height}))
+        << what;
+
+    browser.UserZoomKeys(c.steps);
+    const int stepped = firefox ? c.firefoxZoom : c.chromeZoom;
+    EXPECT_EQ(browser.ZoomPercent(), stepped) << what;
+    // Closed and opened again with the same profile: the site's zoom; Ctrl+0
+    // from there goes to the default, which is then what opens.
+    desktop.DestroyWindow(browser);
+    FakeBrowser& again = AddBrowser({.page = page, .displayScale = c.displayScale,
+                                     .defaultZoom = c.defaultZoom, .profile = &profile});
+    EXPECT_EQ(again.ZoomPercent(), stepped) << what;
+    again.UserZoomReset();
+    EXPECT_EQ(again.ZoomPercent(), c.defaultZoom) << what;
+    desktop.DestroyWindow(again);
+    FakeBrowser& third = AddBrowser({.page = page, .displayScale = c.displayScale,
+                                     .defaultZoom = c.defaultZoom, .profile = &profile});
+    EXPECT_EQ(third.ZoomPercent(), c.defaultZoom) << what;
+
+    // A drag aimed through the scale lands on the cells it was aimed at.
+    third.SetGame(PlayGreedy(c.steps + 20, 3));
+    int from = 0, to = 0;
+    ASSERT_TRUE(ChooseGreedyMove(third.GetGame(), &from, &to)) << what;
+    const std::size_t before = third.Events().size();
+    auto aim = [&](int pos) {
+      const Point cell = CellPoint(pos % kColumns, pos / kColumns);
+      const Point w = ToWindowPoint(third.GetView(), {double(cell.x - kPageOrigin.x),
+                                                      double(cell.y - kPageOrigin.y)});
+      const Point o = third.PageOrigin();
+      return Point{w.x - o.x, w.y - o.y};
+    };
+    UserDrag(third, aim(from), aim(to));
+    ASSERT_EQ(third.Events().size(), before + 1) << what;
+    EXPECT_EQ(third.Events().back(), (BrowserEvent{BrowserEvent::Kind::Move, from, to})) << what;
+    desktop.DestroyWindow(third);
+  }
 }
 
 // The assistant finds a zoomed window, resets the zoom with Ctrl+0 (into the

@@ -5,7 +5,12 @@
 // family's); a child of the browser's page-area class shows the page and
 // takes the mouse (Internet Explorer's inside a host child, as there). All
 // draw the one picture Session renders, so a capture of the window is that
-// picture pixel for pixel. A test fixture and a demo partner, not a product.
+// picture pixel for pixel. The display's DPI sets the display scale: the frame
+// grows with it and the page is the game's CSS page stretched to it times the
+// zoom, as a browser shows a canvas game on a laptop at 125 % or 150 %. Ctrl+0
+// goes to --default-zoom; --profile keeps the site's zoom across a restart.
+// A test fixture and a demo partner, not a product.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,16 +30,63 @@ constexpr wchar_t kTitle[] = L"Quarro - Puzzle Portal";
 // The tab strip: dragging it moves the window, as in the browser.
 constexpr int kTabStripHeight = 40;
 
+// The site's zoom as the profile file keeps it ("zoom P"); 0 when none.
+int ReadProfileZoom(const std::string& path) {
+  if (path.empty()) return 0;
+  std::FILE* f = _wfopen(win32::Widen(path).c_str(), L"rb");
+  if (f == nullptr) return 0;
+  int zoom = 0;
+  if (std::fscanf(f, "zoom %d", &zoom) != 1) zoom = 0;
+  std::fclose(f);
+  return zoom;
+}
+
+void WriteProfileZoom(const std::string& path, int zoom) {
+  if (path.empty()) return;
+  std::FILE* f = _wfopen(win32::Widen(path).c_str(), L"wb");
+  if (f == nullptr) return;
+  std::fprintf(f, "zoom %d\n", zoom);
+  std::fclose(f);
+}
+
+// The monitor's scale, as Windows sets it for a DPI-aware program: the
+// display's DPI over 96 (Wine takes it from the prefix's LogPixels).
+double DisplayScale() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return dpi >= 48 && dpi <= 480 ? dpi / 96.0 : 1.0;
+}
+
+int OpeningZoom(const quarro::GameArgs& args) {
+  if (args.zoomGiven) return args.zoomPercent;
+  const int kept = ReadProfileZoom(args.profilePath);
+  return kept > 0 ? kept : args.defaultZoom;
+}
+
+// The page area in device pixels: --page (848 x 600 unless given) is in
+// pixels at 100 %, and grows with the display scale as any DPI-aware
+// program's window does; the zoom does not resize the window.
+::Size OpeningPage(const quarro::GameArgs& args, double displayScale) {
+  return {static_cast<int>(std::lround(args.page.width * displayScale)),
+          static_cast<int>(std::lround(args.page.height * displayScale))};
+}
+
 class GameWindow {
  public:
-  GameWindow(const quarro::GameArgs& args, std::FILE* log)
+  GameWindow(const quarro::GameArgs& args, std::FILE* log, double displayScale)
       : family_(args.browser),
-        frameTop_(quarro::FrameTopOf(args.browser)),
         session_(quarro::SessionOptions{.seed = args.seed,
-                                        .zoomPercent = args.zoomPercent,
-                                        .page = args.page,
+                                        .zoomPercent = OpeningZoom(args),
+                                        .page = OpeningPage(args, displayScale),
                                         .shortGames = args.shortGames,
-                                        .frameTop = frameTop_}),
+                                        .frameTop = quarro::FrameTopOf(args.browser),
+                                        .displayScale = displayScale,
+                                        .defaultZoom = args.defaultZoom,
+                                        .family = args.browser}),
+        profilePath_(args.profilePath),
+        keptZoom_(ReadProfileZoom(args.profilePath)),
+        defaultZoom_(args.defaultZoom),
         log_(log) {
     if (args.screen != quarro::Screen::Board) {
       session_.Show(args.screen, 0, !quarro::IsInterstitial(args.screen));
@@ -64,7 +116,7 @@ class GameWindow {
     if (host != nullptr && !RegisterClassExW(&hostInfo)) return false;
 
     const ::Size p = session_.CurrentView().page;
-    const ::Size outer = quarro::WindowSizeFor(p, frameTop_);
+    const ::Size outer = quarro::WindowSizeOf(session_.CurrentView());
     // No system frame: the window's outer rectangle is all ours to draw, as
     // the browser draws its own.
     frame_ =
@@ -72,7 +124,7 @@ class GameWindow {
                         WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, position.x,
                         position.y, outer.width, outer.height, nullptr, nullptr, instance, this);
     if (frame_ == nullptr) return false;
-    const ::Point origin = quarro::PageOriginFor(frameTop_);
+    const ::Point origin = quarro::PageOriginOf(session_.CurrentView());
     HWND parent = frame_;
     ::Point at = origin;
     if (host != nullptr) {
@@ -130,14 +182,14 @@ class GameWindow {
         ScreenToClient(hwnd, &p);
         RECT r;
         GetClientRect(hwnd, &r);
-        if (p.y < kTabStripHeight && p.x < CloseButtonLeft(r.right)) return HTCAPTION;
+        if (p.y < Scaled(kTabStripHeight) && p.x < CloseButtonLeft(r.right)) return HTCAPTION;
         return HTCLIENT;
       }
       case WM_LBUTTONUP: {
         RECT r;
         GetClientRect(hwnd, &r);
         const int x = static_cast<short>(LOWORD(lp)), y = static_cast<short>(HIWORD(lp));
-        if (y < kTabStripHeight && x >= CloseButtonLeft(r.right))
+        if (y < Scaled(kTabStripHeight) && x >= CloseButtonLeft(r.right))
           PostMessageW(hwnd, WM_CLOSE, 0, 0);
         return 0;
       }
@@ -163,7 +215,9 @@ class GameWindow {
   }
 
   LRESULT Page(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    const ::Point origin = quarro::PageOriginFor(frameTop_);
+    // Window points in device pixels; the session maps them through the
+    // page's scale to the cell or button they land on.
+    const ::Point origin = quarro::PageOriginOf(session_.CurrentView());
     const ::Point at{static_cast<short>(LOWORD(lp)) + origin.x,
                      static_cast<short>(HIWORD(lp)) + origin.y};
     switch (msg) {
@@ -194,7 +248,11 @@ class GameWindow {
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
 
-  static int CloseButtonLeft(int width) { return width - 138 + 96; }
+  // The frame's own sizes grow with the display scale.
+  int Scaled(int frameSize) const {
+    return static_cast<int>(std::lround(frameSize * session_.CurrentView().displayScale));
+  }
+  int CloseButtonLeft(int width) const { return width - Scaled(138 - 96); }
 
   // Ctrl is followed from the key messages themselves: the key state that
   // injected input leaves behind cannot be trusted everywhere.
@@ -227,8 +285,10 @@ class GameWindow {
   }
 
   void Resized(int width, int height) {
-    const ::Size page{width - 2 * quarro::kFrameSide, height - frameTop_ - quarro::kFrameSide};
-    const ::Point origin = quarro::PageOriginFor(frameTop_);
+    const quarro::View& view = session_.CurrentView();
+    const int side = quarro::DeviceFrameSide(view);
+    const ::Point origin = quarro::PageOriginOf(view);
+    const ::Size page{width - 2 * side, height - origin.y - side};
     if (host_ != nullptr) {
       MoveWindow(host_, origin.x, origin.y, page.width, page.height, FALSE);
       if (page_ != nullptr) MoveWindow(page_, 0, 0, page.width, page.height, FALSE);
@@ -244,6 +304,14 @@ class GameWindow {
   // Repaints and logs whatever the session did since the last look.
   void Sync() {
     WriteLog();
+    // The site's zoom goes into the profile when it changes, as a browser
+    // keeps it per site; back at the default it is forgotten.
+    const quarro::View& view = session_.CurrentView();
+    const int keep = view.zoomPercent == defaultZoom_ ? 0 : view.zoomPercent;
+    if (!profilePath_.empty() && keep != keptZoom_) {
+      keptZoom_ = keep;
+      WriteProfileZoom(profilePath_, keep);
+    }
     if (session_.Revision() == shownRevision_) return;
     shownRevision_ = session_.Revision();
     InvalidateRect(frame_, nullptr, FALSE);
@@ -296,8 +364,10 @@ class GameWindow {
   }
 
   quarro::BrowserFamily family_;
-  int frameTop_;
   Session session_;
+  std::string profilePath_;
+  int keptZoom_ = 0;
+  int defaultZoom_ = 100;
   std::FILE* log_;
   std::size_t logged_ = 0;
   HWND frame_ = nullptr;
@@ -337,7 +407,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
   int rc = 1;
   {
-    GameWindow window(parsed, log);
+    GameWindow window(parsed, log, DisplayScale());
     if (window.Create(instance, parsed.position)) {
       MSG msg;
       while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -4,7 +4,9 @@
 // locator, reader and executor. Its log says what the game saw.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -335,7 +337,9 @@ TEST_F(QuarroGame, EachBrowserFamilyHasItsWindowsFrameAndZoomKeys) {
     ASSERT_TRUE(desktop->WindowRect(reinterpret_cast<WindowHandle>(page), &inner));
     EXPECT_EQ(outer, (Rect{20, 20, 20 + 864, 20 + f.frameTop + 608}));
     EXPECT_EQ(inner, (Rect{28, 20 + f.frameTop, 28 + 848, 20 + f.frameTop + 600}));
-    quarro::View view{.zoomPercent = 110, .frameTop = f.frameTop};
+    // Firefox rounds the page's scale to sixtieths of a CSS pixel.
+    quarro::View view{.zoomPercent = 110, .frameTop = f.frameTop,
+                      .sixtieths = std::string(f.topClass) == "MozillaWindowClass"};
     EXPECT_EQ(Differences(w, quarro::Game(4), view, "family110"), 0);
 
     Foreground(w);
@@ -380,6 +384,106 @@ TEST_F(QuarroGame, EachBrowserFamilyHasItsWindowsFrameAndZoomKeys) {
         *desktop, "move " + std::to_string(from) + " " + std::to_string(to) + " points ", logged))
         << testing::PrintToString(game.Log());
   }
+}
+
+// The display's DPI as the program sees it (Wine: the prefix's LogPixels).
+int ScreenDpi() {
+  HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return dpi;
+}
+
+// At the display's DPI: frame and page grow with the display scale and the
+// page is the stretched CSS page; Ctrl+plus steps and Ctrl+0 goes to
+// --default-zoom; a drag aimed through the scale moves the stack it was aimed
+// at; the site's zoom is opened again after a restart with the same profile.
+// The suite runs it at 96 DPI; a run in a prefix at 144 DPI sets
+// MIMBO_EXPECT_DPI so that it cannot pass at 96 by mistake.
+TEST_F(QuarroGame, AtTheDisplaysDpiWithADefaultZoom) {
+  const int dpi = ScreenDpi();
+  if (const char* want = std::getenv("MIMBO_EXPECT_DPI")) {
+    ASSERT_EQ(dpi, std::atoi(want));
+  }
+  const double ds = dpi / 96.0;
+  const std::wstring profile = TempFile(L"quarro-zoom-");
+  DeleteFileW(profile.c_str());
+  const std::wstring args = L"--seed 6 --pos 10,10 --default-zoom 90 --profile \"" + profile + L"\"";
+  quarro::View view{.zoomPercent = 90, .displayScale = ds};
+  view.page = {static_cast<int>(std::lround(848 * ds)), static_cast<int>(std::lround(600 * ds))};
+  {
+    RunningGame game(args);
+    const WindowHandle w = game.FindWindow(*desktop);
+    ASSERT_NE(w, 0u);
+    Rect outer, inner;
+    const WindowHandle page = FindChildByClass(w, {"Chrome_RenderWidgetHostHWND"}, {}, false);
+    ASSERT_NE(page, 0u);
+    ASSERT_TRUE(desktop->WindowRect(w, &outer));
+    ASSERT_TRUE(desktop->WindowRect(page, &inner));
+    const Size size = quarro::WindowSizeOf(view);
+    const Point origin = quarro::PageOriginOf(view);
+    EXPECT_EQ(outer, (Rect{10, 10, 10 + size.width, 10 + size.height}));
+    EXPECT_EQ(inner, (Rect{10 + origin.x, 10 + origin.y, 10 + origin.x + view.page.width,
+                           10 + origin.y + view.page.height}));
+    EXPECT_EQ(Differences(w, quarro::Game(6), view, "dpi_default_zoom"), 0) << dpi << " dpi";
+
+    // A drag between two cells, aimed where the stretched page shows them.
+    quarro::Game expected(6);
+    int from = 0, to = 0;
+    ASSERT_TRUE(quarro::ChooseGreedyMove(expected, &from, &to));
+    auto shown = [&](int pos) {
+      const Point c = quarro::CellPoint(pos % 10, pos / 10);
+      const Point p = quarro::ToWindowPoint(
+          view, {double(c.x - quarro::kPageOrigin.x), double(c.y - quarro::kPageOrigin.y)});
+      return Point{outer.left + p.x, outer.top + p.y};
+    };
+    Foreground(w);
+    const Point a = shown(from), b = shown(to);
+    // Absolute moves with the buttons, as the assistant's executor sends them:
+    // each press and release carries its own point.
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    auto send = [&](Point p, std::uint32_t button) {
+      MouseInput m;
+      m.dx = (p.x * 65536 + sw - 1) / sw;
+      m.dy = (p.y * 65536 + sh - 1) / sh;
+      m.flags = mouse_flags::Move | mouse_flags::Absolute | button;
+      ASSERT_TRUE(desktop->SendInput(Input::Mouse(m)));
+      desktop->Sleep(30);
+      desktop->PumpMessages();
+    };
+    send(a, 0);
+    send(a, mouse_flags::LeftDown);
+    for (int i = 1; i <= 5; ++i) send({a.x + (b.x - a.x) * i / 5, a.y + (b.y - a.y) * i / 5}, 0);
+    send(b, mouse_flags::LeftUp);
+    EXPECT_TRUE(game.WaitForLine(
+        *desktop, "move " + std::to_string(from) + " " + std::to_string(to) + " points "))
+        << from << " to " << to << " at " << a.x << "," << a.y << " to " << b.x << "," << b.y
+        << " " << testing::PrintToString(game.Log());
+
+    Foreground(w);
+    Key(VK_CONTROL, false);
+    Key(VK_OEM_PLUS, false);
+    Key(VK_OEM_PLUS, true);
+    Key(VK_CONTROL, true);
+    EXPECT_TRUE(game.WaitForLine(*desktop, "zoom 100"));
+  }
+  {
+    // Opened again: at the zoom the site was left at; Ctrl+0 to the default.
+    RunningGame game(args);
+    const WindowHandle w = game.FindWindow(*desktop);
+    ASSERT_NE(w, 0u);
+    quarro::View at100 = view;
+    at100.zoomPercent = 100;
+    EXPECT_EQ(Differences(w, quarro::Game(6), at100, "dpi_remembered_zoom"), 0) << dpi << " dpi";
+    Foreground(w);
+    Key(VK_CONTROL, false);
+    Key('0', false);
+    Key('0', true);
+    Key(VK_CONTROL, true);
+    EXPECT_TRUE(game.WaitForLine(*desktop, "zoom 90"));
+    EXPECT_EQ(Differences(w, quarro::Game(6), view, "dpi_reset_to_default"), 0) << dpi << " dpi";
+  }
+  DeleteFileW(profile.c_str());
 }
 
 TEST_F(QuarroGame, TheAssistantReadsTheBoardAndItsDragMovesTheStack) {

@@ -98,13 +98,15 @@ class Display:
     """DISPLAY when set (you watch); otherwise an Xvfb of our own, with the
     window manager wm when one is named."""
 
-    def __init__(self, wm=None, log_dir=None):
+    def __init__(self, wm=None, log_dir=None, scale=1):
         self.proc = None
         self.wm = None
         if os.environ.get("DISPLAY"):
             self.name = os.environ["DISPLAY"]
             return
-        self.proc, self.name = browsers.start_xvfb("1280x1024")
+        # A screen as big in pixels at 100 % whatever the display scale.
+        self.proc, self.name = browsers.start_xvfb(
+            "%dx%d" % (round(1280 * scale), round(1024 * scale)))
         if self.proc is None:
             raise Failure("Xvfb did not start")
         if wm is None:
@@ -164,16 +166,20 @@ def events(path, prefix):
 
 
 class Run:
-    def __init__(self, browser, out, seed, short, start_screen=None, wm=None):
+    def __init__(self, browser, out, seed, short, start_screen=None, wm=None,
+                 display_scale=None):
         self.browser = browser
         self.wm = wm
+        # A laptop's display scale: the browser's own, and the page draws its
+        # canvas at the CSS size for the browser to stretch.
+        self.scale = display_scale if display_scale and display_scale != 1 else None
         self.out = out
         self.game_log = os.path.join(out, "game.log")
         self.mimbo_log = os.path.join(out, "mimbo.log")
         self.shots = os.path.join(out, "shots")
         os.makedirs(self.shots, exist_ok=True)
         open(self.game_log, "w").close()
-        self.display = Display(wm, out)
+        self.display = Display(wm, out, self.scale or 1)
         self.env = dict(os.environ, DISPLAY=self.display.name)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("WINDOWID", None)
@@ -187,6 +193,8 @@ class Run:
         query = "?seed=%d" % seed + ("&short=1" if short else "")
         if start_screen:
             query += "&screen=" + start_screen
+        if self.scale:
+            query += "&canvas=css"
         self.page_url = self.url + query
         self.browser_proc = None
         self.window = None
@@ -200,7 +208,9 @@ class Run:
     def shot(self, name=None):
         name = name or "shot-%04d" % self.shot_count
         self.shot_count += 1
-        subprocess.run(["import", "-window", "root", "-crop", "1280x820+0+0", "+repage",
+        scale = self.scale or 1
+        crop = "%dx%d+0+0" % (round(1280 * scale), round(820 * scale))
+        subprocess.run(["import", "-window", "root", "-crop", crop, "+repage",
                         os.path.join(self.shots, name + ".png")], env=self.env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -209,7 +219,8 @@ class Run:
         shutil.rmtree(profile, ignore_errors=True)
         os.makedirs(profile)
         args = browsers.browser_command(PROGRAMS[self.browser], profile, WINDOW_SIZE,
-                                        self.page_url, prefs=FIREFOX_ZOOM_STEPS)
+                                        self.page_url, scale=self.scale,
+                                        prefs=FIREFOX_ZOOM_STEPS)
         self.browser_proc = Process(args, self.env,
                                     stderr=open(os.path.join(self.out, self.browser + ".log"), "w"))
         deadline = time.monotonic() + 90
@@ -374,7 +385,8 @@ def animation(run):
 
 
 def demo(args):
-    run = Run(args.browser, args.out, args.seed, args.short, wm=args.wm)
+    run = Run(args.browser, args.out, args.seed, args.short, wm=args.wm,
+              display_scale=args.display_scale)
     try:
         run.open_browser()
         run.prepare()
@@ -494,8 +506,9 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--out")
     parser.add_argument("--wm", choices=sorted(WINDOW_MANAGERS))
+    parser.add_argument("--display-scale", type=float, default=1.0)
     args = parser.parse_args()
-    if args.games < 1 or args.seed < 0:
+    if args.games < 1 or args.seed < 0 or not 0.5 <= args.display_scale <= 3:
         parser.error("bad number")
     for path, how in ((PAGE, "cmake --preset web && cmake --build --preset web"),
                       (MIMBO, "cmake --preset native-release && cmake --build --preset "

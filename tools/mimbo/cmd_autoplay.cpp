@@ -14,7 +14,7 @@ namespace {
 
 const char kUsage[] =
     "autoplay [--games N] [--seed S] [--think-speed N] [--high-score] [--lookahead] "
-    "[--progress] [--chaos [--hours H]]";
+    "[--progress] [--display-scale F] [--default-zoom P] [--chaos [--hours H]]";
 
 std::string Clock(std::uint64_t ms) {
   const std::uint64_t s = ms / 1000;
@@ -58,6 +58,16 @@ void PrintTotals(const std::vector<HeadlessGame>& games, int n, int counted, int
       n > 0 ? static_cast<double>(moves) / n : 0.0, refused, Clock(virtualMs).c_str(), realSeconds);
 }
 
+bool ParseDouble(const std::string& text, double* out) {
+  try {
+    std::size_t used = 0;
+    *out = std::stod(text, &used);
+    return used == text.size();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 // The disturbance run: the game lines and the totals as above, then one line
 // per kind of disturbance and the run's own totals.
 int RunChaosCommand(const HeadlessOptions& base, std::uint64_t seed, int thinkSpeed, double hours) {
@@ -66,6 +76,8 @@ int RunChaosCommand(const HeadlessOptions& base, std::uint64_t seed, int thinkSp
   options.thinkSpeed = thinkSpeed;
   options.highScore = base.highScore;
   options.hours = hours;
+  options.displayScale = base.displayScale;
+  options.defaultZoom = base.defaultZoom;
   HeadlessCallbacks callbacks;
   callbacks.onGame = [](const HeadlessGame& g) { PrintGame(g); };
   const ChaosReport report = RunChaos(options, callbacks);
@@ -127,13 +139,13 @@ int RunAutoplay(const std::vector<std::string>& args) {
     } else if (a == "--chaos") {
       chaos = true;
     } else if (a == "--hours" && hasValue) {
-      try {
-        std::size_t used = 0;
-        hours = std::stod(args[++i], &used);
-        ok = used == args[i].size() && hours > 0 && hours <= 1000;
-      } catch (const std::exception&) {
-        ok = false;
-      }
+      ok = ParseDouble(args[++i], &hours) && hours > 0 && hours <= 1000;
+    } else if (a == "--display-scale" && hasValue) {
+      ok = ParseDouble(args[++i], &options.displayScale) && options.displayScale >= 0.5 &&
+           options.displayScale <= 3;
+    } else if (a == "--default-zoom" && hasValue) {
+      ok = mimbo_cli::ParseInt(args[++i], &options.defaultZoom) && options.defaultZoom >= 25 &&
+           options.defaultZoom <= 500;
     } else {
       ok = false;
     }

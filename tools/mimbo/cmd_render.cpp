@@ -1,7 +1,9 @@
 // mimbo render: one screen of the reference game, as the browser window shows
 // it, written as a 24-bit .bmp; prints where its anchor is and the board text
 // the assistant should read from it.
+#include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include "engine/engine.h"
@@ -24,7 +26,8 @@ bool NextMove(const quarro::Game& game, int* from, int* to) {
 int Run(const std::vector<std::string>& args) {
   int seed = 1, moves = 0, zoom = 100, variant = 0;
   Size page{quarro::kPageWidth, quarro::kPageHeight};
-  bool home = true;
+  bool home = true, pageGiven = false;
+  double scale = 1.0;
   quarro::Screen screen = quarro::Screen::Board;
   std::string out;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -37,7 +40,18 @@ int Run(const std::vector<std::string>& args) {
       ok = mimbo_cli::ParseInt(args[++i], &moves) && moves >= 0;
     } else if (a == "--zoom" && hasValue) {
       ok = mimbo_cli::ParseInt(args[++i], &zoom) && zoom >= 25 && zoom <= 500;
+    } else if (a == "--scale" && hasValue) {
+      // The monitor's scale: frame and page grow with it, as on a laptop at
+      // 125 % or 150 %.
+      try {
+        std::size_t used = 0;
+        scale = std::stod(args[++i], &used);
+        ok = used == args[i].size() && scale >= 0.5 && scale <= 3;
+      } catch (const std::exception&) {
+        ok = false;
+      }
     } else if (a == "--page" && hasValue) {
+      pageGiven = true;
       // A page area of another size, as a resized browser window shows it.
       const std::string& v = args[++i];
       const std::size_t x = v.find('x');
@@ -71,29 +85,47 @@ int Run(const std::vector<std::string>& args) {
     if (!game.Move(from, to).legal) break;
   }
   CxImage image;
-  const quarro::View view{screen, zoom, variant, home, page};
+  quarro::View view{screen, zoom, variant, home, page};
+  view.displayScale = scale;
+  // Without --page the page area shows the whole game at the page's scale.
+  const double s = quarro::PageScale(view);
+  if (scale != 1.0 && !pageGiven) {
+    view.page = {static_cast<int>(std::lround(quarro::kPageWidth * s)),
+                 static_cast<int>(std::lround(quarro::kPageHeight * s))};
+  }
   if (!quarro::RenderWindowImage(game, view, &image) || !image.WriteBmp(out)) {
     std::fprintf(stderr, "mimbo render: cannot write %s\n", out.c_str());
     return 1;
   }
   // The home icon rides on the sidebar, which keeps to the page's right edge.
-  Point anchor{quarro::kHomeIcon.x + page.width - quarro::kPageWidth, quarro::kHomeIcon.y};
+  const Size css = quarro::CssPageSize(view);
+  Point anchor{quarro::kHomeIcon.x + css.width - quarro::kPageWidth, quarro::kHomeIcon.y};
   if (screen == quarro::Screen::Board) anchor = quarro::kBoardAnchor;
   if (screen == quarro::Screen::PanelA || screen == quarro::Screen::PanelB) {
     anchor = quarro::kPanelAnchor;
+  }
+  if (scale != 1.0) {
+    // Where the picture shows it: the CSS page point through the scale.
+    anchor = quarro::ToWindowPoint(view, {double(anchor.x - quarro::kPageOrigin.x),
+                                          double(anchor.y - quarro::kPageOrigin.y)});
   }
   std::printf("anchor %d %d\n", anchor.x, anchor.y);
   std::printf("board %s\n", quarro::PerfectReading(game, screen).c_str());
   std::printf("moves %d score %d tokens %d%s\n", game.MovesPlayed(), game.Score(), game.Tokens(),
               game.Over() ? " over" : "");
-  if (zoom != 100) std::printf("zoom %d %% (anchor as at 100 %%)\n", zoom);
+  if (scale != 1.0) {
+    std::printf("scale %.4g page %dx%d css %dx%d\n", s, view.page.width, view.page.height,
+                css.width, css.height);
+  } else if (zoom != 100) {
+    std::printf("zoom %d %% (anchor as at 100 %%)\n", zoom);
+  }
   return 0;
 }
 
 const mimbo_cli::Register kRender({
     "render",
     "render --seed N --screen board|panel-a|panel-b|continue|continue-game|back-to-game|lobby "
-    "[--moves K] [--zoom P] [--page WxH] [--variant 0|1] [--no-home] OUT.bmp",
+    "[--moves K] [--zoom P] [--scale F] [--page WxH] [--variant 0|1] [--no-home] OUT.bmp",
     Run,
 });
 
