@@ -9,7 +9,7 @@ namespace {
 
 // Page pixels solved beyond each side of a region: the inverse's reach falls
 // off by about a quarter per pixel, so these make the region's edge exact.
-constexpr int kMargin = 8;
+constexpr int kMargin = 5;
 // A little smoothness keeps page pixels that no device pixel sees (beyond the
 // picture, or lost by a scale below 1) at their neighbours' value; small
 // enough to leave a level unchanged where the page is seen.
@@ -100,7 +100,8 @@ struct Axis {
 };
 
 std::uint8_t ToByte(float v) {
-  return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+  // Negative values truncate up to 0, which the clamp gives them anyway.
+  return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255));
 }
 
 RgbQuad Pixel(const CxImage& p, int x, int y) { return p.ReadPixel(x, p.Height() - 1 - y); }
@@ -239,6 +240,20 @@ Bitmap UnstretchPage(const CxImage& device, const PageMapping& mapping) {
   return UnstretchRegion(device, mapping, 0, 0, size.width - 1, size.height - 1);
 }
 
+void PasteUnstretched(const CxImage& device, const PageMapping& mapping, CxImage* page, int l,
+                      int t, int r, int b) {
+  if (page == nullptr || !page->IsValid() || page->BitsPerPixel() != 24) return;
+  l = std::max(l, 0);
+  t = std::max(t, 0);
+  r = std::min(r, page->Width() - 1);
+  b = std::min(b, page->Height() - 1);
+  const Bitmap exact = UnstretchRegion(device, mapping, l, t, r, b);
+  if (exact == nullptr) return;
+  for (int y = t; y <= b; ++y) {
+    std::copy_n(exact->RowFromTop(y - t), 3 * (r - l + 1), page->RowFromTop(y) + 3 * l);
+  }
+}
+
 const std::vector<double>& PlausiblePageScales() {
   static const std::vector<double> scales = [] {
     // Windows offers these display scales; Chromium's zoom steps are exact
@@ -343,23 +358,23 @@ bool FindTemplateAtAnyScale(const CxImage& device, const CxImage& tpl,
   // Placements start from the device pixels that show the rarest of a few
   // probe colours (taken far apart in the template): one pass over the area
   // each, instead of every probe at every place and scale.
-  std::size_t key = 0;
-  std::vector<Point> keyPixels;
-  bool haveKey = false;
-  for (std::size_t step = 0; step < 4; ++step) {
-    const std::size_t i = step * (probes.size() - 1) / 3;
-    std::vector<Point> pixels;
-    for (int y = t; y <= b; ++y) {
-      for (int x = l; x <= r; ++x) {
-        if (matches(x, y, probes[i])) pixels.push_back({x, y});
+  constexpr std::size_t kKeys = 4;
+  std::vector<Point> pixels[kKeys];
+  std::size_t keys[kKeys];
+  for (std::size_t k = 0; k < kKeys; ++k) keys[k] = k * (probes.size() - 1) / (kKeys - 1);
+  for (int y = t; y <= b; ++y) {
+    for (int x = l; x <= r; ++x) {
+      for (std::size_t k = 0; k < kKeys; ++k) {
+        if (matches(x, y, probes[keys[k]])) pixels[k].push_back({x, y});
       }
     }
-    if (!haveKey || pixels.size() < keyPixels.size()) {
-      key = i;
-      keyPixels = std::move(pixels);
-      haveKey = true;
-    }
   }
+  std::size_t rarest = 0;
+  for (std::size_t k = 1; k < kKeys; ++k) {
+    if (pixels[k].size() < pixels[rarest].size()) rarest = k;
+  }
+  const std::size_t key = keys[rarest];
+  const std::vector<Point>& keyPixels = pixels[rarest];
   bool found = false;
   ScaledMatch best;
   double bestError = 0;

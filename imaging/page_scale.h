@@ -43,6 +43,10 @@ Bitmap UnstretchRegion(const CxImage& device, const PageMapping& mapping, int l,
 // The whole device picture in page pixels (PageSize).
 Bitmap UnstretchPage(const CxImage& device, const PageMapping& mapping);
 
+// UnstretchRegion of (l, t, r, b), clipped to the page picture, written into it.
+void PasteUnstretched(const CxImage& device, const PageMapping& mapping, CxImage* page, int l,
+                      int t, int r, int b);
+
 // The scales one page pixel may have on a display: each Windows display scale
 // by each page zoom step of Chromium and of Firefox (whose device pixel is a
 // whole number of 1/60 CSS pixels), from 0.5 to 3, ascending, 1 among them.

@@ -37,9 +37,7 @@ struct LocatorMemory {
   // The last cycle found an anchor template (board or end panel).
   bool templateLastCycle = false;
 };
-// The window's capture in device pixels while the page is not at 1:1;
-// GameSnapshot then holds it turned back into page pixels.
-Bitmap DeviceSnapshot;
+
 LocatorMemory memory;
 
 // Windows that sit above a browser without being one: the shell, tool tips,
@@ -193,7 +191,8 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
     Point icon;
     const bool home = FindHomeIcon(window, size.width, &icon);
     const int state = FindAnchor(window, area, found);
-    if (state != 0 || home) {
+    // The loose home icon may pass at a near scale; the anchor may not.
+    if (state != 0 || (home && !HomeIconSeen)) {
       PageScale = {};
       LogPageScale(100);
       HomeIconSeen = home;
@@ -213,7 +212,8 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
     }
   }
   ScaleFinding finding;
-  const bool measured = MeasurePageScale(*device, originKnown ? &origin : nullptr, area, &finding);
+  const bool measured = MeasurePageScale(*device, originKnown ? &origin : nullptr, area,
+                                         !HomeIconSeen, &finding);
   if (measured) {
     PageScale = finding.mapping;
     LogPageScale(ScalePercent(PageScale.scale));
@@ -222,8 +222,7 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
     GameSnapshot = std::move(device);
     return 0;
   }
-  GameSnapshot = UnstretchPage(*device, PageScale);
-  DeviceSnapshot = std::move(device);
+  SetPageCapture(std::move(device), nullptr);
   if (!measured || GameSnapshot == nullptr) return 0;
   Point icon;
   HomeIconSeen = FindHomeIcon(window, BitmapSize(GameSnapshot.get()).width, &icon);
@@ -341,16 +340,19 @@ bool GameScreen::FindGameWindow() {
 }
 
 void GameScreen::CaptureGameWindow(WindowHandle window) {
-  GameSnapshot.reset();
-  DeviceSnapshot.reset();
+  Bitmap lastPage = std::move(GameSnapshot);
   Rect r;
-  if (!CurrentDesktop().WindowRect(window, &r)) return;
+  if (!CurrentDesktop().WindowRect(window, &r)) {
+    DeviceSnapshot.reset();
+    return;
+  }
   CaptureRegion(CurrentDesktop().DesktopWindow(), r.left, r.top, r.right - 1, r.bottom - 1,
                 &GameSnapshot, false);
   // Once per capture the page goes back to the pixels the reader knows.
-  if (GameSnapshot != nullptr && !PageScale.IsIdentity()) {
-    DeviceSnapshot = std::move(GameSnapshot);
-    GameSnapshot = UnstretchPage(*DeviceSnapshot, PageScale);
+  if (PageScale.IsIdentity()) {
+    DeviceSnapshot.reset();
+  } else {
+    SetPageCapture(std::move(GameSnapshot), std::move(lastPage));
   }
 }
 
@@ -522,8 +524,8 @@ bool GameScreen::LocateGame() {
 
   Point found;
   int state = FindAnchor(gameWindow, area, &found);
-  if (state == 0 && !HomeIconSeen) {
-    // Nothing at the page's last scale: the user may have zoomed, or the
+  if (state == 0) {
+    // No anchor at the page's last scale: the user may have zoomed, or the
     // window gone to a monitor of another scale. Measured anew.
     state = Remeasure(gameWindow, family, rect, &found);
   }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 PageMapping PageScale;
+Bitmap DeviceSnapshot;
 
 namespace {
 
@@ -15,6 +17,10 @@ struct Target {
 };
 constexpr Target kAnchors[] = {{186, 1, 25, 0}, {183, 2, 25, 0}, {157, 3, 25, 0}};
 constexpr Target kHome{988, 7, 45, 15};
+// Mean squared difference per pixel (three channels) between the capture and
+// the page stretched again: rounding gives well under 1, a scale a per cent
+// off some hundred.
+constexpr double kMaxResidual = 20.0;
 
 // Coarse scales a seventh apart, 1 left out (the 1:1 search covers it): a
 // template's flat pixels stay on their colour a few per cent either side.
@@ -148,7 +154,7 @@ bool Measure(const CxImage& device, const Point* pageOrigin, const Target& targe
       Point centre;
       double difference = 0;
       if (ProvedOnPage(device, m, target, *tpl, coarse.centre, &centre, &difference) &&
-          (!found || difference < best)) {
+          difference <= kMaxResidual && (!found || difference < best)) {
         *out = {m, target.state, centre};
         best = difference;
         found = true;
@@ -161,15 +167,59 @@ bool Measure(const CxImage& device, const Point* pageOrigin, const Target& targe
 }  // namespace
 
 bool MeasurePageScale(const CxImage& device, const Point* pageOrigin, ItemRect area,
-                      ScaleFinding* out) {
+                      bool withHome, ScaleFinding* out) {
   if (!device.IsValid()) return false;
   for (const Target& anchor : kAnchors) {
     if (Measure(device, pageOrigin, anchor, area, out)) return true;
   }
+  if (!withHome) return false;
   // The home icon's strip at the right edge, as tall as it is at 3:1.
   const int w = device.Width();
   const ItemRect strip{w - 200, 0, w - 1, std::min(device.Height() - 1, 1200)};
   return Measure(device, pageOrigin, kHome, strip, out);
+}
+
+namespace {
+// The mapping the last page pixels were made under.
+PageMapping lastMapping;
+}  // namespace
+
+void SetPageCapture(Bitmap device, Bitmap lastPage) {
+  const Bitmap previous = std::move(DeviceSnapshot);
+  GameSnapshot.reset();
+  if (device == nullptr) return;
+  const bool comparable =
+      previous != nullptr && lastPage != nullptr && lastPage->BitsPerPixel() == 24 &&
+      lastPage->Width() == PageScale.PageSize({device->Width(), device->Height()}).width &&
+      lastPage->Height() == PageScale.PageSize({device->Width(), device->Height()}).height &&
+      lastMapping.scale == PageScale.scale &&
+      lastMapping.originX == PageScale.originX && lastMapping.originY == PageScale.originY &&
+      previous->Width() == device->Width() && previous->Height() == device->Height() &&
+      previous->BitsPerPixel() == 24 && device->BitsPerPixel() == 24;
+  if (comparable) {
+    // The band of rows that changed, in device rows.
+    const std::size_t bytes = 3 * static_cast<std::size_t>(device->Width());
+    int first = -1, last = -1;
+    for (int y = 0; y < device->Height(); ++y) {
+      if (std::memcmp(previous->RowFromTop(y), device->RowFromTop(y), bytes) != 0) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    }
+    GameSnapshot = std::move(lastPage);
+    if (first >= 0) {
+      // Page rows within reach of the changed device rows, and the inverse's
+      // reach beyond them.
+      const int top = PageScale.ToPage({0, first}).y - 8;
+      const int bottom = PageScale.ToPage({0, last}).y + 8;
+      PasteUnstretched(*device, PageScale, GameSnapshot.get(), 0, top, GameSnapshot->Width() - 1,
+                       bottom);
+    }
+  } else {
+    GameSnapshot = UnstretchPage(*device, PageScale);
+  }
+  lastMapping = PageScale;
+  DeviceSnapshot = std::move(device);
 }
 
 Point PageToDevice(Point page) {

@@ -27,7 +27,15 @@ class PageScaleTest : public ScreenTest {
   }
 };
 
+// Every screen at every scale is slow under the sanitizers; the release
+// build goes through all of them.
+#ifdef NDEBUG
 constexpr double kScales[] = {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
+constexpr std::uint64_t kScoreSeeds = 6;
+#else
+constexpr double kScales[] = {1.25, 1.75, 2.5};
+constexpr std::uint64_t kScoreSeeds = 2;
+#endif
 
 // Every screen the reader tells apart reads as the game's own at every scale,
 // the scale measured exactly; the end panels' score and tokens too.
@@ -82,7 +90,7 @@ TEST_F(PageScaleTest, EveryScreenReadsAsAtOneToOne) {
 TEST_F(PageScaleTest, ScoreAndTokensReadBackAtEveryScale) {
   for (double scale : {1.25, 1.5, 1.75, 2.0, 2.5}) {
     int checked = 0;
-    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    for (std::uint64_t seed = 1; seed <= kScoreSeeds; ++seed) {
       ResetGameScreenState();
       const quarro::Game game = PlayedGame(seed * 7919, 5 + static_cast<int>(seed * 11 % 50));
       if (game.Score() == 0) continue;
@@ -98,7 +106,7 @@ TEST_F(PageScaleTest, ScoreAndTokensReadBackAtEveryScale) {
       ++checked;
       desktop.DestroyWindow(*browser.frame);
     }
-    EXPECT_GE(checked, 4);
+    EXPECT_GE(checked, static_cast<int>(kScoreSeeds) - 2);
   }
 }
 
