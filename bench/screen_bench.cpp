@@ -127,4 +127,27 @@ void BM_ReadCycleAtPageScale(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadCycleAtPageScale)->Arg(100)->Arg(150)->Unit(benchmark::kMicrosecond);
 
+// As above, but the board differs from one cycle to the next (two positions
+// in turn), so no row of the page pixels can be kept from the last capture.
+void BM_ReadCycleAtPageScaleBoardChanging(benchmark::State& state) {
+  const double scale = state.range(0) / 100.0;
+  ScaledScene scene(scale);
+  const ScaledWindow pictures[] = {
+      RenderScaledWindow(quarro::PlayGreedy(42, 10), quarro::View{}, scale),
+      RenderScaledWindow(quarro::PlayGreedy(42, 11), quarro::View{}, scale)};
+  int turn = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.browser.Show(pictures[turn ^= 1]);
+    state.ResumeTiming();
+    BoardText text = scene.screen.ReadScreen();
+    benchmark::DoNotOptimize(text.data());
+  }
+  if (!AnchorLocked || ScreenState != 3) state.SkipWithError("lost the anchor");
+}
+BENCHMARK(BM_ReadCycleAtPageScaleBoardChanging)
+    ->Arg(100)
+    ->Arg(150)
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -215,6 +215,12 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
   const bool measured = MeasurePageScale(*device, originKnown ? &origin : nullptr, area,
                                          !HomeIconSeen, &finding);
   if (measured) {
+    // The page of a window that showed the game at another scale has been
+    // zoomed: its zoom goes back where Ctrl+0 puts it, as a page without an
+    // anchor would, but the game is read at its new scale meanwhile.
+    if (finding.mapping.scale != PageScale.scale && window == memory.gameShownIn) {
+      ZoomResetPending = true;
+    }
     PageScale = finding.mapping;
     LogPageScale(ScalePercent(PageScale.scale));
   }

@@ -159,6 +159,30 @@ TEST_F(PageScaleTest, OneToOneKeepsTheCaptureAsItIs) {
   EXPECT_TRUE(PageScale.IsIdentity());
   EXPECT_EQ(screen.ReadScreen(), browser.ExpectedText());
   EXPECT_TRUE(PageScale.IsIdentity());
+  // Pages without an anchor are searched at other scales too, and must not
+  // be taken for one.
+  for (Screen page : {Screen::Lobby, Screen::Continue, Screen::ContinueGame}) {
+    browser.Show(page, 0, page == Screen::Lobby);
+    for (int i = 0; i < 8; ++i) screen.ReadScreen();
+    EXPECT_TRUE(PageScale.IsIdentity()) << quarro::ScreenName(page);
+    EXPECT_EQ(screen.ReadScreen(), browser.ExpectedText()) << quarro::ScreenName(page);
+  }
+}
+
+// Page pixels kept from the last capture where it did not change: a board
+// that moves on is read anew, every time.
+TEST_F(PageScaleTest, ABoardThatChangesIsReadAnew) {
+  PictureBrowser browser =
+      AddPictureBrowser(RenderScaledWindow(PlayedGame(5, 3), ViewOf(Screen::Board), 1.5));
+  GameScreen screen;
+  ASSERT_TRUE(LocateWithin(screen));
+  for (int moves : {4, 9, 20, 21}) {
+    const quarro::Game game = PlayedGame(5, moves);
+    browser.Show(RenderScaledWindow(game, ViewOf(Screen::Board), 1.5));
+    EXPECT_EQ(screen.ReadScreen(), quarro::PerfectReading(game, Screen::Board)) << moves;
+    // And once more with nothing changed.
+    EXPECT_EQ(screen.ReadScreen(), quarro::PerfectReading(game, Screen::Board)) << moves;
+  }
 }
 
 // The user zooms the page while it is watched: the scale is measured again,
