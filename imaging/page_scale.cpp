@@ -284,6 +284,19 @@ const std::vector<double>& PlausiblePageScales() {
 bool FindTemplateAtAnyScale(const CxImage& device, const CxImage& tpl,
                             const std::vector<double>& scales, int l, int t, int r, int b,
                             int tolerance, float percent, ScaledMatch* out) {
+  std::vector<ScaledMatch> best;
+  if (!FindTemplateAtAnyScale(device, tpl, scales, l, t, r, b, tolerance, percent, 1, &best)) {
+    return false;
+  }
+  if (out != nullptr) *out = best.front();
+  return true;
+}
+
+bool FindTemplateAtAnyScale(const CxImage& device, const CxImage& tpl,
+                            const std::vector<double>& scales, int l, int t, int r, int b,
+                            int tolerance, float percent, std::size_t count,
+                            std::vector<ScaledMatch>* out) {
+  if (out != nullptr) out->clear();
   if (!device.IsValid() || !tpl.IsValid() || tpl.Width() < 3 || tpl.Height() < 3) return false;
   // The template's flat pixels, by offset from its centre.
   struct Probe {
@@ -312,20 +325,28 @@ bool FindTemplateAtAnyScale(const CxImage& device, const CxImage& tpl,
     std::vector<Probe> kept;
     std::vector<std::pair<int, int>> counts;  // colour key, probes kept
     std::vector<std::pair<int, int>> totals;
-    auto key = [](const Probe& p) { return (p.red / 24) * 4096 + (p.green / 24) * 64 + p.blue / 24; };
+    auto key = [](const Probe& p) {
+      return (p.red / 24) * 4096 + (p.green / 24) * 64 + p.blue / 24;
+    };
     for (const Probe& p : probes) {
-      auto it = std::find_if(totals.begin(), totals.end(), [&](auto& c) { return c.first == key(p); });
-      if (it == totals.end()) totals.push_back({key(p), 1}); else ++it->second;
+      auto it =
+          std::find_if(totals.begin(), totals.end(), [&](auto& c) { return c.first == key(p); });
+      if (it == totals.end())
+        totals.push_back({key(p), 1});
+      else
+        ++it->second;
     }
     constexpr int kPerColour = 8;
     for (const Probe& p : probes) {
       const int k = key(p);
-      const int total = std::find_if(totals.begin(), totals.end(), [&](auto& c) { return c.first == k; })->second;
+      const int total =
+          std::find_if(totals.begin(), totals.end(), [&](auto& c) { return c.first == k; })->second;
       auto it = std::find_if(counts.begin(), counts.end(), [&](auto& c) { return c.first == k; });
       if (it == counts.end()) it = counts.insert(counts.end(), {k, 0});
       // Every (total / kPerColour)-th probe of the colour.
       const int index = it->second++;
-      if (total <= kPerColour || index % ((total + kPerColour - 1) / kPerColour) == 0) kept.push_back(p);
+      if (total <= kPerColour || index % ((total + kPerColour - 1) / kPerColour) == 0)
+        kept.push_back(p);
     }
     probes = std::move(kept);
   }
@@ -375,9 +396,10 @@ bool FindTemplateAtAnyScale(const CxImage& device, const CxImage& tpl,
   }
   const std::size_t key = keys[rarest];
   const std::vector<Point>& keyPixels = pixels[rarest];
-  bool found = false;
-  ScaledMatch best;
-  double bestError = 0;
+  // The best placements so far, fewest errors first, each a few pixels from
+  // the others; the worst of them bounds the error worth finishing.
+  std::vector<std::pair<double, ScaledMatch>> best;
+  auto worst = [&] { return best.size() < count ? -1.0 : best.back().first; };
   std::vector<int> ox(probes.size()), oy(probes.size());
   for (double s : scales) {
     // Probes are placed from the device pixel nearest the template's centre.
@@ -395,14 +417,24 @@ bool FindTemplateAtAnyScale(const CxImage& device, const CxImage& tpl,
       if (misses > allowed) continue;
       // The probes alone cannot tell near scales apart (a flat patch stays
       // on its colour); the whole template, sampled at this scale, can.
-      const double error = TemplateError(device, tpl, x, y, s, found ? bestError : -1);
-      if (!found || error < bestError) {
-        best = {{x, y}, s, misses};
-        bestError = error;
-        found = true;
+      const double error = TemplateError(device, tpl, x, y, s, worst());
+      if (worst() >= 0 && error >= worst()) continue;
+      const ScaledMatch match{{x, y}, s, misses};
+      auto near = std::find_if(best.begin(), best.end(), [&](const auto& e) {
+        return std::abs(e.second.centre.x - x) <= 3 && std::abs(e.second.centre.y - y) <= 3;
+      });
+      if (near != best.end()) {
+        if (near->first <= error) continue;
+        best.erase(near);
       }
+      best.insert(std::upper_bound(best.begin(), best.end(), error,
+                                   [](double e, const auto& item) { return e < item.first; }),
+                  {error, match});
+      if (best.size() > count) best.pop_back();
     }
   }
-  if (found && out != nullptr) *out = best;
-  return found;
+  if (out != nullptr) {
+    for (const auto& item : best) out->push_back(item.second);
+  }
+  return !best.empty();
 }

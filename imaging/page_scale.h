@@ -67,3 +67,10 @@ struct ScaledMatch {
 bool FindTemplateAtAnyScale(const CxImage& device, const CxImage& tpl,
                             const std::vector<double>& scales, int l, int t, int r, int b,
                             int tolerance, float percent, ScaledMatch* out);
+// The `count` best placements, best first, none within 3 pixels of a better
+// one: a picture like the template elsewhere may fit a little better at a
+// wrong scale than the template itself at the nearest scale tried.
+bool FindTemplateAtAnyScale(const CxImage& device, const CxImage& tpl,
+                            const std::vector<double>& scales, int l, int t, int r, int b,
+                            int tolerance, float percent, std::size_t count,
+                            std::vector<ScaledMatch>* out);

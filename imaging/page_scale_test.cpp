@@ -28,10 +28,10 @@ CxImage Stretch(const CxImage& page, double scale, Point origin, Size device) {
         const double bottom = channel(at(ix, jy)) * (1 - tx) + channel(at(jx, jy)) * tx;
         return static_cast<std::uint8_t>(std::lround(top * (1 - ty) + bottom * ty));
       };
-      out.WritePixel(x, device.height - 1 - y,
-                     MakeColor(mix([](RgbQuad q) { return q.red; }),
-                               mix([](RgbQuad q) { return q.green; }),
-                               mix([](RgbQuad q) { return q.blue; })));
+      out.WritePixel(
+          x, device.height - 1 - y,
+          MakeColor(mix([](RgbQuad q) { return q.red; }), mix([](RgbQuad q) { return q.green; }),
+                    mix([](RgbQuad q) { return q.blue; })));
     }
   }
   return out;
@@ -46,8 +46,9 @@ CxImage Blocks(int w, int h, unsigned seed) {
   for (int y = 0; y < h; y += 1 + static_cast<int>(random() % 3)) {
     for (int x = 0; x < w;) {
       const int bw = 1 + static_cast<int>(random() % 3);
-      const Color c = MakeColor(static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
-                                static_cast<std::uint8_t>(random()));
+      const Color c =
+          MakeColor(static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                    static_cast<std::uint8_t>(random()));
       for (int v = y; v < std::min(h, y + 3); ++v)
         for (int u = x; u < std::min(w, x + bw); ++u) page.WritePixel(u, h - 1 - v, c);
       x += bw;
@@ -62,8 +63,8 @@ int MaxDifference(const CxImage& a, const CxImage& b, int l, int t, int r, int b
     for (int x = l; x <= r; ++x) {
       const RgbQuad p = a.ReadPixel(x, a.Height() - 1 - y);
       const RgbQuad q = b.ReadPixel(x - l, b.Height() - 1 - (y - t));
-      worst = std::max({worst, std::abs(p.red - q.red), std::abs(p.green - q.green),
-                        std::abs(p.blue - q.blue)});
+      worst = std::max(
+          {worst, std::abs(p.red - q.red), std::abs(p.green - q.green), std::abs(p.blue - q.blue)});
     }
   }
   return worst;
@@ -76,9 +77,9 @@ TEST(Unstretch, GivesBackThePagePixels) {
     double scale;
     Point origin;
   };
-  const Case cases[] = {{1.0, {0, 0}},      {1.25, {10, 105}}, {1.5, {12, 126}},
-                        {1.75, {14, 147}},  {2.0, {16, 168}},  {2.5, {20, 210}},
-                        {3.0, {24, 252}},   {7.0 / 6, {9, 98}}, {1.1, {8, 92}},
+  const Case cases[] = {{1.0, {0, 0}},       {1.25, {10, 105}},  {1.5, {12, 126}},
+                        {1.75, {14, 147}},   {2.0, {16, 168}},   {2.5, {20, 210}},
+                        {3.0, {24, 252}},    {7.0 / 6, {9, 98}}, {1.1, {8, 92}},
                         {60.0 / 51, {3, 7}}, {1.925, {15, 162}}};
   const CxImage page = Blocks(90, 70, 7);
   for (const Case& c : cases) {
@@ -113,7 +114,8 @@ TEST(Unstretch, RefusesWhatItCannotMake) {
 TEST(PageScales, HoldTheDisplayAndZoomPairs) {
   const std::vector<double>& scales = PlausiblePageScales();
   auto has = [&](double s) {
-    return std::any_of(scales.begin(), scales.end(), [&](double v) { return std::abs(v - s) < 1e-9; });
+    return std::any_of(scales.begin(), scales.end(),
+                       [&](double v) { return std::abs(v - s) < 1e-9; });
   };
   for (double s : {0.5, 1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 1.75 * 2 / 3, 1.75 * 1.1, 1.5 * 0.9,
                    60.0 / 51, 2.25 * 0.8}) {
@@ -144,7 +146,8 @@ TEST(FindTemplateAtAnyScale, FindsTheStretchedPicture) {
   for (int y = 0; y < 19; ++y)
     for (int x = 0; x < 19; ++x) {
       const RgbQuad q = tpl.ReadPixel(x, 18 - y);
-      withTpl.WritePixel(50 + x, withTpl.Height() - 1 - (40 + y), MakeColor(q.red, q.green, q.blue));
+      withTpl.WritePixel(50 + x, withTpl.Height() - 1 - (40 + y),
+                         MakeColor(q.red, q.green, q.blue));
     }
   for (double scale : {0.5, 1.25, 1.5, 2.0, 3.0}) {
     const Size device{static_cast<int>(120 * scale), static_cast<int>(100 * scale)};

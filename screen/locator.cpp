@@ -36,7 +36,13 @@ struct LocatorMemory {
   bool zoomRearmed = false;
   // The last cycle found an anchor template (board or end panel).
   bool templateLastCycle = false;
+  // Cycles in a row without an anchor at the page's scale.
+  int missStreak = 0;
 };
+// A lost anchor is looked for at the page's scale through a whole walk of
+// the sectors before the page is measured again: the walk alone is as quick
+// as ever, and the measuring (the whole picture at every scale) is dear.
+constexpr int kMissesBeforeMeasuring = 6;
 
 LocatorMemory memory;
 
@@ -155,37 +161,26 @@ int PageExtent(int n, double scale) {
   return scale == 1.0 ? n : static_cast<int>(std::ceil(n * scale - 1e-6));
 }
 
-// A sector of a picture w x h as the locator's walk numbers them; 7 (a lost
-// lock) is the whole picture.
-ItemRect Sector(int sector, int w, int h) {
-  switch (sector) {
-    case 1:
-      return {0, 0, w / 2, h / 2};
-    case 2:
-      return {w / 2, 0, w, h / 2};
-    case 3:
-      return {0, h / 2, w / 2, h};
-    case 4:
-      return {w / 2, h / 2, w, h};
-    case 5:
-      return {w / 2 - 30, 0, w / 2 + 30, h};
-    case 6:
-      return {0, h / 2 - 30, w, h / 2 + 30};
-    default:
-      return {0, 0, w - 1, h - 1};
-  }
-}
-
 // The capture in device pixels looked at again when nothing was found at the
 // page's last scale: at 1:1 first, then at any other scale. The snapshot is
 // made anew under what was found, and the anchor searched there; returns its
 // screen code, 0 when only the home icon (or nothing) was found.
-int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect, Point* found) {
-  Bitmap device = DeviceSnapshot != nullptr ? std::move(DeviceSnapshot) : std::move(GameSnapshot);
-  if (device == nullptr) return 0;
+int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect, bool atAnyScale,
+              Point* found) {
+  const bool scaled = !PageScale.IsIdentity();
+  // While scaled GameSnapshot holds the page pixels and DeviceSnapshot the
+  // capture; both go back as they were when nothing new is found.
+  Bitmap page = scaled ? std::move(GameSnapshot) : nullptr;
+  Bitmap device = scaled ? std::move(DeviceSnapshot) : std::move(GameSnapshot);
+  auto keep = [&] {
+    GameSnapshot = scaled ? std::move(page) : std::move(device);
+    if (scaled) DeviceSnapshot = std::move(device);
+    return 0;
+  };
+  if (device == nullptr) return keep();
   const Size size = BitmapSize(device.get());
-  const ItemRect area = Sector(SearchSector, size.width, size.height);
-  if (!PageScale.IsIdentity()) {
+  const ItemRect area{0, 0, size.width - 1, size.height - 1};
+  if (scaled) {
     // Back at 1:1 (a zoom reset, another monitor): today's search on the capture.
     GameSnapshot = std::move(device);
     Point icon;
@@ -201,35 +196,32 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
     }
     device = std::move(GameSnapshot);
   }
+  if (!atAnyScale) return keep();
   Point origin;
   bool originKnown = false;
   if (family != nullptr && family->pageArea != nullptr) {
-    const WindowHandle page = FindChildByClass(window, {family->pageArea}, {}, false);
+    const WindowHandle child = FindChildByClass(window, {family->pageArea}, {}, false);
     Rect p;
-    if (page != 0 && CurrentDesktop().WindowRect(page, &p)) {
+    if (child != 0 && CurrentDesktop().WindowRect(child, &p)) {
       origin = {p.left - rect.left, p.top - rect.top};
       originKnown = true;
     }
   }
   ScaleFinding finding;
-  const bool measured = MeasurePageScale(*device, originKnown ? &origin : nullptr, area,
-                                         !HomeIconSeen, &finding);
-  if (measured) {
-    // The page of a window that showed the game at another scale has been
-    // zoomed: its zoom goes back where Ctrl+0 puts it, as a page without an
-    // anchor would, but the game is read at its new scale meanwhile.
-    if (finding.mapping.scale != PageScale.scale && window == memory.gameShownIn) {
-      ZoomResetPending = true;
-    }
-    PageScale = finding.mapping;
-    LogPageScale(ScalePercent(PageScale.scale));
+  if (!MeasurePageScale(*device, originKnown ? &origin : nullptr, area, !HomeIconSeen,
+                        &finding)) {
+    return keep();
   }
-  if (PageScale.IsIdentity()) {
-    GameSnapshot = std::move(device);
-    return 0;
+  // The page of a window that showed the game at another scale has been
+  // zoomed: its zoom goes back where Ctrl+0 puts it, as a page without an
+  // anchor would, but the game is read at its new scale meanwhile.
+  if (finding.mapping.scale != PageScale.scale && window == memory.gameShownIn) {
+    ZoomResetPending = true;
   }
+  PageScale = finding.mapping;
+  LogPageScale(ScalePercent(PageScale.scale));
   SetPageCapture(std::move(device), nullptr);
-  if (!measured || GameSnapshot == nullptr) return 0;
+  if (GameSnapshot == nullptr) return 0;
   Point icon;
   HomeIconSeen = FindHomeIcon(window, BitmapSize(GameSnapshot.get()).width, &icon);
   if (HomeIconSeen) HomeIconPoint = icon;
@@ -530,10 +522,14 @@ bool GameScreen::LocateGame() {
 
   Point found;
   int state = FindAnchor(gameWindow, area, &found);
-  if (state == 0) {
+  memory.missStreak = state == 0 ? memory.missStreak + 1 : 0;
+  const bool measure = memory.missStreak % kMissesBeforeMeasuring == 0;
+  if (state == 0 && (measure || !PageScale.IsIdentity())) {
     // No anchor at the page's last scale: the user may have zoomed, or the
-    // window gone to a monitor of another scale. Measured anew.
-    state = Remeasure(gameWindow, family, rect, &found);
+    // window gone to a monitor of another scale. Measured anew; a page back
+    // at 1:1 is seen at once.
+    state = Remeasure(gameWindow, family, rect, measure, &found);
+    if (state != 0) memory.missStreak = 0;
   }
   memory.templateLastCycle = state != 0;
   if (state != 0) {

@@ -115,14 +115,15 @@ bool ProvedOnPage(const CxImage& device, const PageMapping& m, const Target& tar
   const Point c = m.ToPage(deviceCentre);
   const int margin = 4;
   const int l = c.x - tpl.Width() / 2 - margin, t = c.y - tpl.Height() / 2 - margin;
-  const Bitmap patch = UnstretchRegion(device, m, l, t, l + tpl.Width() + 2 * margin,
-                                       t + tpl.Height() + 2 * margin);
+  const Bitmap patch =
+      UnstretchRegion(device, m, l, t, l + tpl.Width() + 2 * margin, t + tpl.Height() + 2 * margin);
   if (patch == nullptr) return false;
   const int saved = MatchTolerance;
   MatchTolerance = target.tolerance;
   Point p;
-  const bool found = target.looseShare > 0 ? FindTemplateLoose(patch.get(), &tpl, &p, target.looseShare)
-                                           : FindTemplate(patch.get(), &tpl, &p);
+  const bool found = target.looseShare > 0
+                         ? FindTemplateLoose(patch.get(), &tpl, &p, target.looseShare)
+                         : FindTemplate(patch.get(), &tpl, &p);
   MatchTolerance = saved;
   if (!found) return false;
   *pageCentre = {l + p.x, t + p.y};
@@ -134,40 +135,43 @@ bool Measure(const CxImage& device, const Point* pageOrigin, const Target& targe
              ScaleFinding* out) {
   const Bitmap tpl = LoadBitmapResource(target.id);
   if (tpl == nullptr) return false;
-  ScaledMatch coarse;
+  std::vector<ScaledMatch> candidates;
   if (!FindTemplateAtAnyScale(device, *tpl, CoarseScales(), area.left, area.top, area.right,
-                              area.bottom, 40, 12, &coarse)) {
+                              area.bottom, 40, 12, 4, &candidates)) {
     return false;
   }
   bool found = false;
   double best = 0;
-  for (double s : FineScales(coarse.scale)) {
-    std::vector<PageMapping> mappings;
-    if (pageOrigin != nullptr) {
-      mappings.push_back(MappingFromPageOrigin(s, *pageOrigin));
-    } else {
-      for (double px : Phases(s, coarse.centre.x)) {
-        for (double py : Phases(s, coarse.centre.y)) mappings.push_back({s, px, py});
+  for (const ScaledMatch& coarse : candidates) {
+    for (double s : FineScales(coarse.scale)) {
+      std::vector<PageMapping> mappings;
+      if (pageOrigin != nullptr) {
+        mappings.push_back(MappingFromPageOrigin(s, *pageOrigin));
+      } else {
+        for (double px : Phases(s, coarse.centre.x)) {
+          for (double py : Phases(s, coarse.centre.y)) mappings.push_back({s, px, py});
+        }
+      }
+      for (const PageMapping& m : mappings) {
+        Point centre;
+        double difference = 0;
+        if (ProvedOnPage(device, m, target, *tpl, coarse.centre, &centre, &difference) &&
+            difference <= kMaxResidual && (!found || difference < best)) {
+          *out = {m, target.state, centre};
+          best = difference;
+          found = true;
+        }
       }
     }
-    for (const PageMapping& m : mappings) {
-      Point centre;
-      double difference = 0;
-      if (ProvedOnPage(device, m, target, *tpl, coarse.centre, &centre, &difference) &&
-          difference <= kMaxResidual && (!found || difference < best)) {
-        *out = {m, target.state, centre};
-        best = difference;
-        found = true;
-      }
-    }
+    if (found) break;
   }
   return found;
 }
 
 }  // namespace
 
-bool MeasurePageScale(const CxImage& device, const Point* pageOrigin, ItemRect area,
-                      bool withHome, ScaleFinding* out) {
+bool MeasurePageScale(const CxImage& device, const Point* pageOrigin, ItemRect area, bool withHome,
+                      ScaleFinding* out) {
   if (!device.IsValid()) return false;
   for (const Target& anchor : kAnchors) {
     if (Measure(device, pageOrigin, anchor, area, out)) return true;
@@ -192,10 +196,10 @@ void SetPageCapture(Bitmap device, Bitmap lastPage) {
       previous != nullptr && lastPage != nullptr && lastPage->BitsPerPixel() == 24 &&
       lastPage->Width() == PageScale.PageSize({device->Width(), device->Height()}).width &&
       lastPage->Height() == PageScale.PageSize({device->Width(), device->Height()}).height &&
-      lastMapping.scale == PageScale.scale &&
-      lastMapping.originX == PageScale.originX && lastMapping.originY == PageScale.originY &&
-      previous->Width() == device->Width() && previous->Height() == device->Height() &&
-      previous->BitsPerPixel() == 24 && device->BitsPerPixel() == 24;
+      lastMapping.scale == PageScale.scale && lastMapping.originX == PageScale.originX &&
+      lastMapping.originY == PageScale.originY && previous->Width() == device->Width() &&
+      previous->Height() == device->Height() && previous->BitsPerPixel() == 24 &&
+      device->BitsPerPixel() == 24;
   if (comparable) {
     // The band of rows that changed, in device rows.
     const std::size_t bytes = 3 * static_cast<std::size_t>(device->Width());
@@ -222,8 +226,6 @@ void SetPageCapture(Bitmap device, Bitmap lastPage) {
   DeviceSnapshot = std::move(device);
 }
 
-Point PageToDevice(Point page) {
-  return PageScale.IsIdentity() ? page : PageScale.ToDevice(page);
-}
+Point PageToDevice(Point page) { return PageScale.IsIdentity() ? page : PageScale.ToDevice(page); }
 
 int ScalePercent(double scale) { return static_cast<int>(std::lround(scale * 100.0)); }

@@ -30,8 +30,8 @@ struct ScaleFinding {
 // fixes the pixel phase; otherwise the phase is searched. False when nothing
 // is found at any scale.
 // withHome false leaves the home icon out (it was seen at the scale in force).
-bool MeasurePageScale(const CxImage& device, const Point* pageOrigin, ItemRect area,
-                      bool withHome, ScaleFinding* out);
+bool MeasurePageScale(const CxImage& device, const Point* pageOrigin, ItemRect area, bool withHome,
+                      ScaleFinding* out);
 
 // The capture in device pixels while PageScale is not 1:1 (GameSnapshot then
 // holds its page pixels); null at 1:1.

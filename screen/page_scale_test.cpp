@@ -49,10 +49,10 @@ TEST_F(PageScaleTest, EveryScreenReadsAsAtOneToOne) {
     int moves;
   };
   const Case cases[] = {
-      {Screen::Board, 0, true, 3, 17, 12},          {Screen::Board, 0, true, 3, 301, 30},
-      {Screen::PanelA, 0, true, 1, 8, 60},          {Screen::PanelB, 0, true, 2, 5, 25},
-      {Screen::Continue, 0, true, 7, 9, 0},         {Screen::Continue, 1, false, 8, 9, 0},
-      {Screen::ContinueGame, 0, false, 8, 9, 0},    {Screen::BackToGame, 1, false, 8, 9, 0},
+      {Screen::Board, 0, true, 3, 17, 12},       {Screen::Board, 0, true, 3, 301, 30},
+      {Screen::PanelA, 0, true, 1, 8, 60},       {Screen::PanelB, 0, true, 2, 5, 25},
+      {Screen::Continue, 0, true, 7, 9, 0},      {Screen::Continue, 1, false, 8, 9, 0},
+      {Screen::ContinueGame, 0, false, 8, 9, 0}, {Screen::BackToGame, 1, false, 8, 9, 0},
   };
   for (double scale : kScales) {
     for (const Case& c : cases) {
@@ -94,8 +94,8 @@ TEST_F(PageScaleTest, ScoreAndTokensReadBackAtEveryScale) {
       ResetGameScreenState();
       const quarro::Game game = PlayedGame(seed * 7919, 5 + static_cast<int>(seed * 11 % 50));
       if (game.Score() == 0) continue;
-      PictureBrowser browser = AddPictureBrowser(RenderScaledWindow(
-          game, ViewOf(seed % 2 ? Screen::PanelA : Screen::PanelB), scale));
+      PictureBrowser browser = AddPictureBrowser(
+          RenderScaledWindow(game, ViewOf(seed % 2 ? Screen::PanelA : Screen::PanelB), scale));
       GameScreen screen;
       BoardText read(kBoardTextLength, '.');
       for (int i = 0; i < 8 && read[104] != 'X'; ++i) read = screen.ReadScreen();
@@ -116,8 +116,7 @@ TEST_F(PageScaleTest, DragsLandInTheirCells) {
   for (double scale : {1.25, 1.5, 1.75, 2.0, 2.5, 3.0}) {
     ResetGameScreenState();
     const std::string what = "at " + std::to_string(scale);
-    const ScaledWindow picture =
-        RenderScaledWindow(PlayedGame(3, 4), ViewOf(Screen::Board), scale);
+    const ScaledWindow picture = RenderScaledWindow(PlayedGame(3, 4), ViewOf(Screen::Board), scale);
     const Point origin = picture.pageOrigin;
     PictureBrowser browser = AddPictureBrowser(picture, {20, 10});
     GameScreen screen;
@@ -186,10 +185,13 @@ TEST_F(PageScaleTest, ABoardThatChangesIsReadAnew) {
 }
 
 // The user zooms the page while it is watched: the scale is measured again,
-// and again when the zoom goes back.
+// and again when the zoom goes back. A window of no known browser: nothing
+// is sized or zoomed for it, and the pixel phase is found without a page
+// area to go by.
 TEST_F(PageScaleTest, ZoomChangesAreMeasuredAgain) {
   const quarro::Game game = PlayedGame(17, 12);
-  PictureBrowser browser = AddPictureBrowser(RenderScaledWindow(game, ViewOf(Screen::Board), 2.0));
+  PictureBrowser browser = AddPictureBrowser(RenderScaledWindow(game, ViewOf(Screen::Board), 2.0),
+                                             {40, 30}, "PictureViewer");
   GameScreen screen;
   ASSERT_TRUE(LocateWithin(screen));
   EXPECT_NEAR(PageScale.scale, 2.0, 1e-9);
@@ -197,11 +199,13 @@ TEST_F(PageScaleTest, ZoomChangesAreMeasuredAgain) {
     // The window keeps its size; only what it shows changes.
     ScaledWindow picture = RenderScaledWindow(game, ViewOf(Screen::Board), scale);
     browser.Show(std::move(picture));
-    BoardText read(kBoardTextLength, '.');
-    for (int i = 0; i < 8 && !(screen.IsReady() && ScreenState == 3); ++i) {
-      read = screen.ReadScreen();
-    }
-    read = screen.ReadScreen();
+    // The anchor is missed, looked for through a walk of the sectors, then
+    // the page measured.
+    int cycles = 0;
+    do {
+      screen.ReadScreen();
+    } while (++cycles < 8 && !(screen.IsReady() && ScreenState == 3));
+    const BoardText read = screen.ReadScreen();
     EXPECT_NEAR(PageScale.scale, scale, 1e-9);
     EXPECT_EQ(read, quarro::PerfectReading(game, Screen::Board)) << scale;
   }

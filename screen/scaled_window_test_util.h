@@ -21,8 +21,8 @@ struct ScaledWindow {
 inline ScaledWindow RenderScaledWindow(const quarro::Game& game, const quarro::View& view,
                                        double scale) {
   const quarro::Canvas window = quarro::RenderWindow(game, view);
-  const quarro::Canvas page = window.Crop(quarro::kFrameSide, view.frameTop, view.page.width,
-                                          view.page.height);
+  const quarro::Canvas page =
+      window.Crop(quarro::kFrameSide, view.frameTop, view.page.width, view.page.height);
   const int side = static_cast<int>(std::lround(quarro::kFrameSide * scale));
   const int top = static_cast<int>(std::lround(view.frameTop * scale));
   const int pw = static_cast<int>(std::ceil(view.page.width * scale - 1e-6));
@@ -33,8 +33,9 @@ inline ScaledWindow RenderScaledWindow(const quarro::Game& game, const quarro::V
       const int px = x - side, py = y - top;
       if (px < 0 || py < 0 || px >= pw || py >= ph) {
         // The frame: only its colours matter.
-        out.Set(x, y, window.Get(std::min(static_cast<int>(x / scale), window.Width() - 1),
-                                 std::min(static_cast<int>(y / scale), window.Height() - 1)));
+        out.Set(x, y,
+                window.Get(std::min(static_cast<int>(x / scale), window.Width() - 1),
+                           std::min(static_cast<int>(y / scale), window.Height() - 1)));
         continue;
       }
       const double fx = std::clamp((px + 0.5) / scale - 0.5, 0.0, page.Width() - 1.0);
@@ -47,9 +48,10 @@ inline ScaledWindow RenderScaledWindow(const quarro::Game& game, const quarro::V
         const double bottom = of(page.Get(ix, jy)) * (1 - tx) + of(page.Get(jx, jy)) * tx;
         return static_cast<std::uint8_t>(std::lround(top * (1 - ty) + bottom * ty));
       };
-      out.Set(x, y, MakeColor(channel([](Color c) { return RedOf(c); }),
-                              channel([](Color c) { return GreenOf(c); }),
-                              channel([](Color c) { return BlueOf(c); })));
+      out.Set(x, y,
+              MakeColor(channel([](Color c) { return RedOf(c); }),
+                        channel([](Color c) { return GreenOf(c); }),
+                        channel([](Color c) { return BlueOf(c); })));
     }
   }
   ScaledWindow result;
@@ -80,7 +82,12 @@ inline void CopyPicture(const CxImage& from, Point at, CxImage& to) {
   for (int y = 0; y < to.Height(); ++y) {
     for (int x = 0; x < to.Width(); ++x) {
       const int sx = x + at.x, sy = y + at.y;
-      if (sx < 0 || sy < 0 || sx >= from.Width() || sy >= from.Height()) continue;
+      // Beyond the picture: the browser's empty background, never what an
+      // earlier picture left there.
+      if (sx < 0 || sy < 0 || sx >= from.Width() || sy >= from.Height()) {
+        to.WritePixel(x, to.Height() - 1 - y, MakeColor(255, 255, 255));
+        continue;
+      }
       const RgbQuad q = from.ReadPixel(sx, from.Height() - 1 - sy);
       to.WritePixel(x, to.Height() - 1 - y, MakeColor(q.red, q.green, q.blue));
     }
@@ -88,22 +95,25 @@ inline void CopyPicture(const CxImage& from, Point at, CxImage& to) {
 }
 
 // A window of `picture`'s size at `at` on the desktop, showing it, in front.
-inline PictureBrowser AddPictureBrowser(FakeDesktop& desktop, ScaledWindow picture, Point at) {
+// The class is a Chromium browser's unless given: another class is a window
+// the locator neither zooms nor sizes, whose page area it does not know.
+inline PictureBrowser AddPictureBrowser(FakeDesktop& desktop, ScaledWindow picture, Point at,
+                                        const char* className = "Chrome_WidgetWin_1") {
   PictureBrowser b;
   const Size size{picture.picture.Width(), picture.picture.Height()};
-  b.frame = &desktop.AddWindow({"Chrome_WidgetWin_1",
-                                "Quarro - Chromium",
-                                {at.x, at.y, at.x + size.width, at.y + size.height}});
+  b.frame = &desktop.AddWindow(
+      {className, "Quarro - Chromium", {at.x, at.y, at.x + size.width, at.y + size.height}});
   const Point origin = picture.pageOrigin;
   const Size page = picture.page;
-  b.page = &desktop.AddChild(
-      *b.frame, {"Chrome_RenderWidgetHostHWND",
-                 "page",
-                 {origin.x, origin.y, origin.x + page.width, origin.y + page.height}});
+  b.page = &desktop.AddChild(*b.frame,
+                             {"Chrome_RenderWidgetHostHWND",
+                              "page",
+                              {origin.x, origin.y, origin.x + page.width, origin.y + page.height}});
   *b.shown = std::move(picture);
   auto shown = b.shown;
   b.frame->SetPainter([shown](CxImage& out) { CopyPicture(shown->picture, {0, 0}, out); });
-  b.page->SetPainter([shown](CxImage& out) { CopyPicture(shown->picture, shown->pageOrigin, out); });
+  b.page->SetPainter(
+      [shown](CxImage& out) { CopyPicture(shown->picture, shown->pageOrigin, out); });
   desktop.SetForegroundWindow(b.frame->Handle());
   return b;
 }

@@ -13,10 +13,11 @@ bool Same(double a, double b) { return std::abs(a - b) < 1e-9; }
 }  // namespace
 
 const std::vector<double>& ZoomSteps(ZoomFamily family) {
-  static const std::vector<double> chromium = {0.25, 1.0 / 3, 0.5, 2.0 / 3, 0.75, 0.8, 0.9, 1.0,
-                                               1.1,  1.25,    1.5, 1.75,    2.0,  2.5, 3.0, 4.0, 5.0};
-  static const std::vector<double> firefox = {0.3, 0.5, 0.67, 0.8, 0.9, 1.0,
-                                              1.1, 1.2, 1.33, 1.5, 1.7, 2.0, 2.4, 3.0};
+  static const std::vector<double> chromium = {0.25, 1.0 / 3, 0.5, 2.0 / 3, 0.75, 0.8,
+                                               0.9,  1.0,     1.1, 1.25,    1.5,  1.75,
+                                               2.0,  2.5,     3.0, 4.0,     5.0};
+  static const std::vector<double> firefox = {0.3, 0.5,  0.67, 0.8, 0.9, 1.0, 1.1,
+                                              1.2, 1.33, 1.5,  1.7, 2.0, 2.4, 3.0};
   static const std::vector<double> none = {};
   switch (family) {
     case ZoomFamily::Chromium:
