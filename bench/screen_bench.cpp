@@ -145,9 +145,6 @@ void BM_ReadCycleAtPageScaleBoardChanging(benchmark::State& state) {
   }
   if (!AnchorLocked || ScreenState != 3) state.SkipWithError("lost the anchor");
 }
-BENCHMARK(BM_ReadCycleAtPageScaleBoardChanging)
-    ->Arg(100)
-    ->Arg(150)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadCycleAtPageScaleBoardChanging)->Arg(100)->Arg(150)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -208,8 +208,7 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
     }
   }
   ScaleFinding finding;
-  if (!MeasurePageScale(*device, originKnown ? &origin : nullptr, area, !HomeIconSeen,
-                        &finding)) {
+  if (!MeasurePageScale(*device, originKnown ? &origin : nullptr, area, !HomeIconSeen, &finding)) {
     return keep();
   }
   // The page of a window that showed the game at another scale has been
@@ -436,8 +435,8 @@ bool GameScreen::LocateGame() {
     // The page's size in device pixels: 848 x 600 page pixels at its scale.
     const int pageWidth = PageExtent(kPageWidth, PageScale.scale);
     const int pageHeight = PageExtent(kPageHeight, PageScale.scale);
-    const CxImage* devicePicture = DeviceSnapshot != nullptr ? DeviceSnapshot.get()
-                                                             : GameSnapshot.get();
+    const CxImage* devicePicture =
+        DeviceSnapshot != nullptr ? DeviceSnapshot.get() : GameSnapshot.get();
     if ((page != 0 && desktop.WindowRect(page, &p)) ||
         (family->pageArea == nullptr &&
          PageAreaFromPicture(devicePicture, rect, PageToDevice(HomeIconPoint), &p))) {
