@@ -6,6 +6,7 @@
 #include <string>
 
 #include "screen/activity_log.h"
+#include "screen/page_scale_finder.h"
 #include "settings/settings.h"
 
 std::uint8_t InGame = 1;
@@ -179,12 +180,17 @@ void PlayCycle::MonitorStep() {
       engine_.Think(text);
     }
   }
+  // A page not at one device pixel per page pixel is read all the same; the
+  // user sees at which scale, since it costs the reading some time.
+  const std::string scale =
+      PageScale.IsIdentity() ? ""
+                             : " (page at " + std::to_string(ScalePercent(PageScale.scale)) + " %)";
   if (!SearchDone()) {
-    SetMonitorStatus("Thinking...");
+    SetMonitorStatus("Thinking..." + scale);
   } else if (PlayActive == 1) {
-    SetMonitorStatus("Playing...");
+    SetMonitorStatus("Playing..." + scale);
   } else {
-    SetMonitorStatus("Monitoring game...");
+    SetMonitorStatus("Monitoring game..." + scale);
   }
 }
 

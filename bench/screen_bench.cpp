@@ -4,9 +4,13 @@
 // its share can be taken out of the cycle figures.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include "game/browser/fake_browser.h"
 #include "game/policy.h"
 #include "screen/game_screen.h"
+#include "screen/page_scale_finder.h"
+#include "screen/scaled_window_test_util.h"
 
 namespace {
 
@@ -90,5 +94,57 @@ void BM_LocateAnchorLost(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LocateAnchorLost)->Unit(benchmark::kMicrosecond);
+
+// The board shown at a page scale (argument: per cent), anchor locked: the
+// same cycle as above plus turning the capture back into page pixels. 100
+// runs the same window at 1:1, so the two figures compare like for like.
+struct ScaledScene {
+  FakeDesktop desktop{{1920, 1080}};
+  PictureBrowser browser;
+  GameScreen screen;
+
+  explicit ScaledScene(double scale) {
+    ResetGameScreenState();
+    browser = AddPictureBrowser(
+        desktop, RenderScaledWindow(quarro::PlayGreedy(42, 10), quarro::View{}, scale), {30, 20});
+    for (int i = 0; i < 7 && !screen.LocateGame(); ++i) {
+    }
+  }
+  ~ScaledScene() { ResetGameScreenState(); }
+};
+
+void BM_ReadCycleAtPageScale(benchmark::State& state) {
+  const double scale = state.range(0) / 100.0;
+  ScaledScene scene(scale);
+  if (!AnchorLocked || std::abs(PageScale.scale - scale) > 1e-9) {
+    state.SkipWithError("anchor not found at the scale");
+  }
+  for (auto _ : state) {
+    BoardText text = scene.screen.ReadScreen();
+    benchmark::DoNotOptimize(text.data());
+  }
+  if (!AnchorLocked || ScreenState != 3) state.SkipWithError("lost the anchor");
+}
+BENCHMARK(BM_ReadCycleAtPageScale)->Arg(100)->Arg(150)->Unit(benchmark::kMicrosecond);
+
+// As above, but the board differs from one cycle to the next (two positions
+// in turn), so no row of the page pixels can be kept from the last capture.
+void BM_ReadCycleAtPageScaleBoardChanging(benchmark::State& state) {
+  const double scale = state.range(0) / 100.0;
+  ScaledScene scene(scale);
+  const ScaledWindow pictures[] = {
+      RenderScaledWindow(quarro::PlayGreedy(42, 10), quarro::View{}, scale),
+      RenderScaledWindow(quarro::PlayGreedy(42, 11), quarro::View{}, scale)};
+  int turn = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.browser.Show(pictures[turn ^= 1]);
+    state.ResumeTiming();
+    BoardText text = scene.screen.ReadScreen();
+    benchmark::DoNotOptimize(text.data());
+  }
+  if (!AnchorLocked || ScreenState != 3) state.SkipWithError("lost the anchor");
+}
+BENCHMARK(BM_ReadCycleAtPageScaleBoardChanging)->Arg(100)->Arg(150)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -92,6 +92,7 @@ void LogGameCounted(int games, int score, int tokens) {
 }
 void LogAutoPlay(bool on) { Log(on ? "autoplay on" : "autoplay off"); }
 void LogZoomReset() { Log("zoom-reset"); }
+void LogPageScale(int percent) { Log("page-scale " + std::to_string(percent)); }
 void LogPageResize(int width, int height) {
   Log("resize " + std::to_string(width) + " " + std::to_string(height));
 }

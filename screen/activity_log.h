@@ -56,3 +56,5 @@ void LogGameCounted(int games, int score, int tokens);
 void LogAutoPlay(bool on);
 void LogZoomReset();
 void LogPageResize(int width, int height);
+// The page's scale as measured, in whole per cent of a device pixel per page pixel.
+void LogPageScale(int percent);

@@ -5,6 +5,7 @@
 
 #include "screen/activity_log.h"
 #include "screen/game_screen.h"
+#include "screen/page_scale_finder.h"
 #include "settings/settings.h"
 
 namespace {
@@ -74,7 +75,8 @@ bool ClickInRect(WindowHandle window, ItemRect rect, int button, bool restoreCur
   Desktop& desktop = CurrentDesktop();
   if (!desktop.IsWindow(window)) return false;
   const Point saved = desktop.CursorPos();
-  p = WindowToScreen(window, p);
+  // Item rectangles are on the page's pixels; the mouse goes to the device's.
+  p = WindowToScreen(window, PageToDevice(p));
   MoveCursorTo(p.x, p.y);
   desktop.Sleep(waitBefore);
   for (int i = 0; i < (doubleClick ? 2 : 1); ++i) {
@@ -99,8 +101,8 @@ bool DragBetween(WindowHandle window, Point from, Point to, int button, bool res
   Desktop& desktop = CurrentDesktop();
   if (!desktop.IsWindow(window)) return false;
   const Point saved = desktop.CursorPos();
-  from = WindowToScreen(window, from);
-  to = WindowToScreen(window, to);
+  from = WindowToScreen(window, PageToDevice(from));
+  to = WindowToScreen(window, PageToDevice(to));
 
   MoveCursorTo(from.x, from.y);
   desktop.Sleep(waitBefore);

@@ -2,10 +2,12 @@
 // screen it shows by its anchor pictures.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "screen/activity_log.h"
 #include "screen/game_screen.h"
 #include "screen/page_area.h"
+#include "screen/page_scale_finder.h"
 
 WindowHandle RememberedWindow = 0;
 bool AnchorLocked = false;
@@ -34,7 +36,14 @@ struct LocatorMemory {
   bool zoomRearmed = false;
   // The last cycle found an anchor template (board or end panel).
   bool templateLastCycle = false;
+  // Cycles in a row without an anchor at the page's scale.
+  int missStreak = 0;
 };
+// A lost anchor is looked for at the page's scale through a whole walk of
+// the sectors before the page is measured again: the walk alone is as quick
+// as ever, and the measuring (the whole picture at every scale) is dear.
+constexpr int kMissesBeforeMeasuring = 6;
+
 LocatorMemory memory;
 
 // Windows that sit above a browser without being one: the shell, tool tips,
@@ -147,6 +156,79 @@ void SendKey(Desktop& desktop, int virtualKey, bool up) {
   desktop.SendInput(Input::Key(key));
 }
 
+// Device pixels of n page pixels at a scale: the page area must hold them all.
+int PageExtent(int n, double scale) {
+  return scale == 1.0 ? n : static_cast<int>(std::ceil(n * scale - 1e-6));
+}
+
+// The capture in device pixels looked at again when nothing was found at the
+// page's last scale: at 1:1 first, then at any other scale. The snapshot is
+// made anew under what was found, and the anchor searched there; returns its
+// screen code, 0 when only the home icon (or nothing) was found.
+int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect, bool atAnyScale,
+              Point* found) {
+  const bool scaled = !PageScale.IsIdentity();
+  // While scaled GameSnapshot holds the page pixels and DeviceSnapshot the
+  // capture; both go back as they were when nothing new is found.
+  Bitmap page = scaled ? std::move(GameSnapshot) : nullptr;
+  Bitmap device = scaled ? std::move(DeviceSnapshot) : std::move(GameSnapshot);
+  auto keep = [&] {
+    GameSnapshot = scaled ? std::move(page) : std::move(device);
+    if (scaled) DeviceSnapshot = std::move(device);
+    return 0;
+  };
+  if (device == nullptr) return keep();
+  const Size size = BitmapSize(device.get());
+  const ItemRect area{0, 0, size.width - 1, size.height - 1};
+  if (scaled) {
+    // Back at 1:1 (a zoom reset, another monitor): today's search on the capture.
+    GameSnapshot = std::move(device);
+    Point icon;
+    const bool home = FindHomeIcon(window, size.width, &icon);
+    const int state = FindAnchor(window, area, found);
+    // The loose home icon may pass at a near scale; the anchor may not.
+    if (state != 0 || (home && !HomeIconSeen)) {
+      PageScale = {};
+      LogPageScale(100);
+      HomeIconSeen = home;
+      if (home) HomeIconPoint = icon;
+      return state;
+    }
+    device = std::move(GameSnapshot);
+  }
+  if (!atAnyScale) return keep();
+  Point origin;
+  bool originKnown = false;
+  if (family != nullptr && family->pageArea != nullptr) {
+    const WindowHandle child = FindChildByClass(window, {family->pageArea}, {}, false);
+    Rect p;
+    if (child != 0 && CurrentDesktop().WindowRect(child, &p)) {
+      origin = {p.left - rect.left, p.top - rect.top};
+      originKnown = true;
+    }
+  }
+  ScaleFinding finding;
+  if (!MeasurePageScale(*device, originKnown ? &origin : nullptr, area, !HomeIconSeen, &finding)) {
+    return keep();
+  }
+  // The page of a window that showed the game at another scale has been
+  // zoomed: its zoom goes back where Ctrl+0 puts it, as a page without an
+  // anchor would, but the game is read at its new scale meanwhile.
+  if (finding.mapping.scale != PageScale.scale && window == memory.gameShownIn) {
+    ZoomResetPending = true;
+  }
+  PageScale = finding.mapping;
+  LogPageScale(ScalePercent(PageScale.scale));
+  SetPageCapture(std::move(device), nullptr);
+  if (GameSnapshot == nullptr) return 0;
+  Point icon;
+  HomeIconSeen = FindHomeIcon(window, BitmapSize(GameSnapshot.get()).width, &icon);
+  if (HomeIconSeen) HomeIconPoint = icon;
+  if (finding.state == 7) return 0;
+  const Point c = finding.centre;
+  return FindAnchor(window, {c.x - 25, c.y - 25, c.x + 25, c.y + 25}, found);
+}
+
 }  // namespace
 
 void ResetLocatorState() {
@@ -160,6 +242,8 @@ void ResetLocatorState() {
   SizedHomePoint = {};
   PlayWindow = 0;
   memory = LocatorMemory{};
+  PageScale = {};
+  DeviceSnapshot.reset();
 }
 
 std::vector<WindowHandle> CollectCandidateWindows() {
@@ -239,7 +323,7 @@ bool GameScreen::FindGameWindow() {
       // Only the window the anchor was found in, and only when its anchor
       // pixel is its own (nothing covers the game there), is remembered: a
       // window that came in front meanwhile owns that pixel too.
-      const Point at = WindowPointToScreen(k, anchor);
+      const Point at = WindowPointToScreen(k, PageToDevice(anchor));
       if (TopLevelAncestor(desktop.WindowFromPoint(at)) == k) RememberedWindow = k;
     }
     if (hasAnchor && RememberedWindow != k) {
@@ -253,11 +337,20 @@ bool GameScreen::FindGameWindow() {
 }
 
 void GameScreen::CaptureGameWindow(WindowHandle window) {
-  GameSnapshot.reset();
+  Bitmap lastPage = std::move(GameSnapshot);
   Rect r;
-  if (!CurrentDesktop().WindowRect(window, &r)) return;
+  if (!CurrentDesktop().WindowRect(window, &r)) {
+    DeviceSnapshot.reset();
+    return;
+  }
   CaptureRegion(CurrentDesktop().DesktopWindow(), r.left, r.top, r.right - 1, r.bottom - 1,
                 &GameSnapshot, false);
+  // Once per capture the page goes back to the pixels the reader knows.
+  if (PageScale.IsIdentity()) {
+    DeviceSnapshot.reset();
+  } else {
+    SetPageCapture(std::move(GameSnapshot), std::move(lastPage));
+  }
 }
 
 bool GameScreen::LocateGame() {
@@ -301,6 +394,9 @@ bool GameScreen::LocateGame() {
     AnchorLocked = false;
     ZoomResetPending = true;
     memory.foundTime = desktop.TickCount();
+    // Another window's page is measured afresh.
+    if (!PageScale.IsIdentity()) LogPageScale(100);
+    PageScale = {};
   }
 
   const std::string className = desktop.ClassName(gameWindow, 100);
@@ -336,17 +432,22 @@ bool GameScreen::LocateGame() {
         family->pageArea != nullptr ? FindChildByClass(gameWindow, {family->pageArea}, {}, false)
                                     : 0;
     Rect p;
+    // The page's size in device pixels: 848 x 600 page pixels at its scale.
+    const int pageWidth = PageExtent(kPageWidth, PageScale.scale);
+    const int pageHeight = PageExtent(kPageHeight, PageScale.scale);
+    const CxImage* devicePicture =
+        DeviceSnapshot != nullptr ? DeviceSnapshot.get() : GameSnapshot.get();
     if ((page != 0 && desktop.WindowRect(page, &p)) ||
         (family->pageArea == nullptr &&
-         PageAreaFromPicture(GameSnapshot.get(), rect, HomeIconPoint, &p))) {
-      pageMeasured = p.Width() == kPageWidth && p.Height() == kPageHeight;
+         PageAreaFromPicture(devicePicture, rect, PageToDevice(HomeIconPoint), &p))) {
+      pageMeasured = p.Width() == pageWidth && p.Height() == pageHeight;
       // While auto-play runs the page is resized only when it shows no game
       // or cannot show all of it: a board or panel in full sight stays where
       // it is for the drags aimed at it.
-      const bool tooSmall = p.Width() < kPageWidth || p.Height() < kPageHeight;
+      const bool tooSmall = p.Width() < pageWidth || p.Height() < pageHeight;
       const bool mayResize =
           !PlayActive || (!HintPlayActive && (!memory.templateLastCycle || tooSmall));
-      const int target = rect.Width() - p.Width() + kPageWidth;
+      const int target = rect.Width() - p.Width() + pageWidth;
       // A page that is too wide or wrongly tall is first made a little too
       // narrow, so the width is always reached from below.
       auto resize = [&](int width, int height) {
@@ -356,11 +457,11 @@ bool GameScreen::LocateGame() {
       };
       if (!mayResize) {
         // measured only
-      } else if (p.Height() != kPageHeight) {
-        resize(target - 5, rect.Height() - p.Height() + kPageHeight);
-      } else if (p.Width() > kPageWidth) {
+      } else if (p.Height() != pageHeight) {
+        resize(target - 5, rect.Height() - p.Height() + pageHeight);
+      } else if (p.Width() > pageWidth) {
         resize(target - 5, rect.Height());
-      } else if (p.Width() < kPageWidth) {
+      } else if (p.Width() < pageWidth) {
         resize(target, rect.Height());
       }
     }
@@ -419,7 +520,16 @@ bool GameScreen::LocateGame() {
   if (HomeIconSeen && pageMeasured) SizedHomePoint = icon;
 
   Point found;
-  const int state = FindAnchor(gameWindow, area, &found);
+  int state = FindAnchor(gameWindow, area, &found);
+  memory.missStreak = state == 0 ? memory.missStreak + 1 : 0;
+  const bool measure = memory.missStreak % kMissesBeforeMeasuring == 0;
+  if (state == 0 && (measure || !PageScale.IsIdentity())) {
+    // No anchor at the page's last scale: the user may have zoomed, or the
+    // window gone to a monitor of another scale. Measured anew; a page back
+    // at 1:1 is seen at once.
+    state = Remeasure(gameWindow, family, rect, measure, &found);
+    if (state != 0) memory.missStreak = 0;
+  }
   memory.templateLastCycle = state != 0;
   if (state != 0) {
     memory.gameShownIn = gameWindow;

@@ -1,4 +1,5 @@
 // Choosing, preparing and searching the game window.
+#include "screen/page_scale_finder.h"
 #include "screen/screen_test_util.h"
 
 namespace {
@@ -87,7 +88,9 @@ TEST_F(Locator, LocksOnTheAnchorAndWalksSectorsAfterAResize) {
 TEST_F(Locator, ResetsTheZoomOnceAfterThreeSecondsAndNotDuringAHintMove) {
   quarro::FakeBrowser& browser = AddBrowser({.zoomPercent = 110});
   GameScreen screen;
-  for (int i = 0; i < 7; ++i) EXPECT_FALSE(screen.LocateGame());  // zoomed: no anchor
+  // Zoomed: read at its scale until the reset.
+  for (int i = 0; i < 7; ++i) screen.LocateGame();
+  EXPECT_NEAR(PageScale.scale, 1.1, 1e-9);
   EXPECT_TRUE(ZoomResetPending);
   desktop.RunFor(2900);
   screen.LocateGame();

@@ -11,6 +11,7 @@
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_screen_on_failure.h"
 #include "screen/game_screen.h"
+#include "screen/scaled_window_test_util.h"
 #include "settings/settings.h"
 
 class ScreenTest : public ::testing::Test {
@@ -25,6 +26,12 @@ class ScreenTest : public ::testing::Test {
     quarro::FakeBrowser& b = quarro::AddFakeBrowser(desktop, at, options);
     desktop.SetForegroundWindow(b.Handle());
     return b;
+  }
+
+  // A window of `picture`'s size at `at`, showing it.
+  PictureBrowser AddPictureBrowser(ScaledWindow picture, Point at = {40, 30},
+                                   const char* className = "Chrome_WidgetWin_1") {
+    return ::AddPictureBrowser(desktop, std::move(picture), at, className);
   }
 
   // Locate cycles until the anchor is found (a lost anchor takes up to six).

@@ -1,7 +1,12 @@
 // mimbo read: reads a picture as if it were the capture of the game window.
 // The anchors are searched over the whole picture at once (the program looks
 // at one part per cycle), then the picture is read as the program reads it.
-// Prints "state S anchor X Y" and the 114-character board text.
+// Prints "state S anchor X Y" and the 114-character board text, and on an
+// end panel a third line "score S tokens T".
+//
+// A picture of the page at another scale (a display scale, a page zoom) is
+// measured and read in page pixels; the anchor is still given in the
+// picture's own pixels.
 //
 // A picture without an anchor is read as a sized browser window shows it:
 // state 7 (nothing read) while the home icon is in sight; without the icon,
@@ -13,6 +18,7 @@
 
 #include "imaging/analysis.h"
 #include "screen/game_screen.h"
+#include "screen/page_scale_finder.h"
 #include "tools/mimbo/command.h"
 
 namespace {
@@ -51,19 +57,34 @@ int Run(const std::vector<std::string>& args) {
     std::fprintf(stderr, "mimbo read: cannot read %s: %s\n", file.c_str(), picture->LastError());
     return 1;
   }
-  const int w = picture->Width(), h = picture->Height();
-  GameSnapshot = std::move(picture);
-
+  int w = picture->Width(), h = picture->Height();
   // Window 0: every region is cut from GameSnapshot, never from a screen.
   GameScreen screen(0);
+  // At 1:1 first, as the program looks; else the scale is measured and the
+  // picture read in page pixels.
+  Bitmap device;
+  GameSnapshot = std::move(picture);
   ScreenState = FindAnchor(0, {0, 0, w - 1, h - 1}, &screen.anchor);
+  Point icon;
+  if (ScreenState == 0 && !FindHomeIcon(0, w, &icon)) {
+    ScaleFinding finding;
+    if (MeasurePageScale(*GameSnapshot, nullptr, {0, 0, w - 1, h - 1}, true, &finding)) {
+      PageScale = finding.mapping;
+      device = std::move(GameSnapshot);
+      GameSnapshot = UnstretchPage(*device, PageScale);
+      w = BitmapSize(GameSnapshot.get()).width;
+      h = BitmapSize(GameSnapshot.get()).height;
+      ScreenState = FindAnchor(0, {0, 0, w - 1, h - 1}, &screen.anchor);
+    }
+  }
   if (ScreenState == 0) {
     // No anchor: the home icon point stands in for it, as in a sized browser
     // window; a page that shows the icon is one to wait on.
     if (FindHomeIcon(0, w, &screen.anchor)) {
       ScreenState = 7;
     } else if (remembered.x != 0) {
-      screen.anchor = remembered;
+      // Given in the picture's pixels, like the anchor printed.
+      screen.anchor = PageScale.IsIdentity() ? remembered : PageScale.ToPage(remembered);
       ScreenState = 8;
     }
   }
@@ -73,8 +94,12 @@ int Run(const std::vector<std::string>& args) {
     screen.SetItemRects();
     text = screen.ReadCapture();
   }
-  std::printf("state %d anchor %d %d\n%s\n", ScreenState, screen.anchor.x, screen.anchor.y,
-              text.c_str());
+  const Point shown = PageToDevice(screen.anchor);
+  std::printf("state %d anchor %d %d\n%s\n", ScreenState, ScreenState != 0 ? shown.x : 0,
+              ScreenState != 0 ? shown.y : 0, text.c_str());
+  if (text[104] == 'X') {
+    std::printf("score %d tokens %d\n", screen.ReadFinalScore(), screen.ReadTokens());
+  }
   return 0;
 }
 

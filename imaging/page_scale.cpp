@@ -1,0 +1,440 @@
+#include "imaging/page_scale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+// Page pixels solved beyond each side of a region: the inverse's reach falls
+// off by about a quarter per pixel, so these make the region's edge exact.
+constexpr int kMargin = 5;
+// A little smoothness keeps page pixels that no device pixel sees (beyond the
+// picture, or lost by a scale below 1) at their neighbours' value; small
+// enough to leave a level unchanged where the page is seen.
+constexpr float kSmoothness = 1e-3f;
+
+// One axis of the stretch as the normal equations of the least-squares
+// inverse: unknowns first..first+count-1 (page pixels), device pixels
+// deviceFirst..deviceLast with two weights each, the tridiagonal matrix
+// factored once for every row or column that shares the axis.
+struct Axis {
+  int first = 0;
+  int count = 0;
+  int deviceFirst = 0;
+  int deviceLast = -1;
+  // Per device pixel: the two unknowns (relative to first) and their weights.
+  std::vector<int> lo, hi;
+  std::vector<float> wlo, whi;
+  // Thomas factors: off-diagonal b, multipliers m and c'.
+  std::vector<float> b, m, c;
+
+  Axis(double origin, double scale, int pageFirst, int pageLast, int deviceLength) {
+    first = pageFirst - kMargin;
+    count = pageLast - pageFirst + 1 + 2 * kMargin;
+    const int last = first + count - 1;
+    auto device = [&](double page) { return origin + (page + 0.5) * scale - 0.5; };
+    deviceFirst = std::max(0, static_cast<int>(std::floor(device(first))) - 1);
+    deviceLast = std::min(deviceLength - 1, static_cast<int>(std::ceil(device(last))) + 1);
+    if (deviceFirst > deviceLast) {
+      // Wholly beyond the picture: its nearest edge stands for it.
+      deviceFirst = deviceLast = deviceFirst > deviceLength - 1 ? deviceLength - 1 : 0;
+    }
+    std::vector<float> a(count, 0.0f);
+    b.assign(count, 0.0f);
+    for (int j = deviceFirst; j <= deviceLast; ++j) {
+      const double pos = (j - origin + 0.5) / scale - 0.5;
+      const double floor = std::floor(pos);
+      const float t = static_cast<float>(pos - floor);
+      const int i0 = std::clamp(static_cast<int>(floor), first, last) - first;
+      const int i1 = std::clamp(static_cast<int>(floor) + 1, first, last) - first;
+      lo.push_back(i0);
+      hi.push_back(i1);
+      wlo.push_back(1.0f - t);
+      whi.push_back(t);
+      if (i0 == i1) {
+        a[i0] += 1.0f;
+      } else {
+        a[i0] += (1.0f - t) * (1.0f - t);
+        a[i1] += t * t;
+        b[i0] += (1.0f - t) * t;
+      }
+    }
+    for (int i = 0; i + 1 < count; ++i) {
+      a[i] += kSmoothness;
+      a[i + 1] += kSmoothness;
+      b[i] -= kSmoothness;
+    }
+    b[count - 1] = 0.0f;
+    m.resize(count);
+    c.resize(count);
+    for (int i = 0; i < count; ++i) {
+      const float prev = i > 0 ? b[i - 1] * c[i - 1] : 0.0f;
+      m[i] = 1.0f / (a[i] - prev);
+      c[i] = b[i] * m[i];
+    }
+  }
+
+  int DeviceCount() const { return deviceLast - deviceFirst + 1; }
+
+  // Solves `lanes` independent systems stored side by side: rhs[i * lanes + k].
+  void Solve(float* rhs, int lanes) const {
+    for (int i = 0; i < count; ++i) {
+      float* row = rhs + static_cast<std::size_t>(i) * lanes;
+      if (i > 0) {
+        const float* prev = row - lanes;
+        const float f = b[i - 1];
+        for (int k = 0; k < lanes; ++k) row[k] -= f * prev[k];
+      }
+      const float mi = m[i];
+      for (int k = 0; k < lanes; ++k) row[k] *= mi;
+    }
+    for (int i = count - 2; i >= 0; --i) {
+      float* row = rhs + static_cast<std::size_t>(i) * lanes;
+      const float* next = row + lanes;
+      const float ci = c[i];
+      for (int k = 0; k < lanes; ++k) row[k] -= ci * next[k];
+    }
+  }
+};
+
+std::uint8_t ToByte(float v) {
+  // Negative values truncate up to 0, which the clamp gives them anyway.
+  return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255));
+}
+
+RgbQuad Pixel(const CxImage& p, int x, int y) { return p.ReadPixel(x, p.Height() - 1 - y); }
+
+// Mean squared difference between the template and the device picture
+// sampled bilinearly where the template's pixels fall at this scale, its
+// centre pixel on device pixel (x, y).
+double TemplateError(const CxImage& device, const CxImage& tpl, int x, int y, double scale,
+                     double giveUpAbove) {
+  const int tw = tpl.Width(), th = tpl.Height();
+  const int dw = device.Width(), dh = device.Height();
+  double total = 0;
+  for (int v = 0; v < th; ++v) {
+    for (int u = 0; u < tw; ++u) {
+      const double fx = std::clamp(x + (u - tw / 2) * scale, 0.0, dw - 1.0);
+      const double fy = std::clamp(y + (v - th / 2) * scale, 0.0, dh - 1.0);
+      const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+      const int jx = std::min(ix + 1, dw - 1), jy = std::min(iy + 1, dh - 1);
+      const double tx = fx - ix, ty = fy - iy;
+      const RgbQuad a = Pixel(device, ix, iy), b = Pixel(device, jx, iy);
+      const RgbQuad c = Pixel(device, ix, jy), d = Pixel(device, jx, jy);
+      const RgbQuad want = Pixel(tpl, u, v);
+      auto at = [&](int ca, int cb, int cc, int cd) {
+        return (ca * (1 - tx) + cb * tx) * (1 - ty) + (cc * (1 - tx) + cd * tx) * ty;
+      };
+      const double dr = at(a.red, b.red, c.red, d.red) - want.red;
+      const double dg = at(a.green, b.green, c.green, d.green) - want.green;
+      const double db = at(a.blue, b.blue, c.blue, d.blue) - want.blue;
+      total += dr * dr + dg * dg + db * db;
+    }
+    if (giveUpAbove >= 0 && total > giveUpAbove * tw * th) return total / (tw * th);
+  }
+  return total / (tw * th);
+}
+
+}  // namespace
+
+Point PageMapping::ToDevice(Point page) const {
+  return {static_cast<std::int32_t>(std::lround(DeviceX(page.x))),
+          static_cast<std::int32_t>(std::lround(DeviceY(page.y)))};
+}
+
+Point PageMapping::ToPage(Point device) const {
+  return {static_cast<std::int32_t>(std::lround((device.x - originX + 0.5) / scale - 0.5)),
+          static_cast<std::int32_t>(std::lround((device.y - originY + 0.5) / scale - 0.5))};
+}
+
+Size PageMapping::PageSize(Size device) const {
+  if (scale <= 0) return {0, 0};
+  auto length = [&](int n, double origin) {
+    return std::max(0, static_cast<int>(std::floor((n - origin) / scale)));
+  };
+  return {length(device.width, originX), length(device.height, originY)};
+}
+
+PageMapping MappingFromPageOrigin(double scale, Point deviceOrigin) {
+  // Page pixel k starts on the device at origin + k * scale; the whole number
+  // of page pixels before the page area is dropped so the origin stays near 0.
+  PageMapping m;
+  m.scale = scale;
+  m.originX = deviceOrigin.x - std::floor(deviceOrigin.x / scale) * scale;
+  m.originY = deviceOrigin.y - std::floor(deviceOrigin.y / scale) * scale;
+  return m;
+}
+
+Bitmap UnstretchRegion(const CxImage& device, const PageMapping& mapping, int l, int t, int r,
+                       int b) {
+  if (!device.IsValid() || device.IsPaletted() || device.Width() <= 0 || device.Height() <= 0 ||
+      mapping.scale <= 0 || r < l || b < t || std::int64_t{r} - l > 20000 ||
+      std::int64_t{b} - t > 20000) {
+    return nullptr;
+  }
+  const Axis ax(mapping.originX, mapping.scale, l, r, device.Width());
+  const Axis ay(mapping.originY, mapping.scale, t, b, device.Height());
+  if (ax.DeviceCount() <= 0 || ay.DeviceCount() <= 0) return nullptr;
+  const int lanes = 3 * ax.count;
+  // Rows first: every device row needed, solved along x into page columns.
+  std::vector<float> rows(static_cast<std::size_t>(ay.DeviceCount()) * lanes, 0.0f);
+  std::vector<float> rhs(static_cast<std::size_t>(ax.count) * 3);
+  const bool direct = device.BitsPerPixel() == 24;
+  for (int jy = 0; jy < ay.DeviceCount(); ++jy) {
+    const int y = ay.deviceFirst + jy;
+    std::fill(rhs.begin(), rhs.end(), 0.0f);
+    const std::uint8_t* src = direct ? device.RowFromTop(y) : nullptr;
+    for (int jx = 0; jx < ax.DeviceCount(); ++jx) {
+      const int x = ax.deviceFirst + jx;
+      float px[3];
+      if (src != nullptr) {
+        px[0] = src[3 * x];
+        px[1] = src[3 * x + 1];
+        px[2] = src[3 * x + 2];
+      } else {
+        const RgbQuad q = Pixel(device, x, y);
+        px[0] = q.blue;
+        px[1] = q.green;
+        px[2] = q.red;
+      }
+      float* lo = &rhs[3 * ax.lo[jx]];
+      float* hi = &rhs[3 * ax.hi[jx]];
+      const float wl = ax.wlo[jx], wh = ax.whi[jx];
+      for (int k = 0; k < 3; ++k) {
+        lo[k] += wl * px[k];
+        hi[k] += wh * px[k];
+      }
+    }
+    ax.Solve(rhs.data(), 3);
+    std::copy(rhs.begin(), rhs.end(), rows.begin() + static_cast<std::ptrdiff_t>(jy) * lanes);
+  }
+  // Then the columns, all at once, along y.
+  std::vector<float> cols(static_cast<std::size_t>(ay.count) * lanes, 0.0f);
+  for (int jy = 0; jy < ay.DeviceCount(); ++jy) {
+    const float* src = &rows[static_cast<std::size_t>(jy) * lanes];
+    float* lo = &cols[static_cast<std::size_t>(ay.lo[jy]) * lanes];
+    float* hi = &cols[static_cast<std::size_t>(ay.hi[jy]) * lanes];
+    const float wl = ay.wlo[jy], wh = ay.whi[jy];
+    for (int k = 0; k < lanes; ++k) {
+      lo[k] += wl * src[k];
+      hi[k] += wh * src[k];
+    }
+  }
+  ay.Solve(cols.data(), lanes);
+
+  auto out = std::make_unique<CxImage>();
+  const int w = r - l + 1, h = b - t + 1;
+  if (!out->Create(w, h, 24)) return nullptr;
+  for (int y = 0; y < h; ++y) {
+    const float* src = &cols[static_cast<std::size_t>(y + kMargin) * lanes + 3 * kMargin];
+    std::uint8_t* dst = out->RowFromTop(y);
+    for (int i = 0; i < 3 * w; ++i) dst[i] = ToByte(src[i]);
+  }
+  return out;
+}
+
+Bitmap UnstretchPage(const CxImage& device, const PageMapping& mapping) {
+  const Size size = mapping.PageSize({device.Width(), device.Height()});
+  return UnstretchRegion(device, mapping, 0, 0, size.width - 1, size.height - 1);
+}
+
+void PasteUnstretched(const CxImage& device, const PageMapping& mapping, CxImage* page, int l,
+                      int t, int r, int b) {
+  if (page == nullptr || !page->IsValid() || page->BitsPerPixel() != 24) return;
+  l = std::max(l, 0);
+  t = std::max(t, 0);
+  r = std::min(r, page->Width() - 1);
+  b = std::min(b, page->Height() - 1);
+  const Bitmap exact = UnstretchRegion(device, mapping, l, t, r, b);
+  if (exact == nullptr) return;
+  for (int y = t; y <= b; ++y) {
+    std::copy_n(exact->RowFromTop(y - t), 3 * (r - l + 1), page->RowFromTop(y) + 3 * l);
+  }
+}
+
+const std::vector<double>& PlausiblePageScales() {
+  static const std::vector<double> scales = [] {
+    // Windows offers these display scales; Chromium's zoom steps are exact
+    // fractions, Firefox's device pixel is a whole number of 1/60 CSS pixels.
+    const double display[] = {1.0, 1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 3.0};
+    const double chromium[] = {0.25, 1.0 / 3, 0.5, 2.0 / 3, 0.75, 0.8, 0.9, 1.0,
+                               1.1,  1.25,    1.5, 1.75,    2.0,  2.5, 3.0};
+    std::vector<double> all;
+    for (double d : display) {
+      for (double z : chromium) all.push_back(d * z);
+    }
+    for (int n = 20; n <= 120; ++n) all.push_back(60.0 / n);
+    std::vector<double> kept;
+    for (double s : all) {
+      if (s < 0.5 - 1e-9 || s > 3.0 + 1e-9) continue;
+      kept.push_back(s);
+    }
+    std::sort(kept.begin(), kept.end());
+    std::vector<double> unique;
+    for (double s : kept) {
+      if (unique.empty() || s - unique.back() > 1e-6) unique.push_back(s);
+    }
+    return unique;
+  }();
+  return scales;
+}
+
+bool FindTemplateAtAnyScale(const CxImage& device, const CxImage& tpl,
+                            const std::vector<double>& scales, int l, int t, int r, int b,
+                            int tolerance, float percent, ScaledMatch* out) {
+  std::vector<ScaledMatch> best;
+  if (!FindTemplateAtAnyScale(device, tpl, scales, l, t, r, b, tolerance, percent, 1, &best)) {
+    return false;
+  }
+  if (out != nullptr) *out = best.front();
+  return true;
+}
+
+bool FindTemplateAtAnyScale(const CxImage& device, const CxImage& tpl,
+                            const std::vector<double>& scales, int l, int t, int r, int b,
+                            int tolerance, float percent, std::size_t count,
+                            std::vector<ScaledMatch>* out) {
+  if (out != nullptr) out->clear();
+  if (!device.IsValid() || !tpl.IsValid() || tpl.Width() < 3 || tpl.Height() < 3) return false;
+  // The template's flat pixels, by offset from its centre.
+  struct Probe {
+    double dx, dy;
+    int red, green, blue;
+  };
+  std::vector<Probe> probes;
+  const int tw = tpl.Width(), th = tpl.Height();
+  for (int y = 1; y + 1 < th; ++y) {
+    for (int x = 1; x + 1 < tw; ++x) {
+      const RgbQuad q = Pixel(tpl, x, y);
+      bool flat = true;
+      for (int v = -1; v <= 1 && flat; ++v) {
+        for (int u = -1; u <= 1 && flat; ++u) {
+          const RgbQuad n = Pixel(tpl, x + u, y + v);
+          flat = std::abs(n.red - q.red) <= 8 && std::abs(n.green - q.green) <= 8 &&
+                 std::abs(n.blue - q.blue) <= 8;
+        }
+      }
+      if (flat) probes.push_back({double(x - tw / 2), double(y - th / 2), q.red, q.green, q.blue});
+    }
+  }
+  // A wide flat background would outvote the picture's own detail: each
+  // colour keeps a few of its probes, spread over the template.
+  {
+    std::vector<Probe> kept;
+    std::vector<std::pair<int, int>> counts;  // colour key, probes kept
+    std::vector<std::pair<int, int>> totals;
+    auto key = [](const Probe& p) {
+      return (p.red / 24) * 4096 + (p.green / 24) * 64 + p.blue / 24;
+    };
+    for (const Probe& p : probes) {
+      auto it =
+          std::find_if(totals.begin(), totals.end(), [&](auto& c) { return c.first == key(p); });
+      if (it == totals.end())
+        totals.push_back({key(p), 1});
+      else
+        ++it->second;
+    }
+    constexpr int kPerColour = 8;
+    for (const Probe& p : probes) {
+      const int k = key(p);
+      const int total =
+          std::find_if(totals.begin(), totals.end(), [&](auto& c) { return c.first == k; })->second;
+      auto it = std::find_if(counts.begin(), counts.end(), [&](auto& c) { return c.first == k; });
+      if (it == counts.end()) it = counts.insert(counts.end(), {k, 0});
+      // Every (total / kPerColour)-th probe of the colour.
+      const int index = it->second++;
+      if (total <= kPerColour || index % ((total + kPerColour - 1) / kPerColour) == 0)
+        kept.push_back(p);
+    }
+    probes = std::move(kept);
+  }
+  if (probes.size() < 8) return false;
+  const int allowed = static_cast<int>(percent / 100.0f * static_cast<float>(probes.size()));
+  const int dw = device.Width(), dh = device.Height();
+  l = std::max(l, 0);
+  t = std::max(t, 0);
+  r = std::min(r, dw - 1);
+  b = std::min(b, dh - 1);
+  if (r < l || b < t) return false;
+  const bool direct = device.BitsPerPixel() == 24;
+  auto matches = [&](int x, int y, const Probe& p) {
+    if (x < 0 || y < 0 || x >= dw || y >= dh) return false;
+    int red, green, blue;
+    if (direct) {
+      const std::uint8_t* row = device.RowFromTop(y);
+      blue = row[3 * x];
+      green = row[3 * x + 1];
+      red = row[3 * x + 2];
+    } else {
+      const RgbQuad q = Pixel(device, x, y);
+      red = q.red;
+      green = q.green;
+      blue = q.blue;
+    }
+    return std::abs(red - p.red) <= tolerance && std::abs(green - p.green) <= tolerance &&
+           std::abs(blue - p.blue) <= tolerance;
+  };
+  // Placements start from the device pixels that show the rarest of a few
+  // probe colours (taken far apart in the template): one pass over the area
+  // each, instead of every probe at every place and scale.
+  constexpr std::size_t kKeys = 4;
+  std::vector<Point> pixels[kKeys];
+  std::size_t keys[kKeys];
+  for (std::size_t k = 0; k < kKeys; ++k) keys[k] = k * (probes.size() - 1) / (kKeys - 1);
+  for (int y = t; y <= b; ++y) {
+    for (int x = l; x <= r; ++x) {
+      for (std::size_t k = 0; k < kKeys; ++k) {
+        if (matches(x, y, probes[keys[k]])) pixels[k].push_back({x, y});
+      }
+    }
+  }
+  std::size_t rarest = 0;
+  for (std::size_t k = 1; k < kKeys; ++k) {
+    if (pixels[k].size() < pixels[rarest].size()) rarest = k;
+  }
+  const std::size_t key = keys[rarest];
+  const std::vector<Point>& keyPixels = pixels[rarest];
+  // The best placements so far, fewest errors first, each a few pixels from
+  // the others; the worst of them bounds the error worth finishing.
+  std::vector<std::pair<double, ScaledMatch>> best;
+  auto worst = [&] { return best.size() < count ? -1.0 : best.back().first; };
+  std::vector<int> ox(probes.size()), oy(probes.size());
+  for (double s : scales) {
+    // Probes are placed from the device pixel nearest the template's centre.
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+      ox[i] = static_cast<int>(std::lround(probes[i].dx * s));
+      oy[i] = static_cast<int>(std::lround(probes[i].dy * s));
+    }
+    for (const Point k : keyPixels) {
+      const int x = k.x - ox[key], y = k.y - oy[key];
+      if (x < l || y < t || x > r || y > b) continue;
+      int misses = 0;
+      for (std::size_t i = 0; i < probes.size() && misses <= allowed; ++i) {
+        misses += !matches(x + ox[i], y + oy[i], probes[i]);
+      }
+      if (misses > allowed) continue;
+      // The probes alone cannot tell near scales apart (a flat patch stays
+      // on its colour); the whole template, sampled at this scale, can.
+      const double error = TemplateError(device, tpl, x, y, s, worst());
+      if (worst() >= 0 && error >= worst()) continue;
+      const ScaledMatch match{{x, y}, s, misses};
+      auto near = std::find_if(best.begin(), best.end(), [&](const auto& e) {
+        return std::abs(e.second.centre.x - x) <= 3 && std::abs(e.second.centre.y - y) <= 3;
+      });
+      if (near != best.end()) {
+        if (near->first <= error) continue;
+        best.erase(near);
+      }
+      best.insert(std::upper_bound(best.begin(), best.end(), error,
+                                   [](double e, const auto& item) { return e < item.first; }),
+                  {error, match});
+      if (best.size() > count) best.pop_back();
+    }
+  }
+  if (out != nullptr) {
+    for (const auto& item : best) out->push_back(item.second);
+  }
+  return !best.empty();
+}

@@ -1,0 +1,168 @@
+#include "imaging/page_scale.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+// The slow, obvious stretch a browser does: each device pixel is the page
+// bilinearly sampled at its centre, the page's edge repeated beyond it.
+CxImage Stretch(const CxImage& page, double scale, Point origin, Size device) {
+  CxImage out;
+  out.Create(device.width, device.height, 24);
+  const int w = page.Width(), h = page.Height();
+  for (int y = 0; y < device.height; ++y) {
+    for (int x = 0; x < device.width; ++x) {
+      const double fx = std::clamp((x - origin.x + 0.5) / scale - 0.5, 0.0, w - 1.0);
+      const double fy = std::clamp((y - origin.y + 0.5) / scale - 0.5, 0.0, h - 1.0);
+      const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+      const int jx = std::min(ix + 1, w - 1), jy = std::min(iy + 1, h - 1);
+      const double tx = fx - ix, ty = fy - iy;
+      auto at = [&](int px, int py) { return page.ReadPixel(px, h - 1 - py); };
+      auto mix = [&](auto channel) {
+        const double top = channel(at(ix, iy)) * (1 - tx) + channel(at(jx, iy)) * tx;
+        const double bottom = channel(at(ix, jy)) * (1 - tx) + channel(at(jx, jy)) * tx;
+        return static_cast<std::uint8_t>(std::lround(top * (1 - ty) + bottom * ty));
+      };
+      out.WritePixel(
+          x, device.height - 1 - y,
+          MakeColor(mix([](RgbQuad q) { return q.red; }), mix([](RgbQuad q) { return q.green; }),
+                    mix([](RgbQuad q) { return q.blue; })));
+    }
+  }
+  return out;
+}
+
+// Hard edges everywhere: random blocks of one to three pixels, the worst a
+// page can do to an inverse.
+CxImage Blocks(int w, int h, unsigned seed) {
+  std::mt19937 random(seed);
+  CxImage page;
+  page.Create(w, h, 24);
+  for (int y = 0; y < h; y += 1 + static_cast<int>(random() % 3)) {
+    for (int x = 0; x < w;) {
+      const int bw = 1 + static_cast<int>(random() % 3);
+      const Color c =
+          MakeColor(static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                    static_cast<std::uint8_t>(random()));
+      for (int v = y; v < std::min(h, y + 3); ++v)
+        for (int u = x; u < std::min(w, x + bw); ++u) page.WritePixel(u, h - 1 - v, c);
+      x += bw;
+    }
+  }
+  return page;
+}
+
+int MaxDifference(const CxImage& a, const CxImage& b, int l, int t, int r, int bottom) {
+  int worst = 0;
+  for (int y = t; y <= bottom; ++y) {
+    for (int x = l; x <= r; ++x) {
+      const RgbQuad p = a.ReadPixel(x, a.Height() - 1 - y);
+      const RgbQuad q = b.ReadPixel(x - l, b.Height() - 1 - (y - t));
+      worst = std::max(
+          {worst, std::abs(p.red - q.red), std::abs(p.green - q.green), std::abs(p.blue - q.blue)});
+    }
+  }
+  return worst;
+}
+
+// The page's own pixels come back from its stretched picture at every scale
+// of 1 or more, whatever the page origin's place on the device.
+TEST(Unstretch, GivesBackThePagePixels) {
+  struct Case {
+    double scale;
+    Point origin;
+  };
+  const Case cases[] = {{1.0, {0, 0}},       {1.25, {10, 105}},  {1.5, {12, 126}},
+                        {1.75, {14, 147}},   {2.0, {16, 168}},   {2.5, {20, 210}},
+                        {3.0, {24, 252}},    {7.0 / 6, {9, 98}}, {1.1, {8, 92}},
+                        {60.0 / 51, {3, 7}}, {1.925, {15, 162}}};
+  const CxImage page = Blocks(90, 70, 7);
+  for (const Case& c : cases) {
+    const Size device{c.origin.x + static_cast<int>(std::ceil(90 * c.scale)) + 9,
+                      c.origin.y + static_cast<int>(std::ceil(70 * c.scale)) + 9};
+    const CxImage stretched = Stretch(page, c.scale, c.origin, device);
+    const PageMapping m = MappingFromPageOrigin(c.scale, c.origin);
+    // Page pixel 0 of the page area, in the mapping's page pixels.
+    const Point first = m.ToPage(c.origin);
+    EXPECT_NEAR(m.DeviceX(first.x), c.origin.x + 0.5 * c.scale - 0.5, 1e-9) << c.scale;
+    // A region inside the page, and one that reaches its edges.
+    for (int inset : {5, 0}) {
+      const Bitmap back = UnstretchRegion(stretched, m, first.x + inset, first.y + inset,
+                                          first.x + 89 - inset, first.y + 69 - inset);
+      ASSERT_NE(back, nullptr);
+      const int worst = MaxDifference(page, *back, inset, inset, 89 - inset, 69 - inset);
+      EXPECT_LE(worst, 3) << "scale " << c.scale << " inset " << inset;
+    }
+  }
+}
+
+TEST(Unstretch, RefusesWhatItCannotMake) {
+  CxImage empty;
+  EXPECT_EQ(UnstretchRegion(empty, {}, 0, 0, 5, 5), nullptr);
+  const CxImage page = Blocks(10, 10, 1);
+  EXPECT_EQ(UnstretchRegion(page, {}, 5, 5, 4, 9), nullptr);
+  EXPECT_EQ(UnstretchRegion(page, {0.0, 0, 0}, 0, 0, 5, 5), nullptr);
+  // Far outside the picture: its edge, not a crash.
+  EXPECT_NE(UnstretchRegion(page, {1.5, 0, 0}, 500, 500, 520, 510), nullptr);
+}
+
+TEST(PageScales, HoldTheDisplayAndZoomPairs) {
+  const std::vector<double>& scales = PlausiblePageScales();
+  auto has = [&](double s) {
+    return std::any_of(scales.begin(), scales.end(),
+                       [&](double v) { return std::abs(v - s) < 1e-9; });
+  };
+  for (double s : {0.5, 1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 1.75 * 2 / 3, 1.75 * 1.1, 1.5 * 0.9,
+                   60.0 / 51, 2.25 * 0.8}) {
+    EXPECT_TRUE(has(s)) << s;
+  }
+  EXPECT_FALSE(has(0.45));
+  EXPECT_FALSE(has(3.1));
+  EXPECT_TRUE(std::is_sorted(scales.begin(), scales.end()));
+}
+
+// A picture found at the scale it was stretched to, where the stretch put it.
+TEST(FindTemplateAtAnyScale, FindsTheStretchedPicture) {
+  const CxImage page = Blocks(120, 100, 3);
+  // The template: a piece of the page with a few flat blocks in it.
+  CxImage tpl;
+  tpl.Create(19, 19, 24);
+  for (int y = 0; y < 19; ++y)
+    for (int x = 0; x < 19; ++x) {
+      const RgbQuad q = page.ReadPixel(50 + x, page.Height() - 1 - (40 + y));
+      tpl.WritePixel(x, 18 - y, MakeColor(q.red, q.green, q.blue));
+    }
+  // Flat areas are what the search holds on to: paint some in.
+  for (int y = 2; y < 8; ++y)
+    for (int x = 2; x < 8; ++x) tpl.WritePixel(x, 18 - y, MakeColor(200, 30, 30));
+  for (int y = 10; y < 17; ++y)
+    for (int x = 9; x < 17; ++x) tpl.WritePixel(x, 18 - y, MakeColor(30, 200, 90));
+  CxImage withTpl = page;
+  for (int y = 0; y < 19; ++y)
+    for (int x = 0; x < 19; ++x) {
+      const RgbQuad q = tpl.ReadPixel(x, 18 - y);
+      withTpl.WritePixel(50 + x, withTpl.Height() - 1 - (40 + y),
+                         MakeColor(q.red, q.green, q.blue));
+    }
+  for (double scale : {0.5, 1.25, 1.5, 2.0, 3.0}) {
+    const Size device{static_cast<int>(120 * scale), static_cast<int>(100 * scale)};
+    const CxImage stretched = Stretch(withTpl, scale, {0, 0}, device);
+    ScaledMatch match;
+    std::vector<double> scales;
+    for (double s = 0.5; s <= 3.05; s *= 1.07) scales.push_back(s);
+    ASSERT_TRUE(FindTemplateAtAnyScale(stretched, tpl, scales, 0, 0, device.width - 1,
+                                       device.height - 1, 40, 25, &match))
+        << scale;
+    const double cx = (59 + 0.5) * scale - 0.5, cy = (49 + 0.5) * scale - 0.5;
+    EXPECT_LE(std::abs(match.centre.x - cx), 1.5 * scale) << scale;
+    EXPECT_LE(std::abs(match.centre.y - cy), 1.5 * scale) << scale;
+    EXPECT_LE(std::abs(std::log(match.scale / scale)), 0.05) << scale;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The game at a display scale or page zoom: found, measured, read and played
+// as at one device pixel per page pixel.
+#include <cmath>
+#include <string>
+
+#include "screen/page_scale_finder.h"
+#include "screen/screen_test_util.h"
+
+namespace {
+
+using quarro::Screen;
+
+class PageScaleTest : public ScreenTest {
+ protected:
+  // Room for a window of a page at 3:1, as on a large monitor.
+  PageScaleTest() {
+    desktop.AddMonitor({1920, 0, 3840, 1080});
+    desktop.AddMonitor({0, 1080, 1920, 2160});
+    desktop.AddMonitor({1920, 1080, 3840, 2160});
+  }
+  static quarro::View ViewOf(Screen screen, bool home = true, int variant = 0) {
+    quarro::View view;
+    view.screen = screen;
+    view.homeIcon = home;
+    view.variant = variant;
+    return view;
+  }
+};
+
+// Every screen at every scale is slow under the sanitizers; the release
+// build goes through all of them.
+#ifdef NDEBUG
+constexpr double kScales[] = {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
+constexpr std::uint64_t kScoreSeeds = 6;
+#else
+constexpr double kScales[] = {1.25, 1.75, 2.5};
+constexpr std::uint64_t kScoreSeeds = 2;
+#endif
+
+// Every screen the reader tells apart reads as the game's own at every scale,
+// the scale measured exactly; the end panels' score and tokens too.
+TEST_F(PageScaleTest, EveryScreenReadsAsAtOneToOne) {
+  struct Case {
+    Screen screen;
+    int variant;
+    bool home;
+    int state;
+    std::uint64_t seed;
+    int moves;
+  };
+  const Case cases[] = {
+      {Screen::Board, 0, true, 3, 17, 12},       {Screen::Board, 0, true, 3, 301, 30},
+      {Screen::PanelA, 0, true, 1, 8, 60},       {Screen::PanelB, 0, true, 2, 5, 25},
+      {Screen::Continue, 0, true, 7, 9, 0},      {Screen::Continue, 1, false, 8, 9, 0},
+      {Screen::ContinueGame, 0, false, 8, 9, 0}, {Screen::BackToGame, 1, false, 8, 9, 0},
+  };
+  for (double scale : kScales) {
+    for (const Case& c : cases) {
+      ResetGameScreenState();
+      const std::string what = quarro::ScreenName(c.screen) + " " + std::to_string(c.variant) +
+                               " at " + std::to_string(scale);
+      const quarro::Game game = PlayedGame(c.seed, c.moves);
+      PictureBrowser browser =
+          AddPictureBrowser(RenderScaledWindow(game, ViewOf(Screen::Board), scale));
+      GameScreen screen;
+      // The portal pages are told apart in a window whose page was seen
+      // with the game first, as at 1:1.
+      ASSERT_TRUE(LocateWithin(screen)) << what;
+      screen.LocateGame();
+      EXPECT_NEAR(PageScale.scale, scale, 1e-9) << what;
+      browser.Show(RenderScaledWindow(game, ViewOf(c.screen, c.home, c.variant), scale));
+      BoardText read(kBoardTextLength, '.');
+      for (int i = 0; i < 8 && ScreenState != c.state; ++i) read = screen.ReadScreen();
+      read = screen.ReadScreen();
+      EXPECT_EQ(ScreenState, c.state) << what;
+      std::string expected = quarro::PerfectReading(game, c.screen);
+      if (c.state == 7) expected = std::string(kBoardTextLength, '.');
+      EXPECT_EQ(read, expected) << what;
+      EXPECT_NEAR(PageScale.scale, scale, 1e-9) << what;
+      if (c.state == 1 || c.state == 2) {
+        EXPECT_EQ(screen.ReadFinalScore(), game.Score()) << what;
+        EXPECT_EQ(screen.ReadTokens(), game.Tokens()) << what;
+      }
+      desktop.DestroyWindow(*browser.frame);
+    }
+  }
+}
+
+// Scores and tokens of many lengths: the digits are the finest detail read.
+TEST_F(PageScaleTest, ScoreAndTokensReadBackAtEveryScale) {
+  for (double scale : {1.25, 1.5, 1.75, 2.0, 2.5}) {
+    int checked = 0;
+    for (std::uint64_t seed = 1; seed <= kScoreSeeds; ++seed) {
+      ResetGameScreenState();
+      const quarro::Game game = PlayedGame(seed * 7919, 5 + static_cast<int>(seed * 11 % 50));
+      if (game.Score() == 0) continue;
+      PictureBrowser browser = AddPictureBrowser(
+          RenderScaledWindow(game, ViewOf(seed % 2 ? Screen::PanelA : Screen::PanelB), scale));
+      GameScreen screen;
+      BoardText read(kBoardTextLength, '.');
+      for (int i = 0; i < 8 && read[104] != 'X'; ++i) read = screen.ReadScreen();
+      const std::string what = "seed " + std::to_string(seed) + " at " + std::to_string(scale);
+      ASSERT_EQ(read[104], 'X') << what;
+      EXPECT_EQ(screen.ReadFinalScore(), game.Score()) << what;
+      EXPECT_EQ(screen.ReadTokens(), game.Tokens()) << what;
+      ++checked;
+      desktop.DestroyWindow(*browser.frame);
+    }
+    EXPECT_GE(checked, static_cast<int>(kScoreSeeds) - 2);
+  }
+}
+
+// A drag played at any scale presses on the cell it means and lets go on
+// the cell it aims at.
+TEST_F(PageScaleTest, DragsLandInTheirCells) {
+  for (double scale : {1.25, 1.5, 1.75, 2.0, 2.5, 3.0}) {
+    ResetGameScreenState();
+    const std::string what = "at " + std::to_string(scale);
+    const ScaledWindow picture = RenderScaledWindow(PlayedGame(3, 4), ViewOf(Screen::Board), scale);
+    const Point origin = picture.pageOrigin;
+    PictureBrowser browser = AddPictureBrowser(picture, {20, 10});
+    GameScreen screen;
+    ASSERT_TRUE(LocateWithin(screen)) << what;
+    screen.ReadScreen();
+    ASSERT_EQ(ScreenState, 3) << what;
+    PlayActive = 1;
+    HintPlayActive = 1;
+    // Corners and middle of the board, both ways.
+    const int moves[][2] = {{0, 99}, {99, 0}, {9, 90}, {45, 54}, {12, 13}};
+    for (const auto& move : moves) {
+      browser.page->ClearEvents();
+      screen.ExecuteMove({move[0], move[1]});
+      Point press{-1, -1}, release{-1, -1};
+      for (const FakeMouseEvent& e : browser.page->MouseEvents()) {
+        if (e.kind == FakeMouseEvent::Kind::Press) press = e.local;
+        if (e.kind == FakeMouseEvent::Kind::Release) release = e.local;
+      }
+      // The page's device pixel back to the game's page and window point.
+      auto cell = [&](Point local) {
+        const double x = (local.x + 0.5) / scale - 0.5, y = (local.y + 0.5) / scale - 0.5;
+        return quarro::CellAt({static_cast<int>(std::lround(x)) + quarro::kPageOrigin.x,
+                               static_cast<int>(std::lround(y)) + quarro::kPageOrigin.y});
+      };
+      EXPECT_EQ(cell(press), move[0]) << what << " press " << press.x << "," << press.y;
+      EXPECT_EQ(cell(release), move[1]) << what << " release " << release.x << "," << release.y;
+    }
+    (void)origin;
+    desktop.DestroyWindow(*browser.frame);
+  }
+}
+
+// At 1:1 nothing of the scale machinery comes into play: the picture is the
+// capture itself.
+TEST_F(PageScaleTest, OneToOneKeepsTheCaptureAsItIs) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  GameScreen screen;
+  ASSERT_TRUE(LocateWithin(screen));
+  EXPECT_TRUE(PageScale.IsIdentity());
+  EXPECT_EQ(screen.ReadScreen(), browser.ExpectedText());
+  EXPECT_TRUE(PageScale.IsIdentity());
+  // Pages without an anchor are searched at other scales too, and must not
+  // be taken for one.
+  for (Screen page : {Screen::Lobby, Screen::Continue, Screen::ContinueGame}) {
+    browser.Show(page, 0, page == Screen::Lobby);
+    for (int i = 0; i < 8; ++i) screen.ReadScreen();
+    EXPECT_TRUE(PageScale.IsIdentity()) << quarro::ScreenName(page);
+    EXPECT_EQ(screen.ReadScreen(), browser.ExpectedText()) << quarro::ScreenName(page);
+  }
+}
+
+// Page pixels kept from the last capture where it did not change: a board
+// that moves on is read anew, every time.
+TEST_F(PageScaleTest, ABoardThatChangesIsReadAnew) {
+  PictureBrowser browser =
+      AddPictureBrowser(RenderScaledWindow(PlayedGame(5, 3), ViewOf(Screen::Board), 1.5));
+  GameScreen screen;
+  ASSERT_TRUE(LocateWithin(screen));
+  for (int moves : {4, 9, 20, 21}) {
+    const quarro::Game game = PlayedGame(5, moves);
+    browser.Show(RenderScaledWindow(game, ViewOf(Screen::Board), 1.5));
+    EXPECT_EQ(screen.ReadScreen(), quarro::PerfectReading(game, Screen::Board)) << moves;
+    // And once more with nothing changed.
+    EXPECT_EQ(screen.ReadScreen(), quarro::PerfectReading(game, Screen::Board)) << moves;
+  }
+}
+
+// The user zooms the page while it is watched: the scale is measured again,
+// and again when the zoom goes back. A window of no known browser: nothing
+// is sized or zoomed for it, and the pixel phase is found without a page
+// area to go by.
+TEST_F(PageScaleTest, ZoomChangesAreMeasuredAgain) {
+  const quarro::Game game = PlayedGame(17, 12);
+  PictureBrowser browser = AddPictureBrowser(RenderScaledWindow(game, ViewOf(Screen::Board), 2.0),
+                                             {40, 30}, "PictureViewer");
+  GameScreen screen;
+  ASSERT_TRUE(LocateWithin(screen));
+  EXPECT_NEAR(PageScale.scale, 2.0, 1e-9);
+  for (double scale : {1.25, 1.5, 1.0}) {
+    // The window keeps its size; only what it shows changes.
+    ScaledWindow picture = RenderScaledWindow(game, ViewOf(Screen::Board), scale);
+    browser.Show(std::move(picture));
+    // The anchor is missed, looked for through a walk of the sectors, then
+    // the page measured.
+    int cycles = 0;
+    do {
+      screen.ReadScreen();
+    } while (++cycles < 8 && !(screen.IsReady() && ScreenState == 3));
+    const BoardText read = screen.ReadScreen();
+    EXPECT_NEAR(PageScale.scale, scale, 1e-9);
+    EXPECT_EQ(read, quarro::PerfectReading(game, Screen::Board)) << scale;
+  }
+}
+
+}  // namespace
