@@ -1,6 +1,7 @@
 #include "screen/activity_log.h"
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -64,6 +65,28 @@ std::vector<std::string> ActivityLog::RecentLines() const {
   const std::size_t first = (ringNext_ + kRecentLines - ringCount_) % kRecentLines;
   for (std::size_t i = 0; i < ringCount_; ++i) lines.push_back(ring_[(first + i) % kRecentLines]);
   return lines;
+}
+
+std::size_t ActivityLog::CopyRecentLines(char* out, std::size_t capacity) const {
+  std::unique_lock<std::timed_mutex> hold(ringLock_, std::defer_lock);
+  (void)hold.try_lock_for(std::chrono::milliseconds(200));
+  // The newest lines matter most: the oldest are the ones left out.
+  const std::size_t first = (ringNext_ + kRecentLines - ringCount_) % kRecentLines;
+  std::size_t skip = ringCount_, need = 0;
+  while (skip > 0) {
+    const std::size_t length = ring_[(first + skip - 1) % kRecentLines].size() + 1;
+    if (need + length > capacity) break;
+    need += length;
+    --skip;
+  }
+  std::size_t size = 0;
+  for (std::size_t i = skip; i < ringCount_; ++i) {
+    const std::string& line = ring_[(first + i) % kRecentLines];
+    std::memcpy(out + size, line.data(), line.size());
+    size += line.size();
+    out[size++] = '\n';
+  }
+  return size;
 }
 
 ActivityLog& Activity() {

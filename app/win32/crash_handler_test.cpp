@@ -108,6 +108,10 @@ struct Death {
   std::uint32_t code;
   const char* reason;  // a part of the Reason line
   bool mainThread;
+  // What a report written around a broken part still holds: the dump and
+  // the activity lines may be missing.
+  bool whole = true;
+  const char* activity = nullptr;  // instead of the 200 lines
 };
 
 std::wstring FolderFor(const Death& d) {
@@ -122,6 +126,15 @@ const Death kDeaths[] = {
     // This compiler's pure slot leads to address 0.
     {L"purecall", 0xC0000005u, "access violation executing 0x0000000000000000", true},
     {L"stack", 0xC00000FDu, "stack overflow", true},
+    // The heap's lock held by the dying thread: the debugging library blocks
+    // on it, so there is no dump, and the text has the faulting frame only.
+    {L"heaplock", 0xC0000005u, "access violation writing 0x", true, false},
+    // The writer's read of the activity lines faults; the rest still comes.
+    {L"writerfault", 0xC000001Du, "illegal instruction", true, true,
+     "Last activity: could not be read\r\n"},
+    // The writer threads gone before the crash: the dying thread writes the
+    // text itself.
+    {L"nowriter", 0xC0000005u, "access violation writing 0x", true, false},
 };
 // Not here: the C runtime's invalid-parameter handler. Wine's msvcrt.dll
 // calls no handler and ends nothing (strcpy_s only returns EINVAL), so there
@@ -132,6 +145,7 @@ class CrashHandler : public testing::TestWithParam<Death> {
   // All the probes at once: writing a dump takes Wine many seconds.
   static void SetUpTestSuite() {
     std::vector<HANDLE> probes;
+    const DWORD start = GetTickCount();
     for (const Death& d : kDeaths) {
       const std::wstring folder = FreshFolder(FolderFor(d));
       // A start of the program there, before the crash (the temporary
@@ -139,9 +153,14 @@ class CrashHandler : public testing::TestWithParam<Death> {
       TakeNewCrashFolder(folder);
       probes.push_back(StartProbe(d.how, folder));
     }
-    for (std::size_t i = 0; i < probes.size(); ++i) exitCodes_[i] = EndOf(probes[i]);
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+      exitCodes_[i] = EndOf(probes[i]);
+      // From the start of all of them: each had 15 s at most.
+      elapsed_[i] = GetTickCount() - start;
+    }
   }
   static inline DWORD exitCodes_[std::size(kDeaths)] = {};
+  static inline DWORD elapsed_[std::size(kDeaths)] = {};
 };
 
 TEST_P(CrashHandler, LeavesTheDumpAndTheTextWithTheCodeAndTheLastActivity) {
@@ -150,6 +169,7 @@ TEST_P(CrashHandler, LeavesTheDumpAndTheTextWithTheCodeAndTheLastActivity) {
   std::size_t index = 0;
   while (std::wstring(kDeaths[index].how) != d.how) ++index;
   EXPECT_EQ(exitCodes_[index], d.code);
+  EXPECT_LE(elapsed_[index], 15000u);
 
   const std::vector<std::wstring> crashes = CrashFolders(folder);
   ASSERT_EQ(crashes.size(), 1u);
@@ -166,15 +186,21 @@ TEST_P(CrashHandler, LeavesTheDumpAndTheTextWithTheCodeAndTheLastActivity) {
   EXPECT_NE(text.find("\r\nStack:\r\n  0x"), std::string::npos) << text;
   EXPECT_NE(text.find("Last board text: " + std::string(100, '1') + std::string(14, '.') + "\r\n"),
             std::string::npos);
-  // The last 200 lines of the 250 written, in order.
-  EXPECT_NE(text.find("(200 lines, oldest first)"), std::string::npos) << text;
-  EXPECT_NE(text.find(" probe line 50\r\n"), std::string::npos);
-  EXPECT_NE(text.find(" probe line 249\r\n"), std::string::npos);
-  EXPECT_EQ(text.find(" probe line 49\r\n"), std::string::npos);
+  if (d.activity != nullptr) {
+    EXPECT_NE(text.find(d.activity), std::string::npos) << text;
+  } else {
+    // The last 200 lines of the 250 written, in order.
+    EXPECT_NE(text.find("(200 lines, oldest first)"), std::string::npos) << text;
+    EXPECT_NE(text.find(" probe line 50\r\n"), std::string::npos);
+    EXPECT_NE(text.find(" probe line 249\r\n"), std::string::npos);
+    EXPECT_EQ(text.find(" probe line 49\r\n"), std::string::npos);
+  }
 
-  const std::string dump = ReadAll(crash + L"crash.dmp");
-  ASSERT_GE(dump.size(), 4u);
-  EXPECT_EQ(dump.substr(0, 4), "MDMP");
+  if (d.whole) {
+    const std::string dump = ReadAll(crash + L"crash.dmp");
+    ASSERT_GE(dump.size(), 4u);
+    EXPECT_EQ(dump.substr(0, 4), "MDMP");
+  }
 
   // The next start there names the report, once.
   EXPECT_EQ(TakeNewCrashFolder(folder), win32::Narrow(crashes[0]));
