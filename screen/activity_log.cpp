@@ -108,6 +108,9 @@ void LogStatus(const std::string& pane0Text) {
   Log("status " + pane0Text);
 }
 void LogMove(int from, int to) { Log("move " + std::to_string(from) + " " + std::to_string(to)); }
+void LogDragInterrupted(int from, int to) {
+  Log("drag-interrupted " + std::to_string(from) + " " + std::to_string(to));
+}
 void LogClick(int item) { Log("click " + std::to_string(item)); }
 void LogGameCounted(int games, int score, int tokens) {
   Log("game " + std::to_string(games) + " score " + std::to_string(score) + " tokens " +

@@ -55,6 +55,9 @@ ActivityLog& Activity();
 // Shorthands; with the file closed they only feed the memory ring.
 void LogStatus(const std::string& pane0Text);
 void LogMove(int from, int to);
+// The drag of the move line before it was released when the user's own hand
+// pressed the button: not played.
+void LogDragInterrupted(int from, int to);
 void LogClick(int item);
 void LogGameCounted(int games, int score, int tokens);
 void LogAutoPlay(bool on);
