@@ -522,9 +522,10 @@ TEST_F(EndToEnd, HeldButtonStopsAutoPlay) {
 // and stays: the assistant's own release does not end it. The drag is
 // released unplayed and auto-play stops three seconds later, as for a hold
 // between drags. The hand is this program's input (the assistant tells its
-// own input by its tag): Wine 8 hands X input over only after the input a
-// program is sending, so an X press made during a drag reaches the assistant
-// after the drag's release, as a hold between drags (the test above).
+// own input by its tag, so anything else is the user's): under Wine 8 an X
+// press made during a drag reached the assistant only after the drag's
+// release in every try, even with the drag slowed to two seconds, which makes
+// it a hold between drags (the test above).
 TEST_F(EndToEnd, HoldBegunDuringADragStopsAutoPlay) {
   ASSERT_TRUE(StartGame(L"--short --seed 11"));
   ASSERT_TRUE(StartMimbo());
