@@ -145,22 +145,19 @@ class CrashHandler : public testing::TestWithParam<Death> {
   // All the probes at once: writing a dump takes Wine many seconds.
   static void SetUpTestSuite() {
     std::vector<HANDLE> probes;
-    const DWORD start = GetTickCount();
+    std::size_t i = 0;
     for (const Death& d : kDeaths) {
       const std::wstring folder = FreshFolder(FolderFor(d));
       // A start of the program there, before the crash (the temporary
       // folder is searched too and may hold an older report).
       TakeNewCrashFolder(folder);
+      GetSystemTimeAsFileTime(&started_[i++]);
       probes.push_back(StartProbe(d.how, folder));
     }
-    for (std::size_t i = 0; i < probes.size(); ++i) {
-      exitCodes_[i] = EndOf(probes[i]);
-      // From the start of all of them: each had 15 s at most.
-      elapsed_[i] = GetTickCount() - start;
-    }
+    for (std::size_t j = 0; j < probes.size(); ++j) exitCodes_[j] = EndOf(probes[j]);
   }
   static inline DWORD exitCodes_[std::size(kDeaths)] = {};
-  static inline DWORD elapsed_[std::size(kDeaths)] = {};
+  static inline FILETIME started_[std::size(kDeaths)] = {};
 };
 
 TEST_P(CrashHandler, LeavesTheDumpAndTheTextWithTheCodeAndTheLastActivity) {
@@ -169,12 +166,23 @@ TEST_P(CrashHandler, LeavesTheDumpAndTheTextWithTheCodeAndTheLastActivity) {
   std::size_t index = 0;
   while (std::wstring(kDeaths[index].how) != d.how) ++index;
   EXPECT_EQ(exitCodes_[index], d.code);
-  EXPECT_LE(elapsed_[index], 15000u);
 
   const std::vector<std::wstring> crashes = CrashFolders(folder);
   ASSERT_EQ(crashes.size(), 1u);
   const std::wstring crash = folder + crashes[0] + L"\\";
   const std::string text = ReadAll(crash + L"crash.txt");
+  // Made within 15 s of the probe's start (Wine gives a file's last write as
+  // the time it was made, later than its first lines: a bound all the same).
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_TRUE(GetFileAttributesExW((crash + L"crash.txt").c_str(), GetFileExInfoStandard, &data));
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  std::printf("crash: %ls: crash.txt %llu ms after the start\n", d.how,
+              (ticks(data.ftCreationTime) - ticks(started_[index])) / 10000);
+  EXPECT_LE(ticks(data.ftCreationTime) - ticks(started_[index]), 15ull * 10000000ull)
+      << "crash.txt made " << (ticks(data.ftCreationTime) - ticks(started_[index])) / 10000
+      << " ms after the probe started";
   char codeLine[40];
   std::snprintf(codeLine, sizeof codeLine, "\r\nException: 0x%08X at 0x", d.code);
   EXPECT_NE(text.find(codeLine), std::string::npos) << text;
