@@ -1,6 +1,8 @@
 #include "app/crash_report.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cinttypes>
 #include <cstdio>
 
@@ -27,7 +29,9 @@ std::string CrashCodeLine(std::uint32_t code, std::uint64_t address) {
   return line;
 }
 
-std::string CrashCodeName(std::uint32_t code) {
+namespace {
+
+const char* CodeName(std::uint32_t code) {
   switch (code) {
     case 0xC0000005u:
       return "access violation";
@@ -50,34 +54,127 @@ std::string CrashCodeName(std::uint32_t code) {
     case 0xE06D7363u:
       return "C++ exception";
     default:
-      return {};
+      return "";
   }
 }
+
+// Text into a fixed buffer; what does not fit is dropped.
+class Out {
+ public:
+  Out(char* data, std::size_t capacity) : data_(data), capacity_(capacity) {}
+  Out& operator<<(std::string_view text) {
+    const std::size_t n = std::min(text.size(), capacity_ - size_);
+    if (n == 0) return *this;  // an empty view may have no data at all
+    std::memcpy(data_ + size_, text.data(), n);
+    size_ += n;
+    return *this;
+  }
+  Out& Hex(std::uint64_t value, int digits) {
+    char text[16];
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[i] = "0123456789ABCDEF"[value & 15];
+    return *this << std::string_view(text, static_cast<std::size_t>(digits));
+  }
+  Out& Dec(std::uint64_t value) {
+    char text[20];
+    int i = 20;
+    do {
+      text[--i] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    return *this << std::string_view(text + i, static_cast<std::size_t>(20 - i));
+  }
+  // Each line of a '\n'-separated list, indented, CRLF ends.
+  Out& List(std::string_view lines) {
+    while (!lines.empty()) {
+      const std::size_t end = lines.find('\n');
+      *this << "  " << lines.substr(0, end) << "\r\n";
+      if (end == std::string_view::npos) break;
+      lines.remove_prefix(end + 1);
+    }
+    return *this;
+  }
+  std::size_t Size() const { return size_; }
+
+ private:
+  char* data_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
+};
+
+std::size_t LineCount(std::string_view lines) {
+  std::size_t n = static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
+  if (!lines.empty() && lines.back() != '\n') ++n;
+  return n;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+}  // namespace
+
+std::string CrashCodeName(std::uint32_t code) { return CodeName(code); }
 
 std::string CrashNotice(const std::string& folderName) {
   return "Crash report saved: " + folderName;
 }
 
-std::string CrashReportText(const CrashFacts& f) {
-  std::string out;
-  const auto line = [&out](const std::string& text) { out += text + "\r\n"; };
-  line(std::string(kProgramNameAndVersion) + " crash report");
-  line("Program: " + f.executable);
-  line("Time: " + f.time);
-  line(CrashCodeLine(f.code, f.address));
-  const std::string name = CrashCodeName(f.code);
-  if (!name.empty() || !f.reason.empty()) {
-    line("Reason: " + (f.reason.empty() ? name : f.reason));
+std::size_t FormatCrashReport(const CrashRecord& r, char* data, std::size_t capacity) {
+  Out out(data, capacity);
+  out << kProgramNameAndVersion << " crash report\r\n";
+  out << "Program: " << r.executable << "\r\n";
+  out << "Time: " << r.time << "\r\n";
+  out << "Exception: 0x";
+  out.Hex(r.code, 8) << " at 0x";
+  out.Hex(r.address, 16) << "\r\n";
+  const std::string_view name = CodeName(r.code);
+  if (!name.empty() || !r.reason.empty()) {
+    out << "Reason: " << (r.reason.empty() ? name : r.reason) << "\r\n";
   }
-  line("Module: " + (f.module.empty() ? std::string("unknown") : f.module));
-  line("Thread: " + std::to_string(f.thread) +
-       (f.mainThread ? " (main thread)" : " (not the main thread)"));
-  line("Stack:");
-  if (f.stack.empty()) line("  (none)");
-  for (const std::string& frame : f.stack) line("  " + frame);
-  line("Screen state: " + std::to_string(f.screenState));
-  line("Last board text: " + f.boardText);
-  line("Last activity (" + std::to_string(f.activity.size()) + " lines, oldest first):");
-  for (const std::string& a : f.activity) line("  " + a);
-  return out;
+  out << "Module: " << (r.module.empty() ? std::string_view("unknown") : r.module) << "\r\n";
+  out << "Thread: ";
+  out.Dec(r.thread) << (r.mainThread ? " (main thread)" : " (not the main thread)") << "\r\n";
+  if (r.headerOnly) return out.Size();
+  out << "Stack:\r\n";
+  if (r.stack.empty()) out << "  (none)\r\n";
+  out.List(r.stack);
+  out << "Screen state: ";
+  if (r.screenState < 0) out << "-";
+  out.Dec(static_cast<std::uint64_t>(r.screenState < 0 ? -std::int64_t{r.screenState}
+                                                       : std::int64_t{r.screenState}))
+      << "\r\n";
+  out << "Last board text: " << r.boardText << "\r\n";
+  if (!r.activityRead) {
+    out << "Last activity: could not be read\r\n";
+    return out.Size();
+  }
+  out << "Last activity (";
+  out.Dec(LineCount(r.activity)) << " lines, oldest first):\r\n";
+  out.List(r.activity);
+  return out.Size();
+}
+
+std::string CrashReportText(const CrashFacts& f) {
+  const std::string stack = Joined(f.stack);
+  const std::string activity = Joined(f.activity);
+  CrashRecord r;
+  r.executable = f.executable;
+  r.time = f.time;
+  r.code = f.code;
+  r.address = f.address;
+  r.reason = f.reason;
+  r.module = f.module;
+  r.thread = f.thread;
+  r.mainThread = f.mainThread;
+  r.stack = stack;
+  r.screenState = f.screenState;
+  r.boardText = f.boardText;
+  r.activity = activity;
+  std::string text(1024 + f.executable.size() + f.reason.size() + f.boardText.size() +
+                       stack.size() * 2 + activity.size() * 2 + (f.stack.size() + f.activity.size()) * 4,
+                   '\0');
+  text.resize(FormatCrashReport(r, text.data(), text.size()));
+  return text;
 }

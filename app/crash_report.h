@@ -42,3 +42,29 @@ struct CrashFacts {
 
 // The whole of crash.txt, CRLF line ends.
 std::string CrashReportText(const CrashFacts& facts);
+
+// The same facts for a process that is dying: views of buffers made at
+// start-up, so that writing the report needs no heap (the crashed thread may
+// hold its lock). Lists are lines each ending in '\n'.
+struct CrashRecord {
+  std::string_view executable;
+  std::string_view time;
+  std::uint32_t code = 0;
+  std::uint64_t address = 0;
+  std::string_view reason;
+  std::string_view module;
+  std::uint32_t thread = 0;
+  bool mainThread = false;
+  // Only the lines above: what is written first, before anything that could
+  // hang or fault.
+  bool headerOnly = false;
+  std::string_view stack;
+  int screenState = 0;
+  std::string_view boardText;
+  bool activityRead = true;  // false: reading the lines failed
+  std::string_view activity;
+};
+
+// crash.txt into out[0, capacity), cut short when it does not fit; returns
+// the length. Allocates nothing.
+std::size_t FormatCrashReport(const CrashRecord& record, char* out, std::size_t capacity);

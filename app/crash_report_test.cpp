@@ -46,4 +46,44 @@ TEST(CrashReport, TextHoldsTheCodeLineTheFrameAndTheLastActivity) {
   EXPECT_EQ(CrashCodeLine(0xC00000FDu, 0), "Exception: 0xC00000FD at 0x0000000000000000");
 }
 
+// What a dying process writes first, and what it writes when the activity
+// could not be read; a buffer too small is cut short, never overrun.
+TEST(CrashReport, RecordWithoutHeapIsWrittenInStagesAndNeverOverruns) {
+  CrashRecord r;
+  r.executable = "C:\\QuarroMimbo.exe";
+  r.time = "2026-12-13 04:15:30";
+  r.code = 0xC0000005u;
+  r.address = 0x10;
+  r.module = "QuarroMimbo.exe+0x10";
+  r.thread = 7;
+  r.mainThread = true;
+  r.headerOnly = true;
+  r.stack = "0x0000000000000010\n";
+  r.screenState = -1;
+  r.activity = "a\nb\n";
+  char buffer[4096];
+  std::string text(buffer, FormatCrashReport(r, buffer, sizeof buffer));
+  EXPECT_NE(text.find("\r\nException: 0xC0000005 at 0x0000000000000010\r\nReason: access "
+                      "violation\r\nModule: QuarroMimbo.exe+0x10\r\nThread: 7 (main thread)\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Stack:"), std::string::npos) << text;
+
+  r.headerOnly = false;
+  text.assign(buffer, FormatCrashReport(r, buffer, sizeof buffer));
+  EXPECT_NE(text.find("\r\nStack:\r\n  0x0000000000000010\r\nScreen state: -1\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("(2 lines, oldest first):\r\n  a\r\n  b\r\n"), std::string::npos) << text;
+  r.activityRead = false;
+  text.assign(buffer, FormatCrashReport(r, buffer, sizeof buffer));
+  EXPECT_NE(text.find("\r\nLast activity: could not be read\r\n"), std::string::npos) << text;
+
+  const std::string whole = text;
+  buffer[40] = '#';
+  EXPECT_EQ(FormatCrashReport(r, buffer, 40), 40u);
+  EXPECT_EQ(std::string(buffer, 40), whole.substr(0, 40));
+  EXPECT_EQ(buffer[40], '#');
+}
+
 }  // namespace

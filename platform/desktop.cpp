@@ -7,6 +7,12 @@ namespace {
 Desktop* installed = nullptr;
 }
 
+Desktop::PrimaryButtonState Desktop::UserPrimaryButton() {
+  PrimaryButtonState b;
+  b.down = IsKeyDown(MouseButtonsSwapped() ? virtual_keys::RightButton : virtual_keys::LeftButton);
+  return b;
+}
+
 Desktop& CurrentDesktop() {
   // Using the desktop before start-up installed one is a programming error;
   // stop with a message rather than through a null reference.

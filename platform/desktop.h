@@ -142,6 +142,15 @@ class Desktop {
   // The high bit of the asynchronous key state: the key is down right now.
   virtual bool IsKeyDown(int virtualKey) = 0;
   virtual bool MouseButtonsSwapped() = 0;
+  // The user's own primary button (the right one when swapped), told apart
+  // from the input this program sends where the desktop can: there the
+  // program's own release does not end a press the user's hand holds.
+  struct PrimaryButtonState {
+    bool down = false;           // held now
+    std::uint32_t presses = 0;   // times it went down, from some start
+    bool apart = false;          // false: down is the key state, no presses
+  };
+  virtual PrimaryButtonState UserPrimaryButton();
   virtual Size PrimaryScreenSize() = 0;
   // Bounding rectangle of all monitors, in screen coordinates.
   virtual Rect VirtualScreen() = 0;

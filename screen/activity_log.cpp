@@ -1,6 +1,7 @@
 #include "screen/activity_log.h"
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -66,6 +67,28 @@ std::vector<std::string> ActivityLog::RecentLines() const {
   return lines;
 }
 
+std::size_t ActivityLog::CopyRecentLines(char* out, std::size_t capacity) const {
+  std::unique_lock<std::timed_mutex> hold(ringLock_, std::defer_lock);
+  (void)hold.try_lock_for(std::chrono::milliseconds(200));
+  // The newest lines matter most: the oldest are the ones left out.
+  const std::size_t first = (ringNext_ + kRecentLines - ringCount_) % kRecentLines;
+  std::size_t skip = ringCount_, need = 0;
+  while (skip > 0) {
+    const std::size_t length = ring_[(first + skip - 1) % kRecentLines].size() + 1;
+    if (need + length > capacity) break;
+    need += length;
+    --skip;
+  }
+  std::size_t size = 0;
+  for (std::size_t i = skip; i < ringCount_; ++i) {
+    const std::string& line = ring_[(first + i) % kRecentLines];
+    std::memcpy(out + size, line.data(), line.size());
+    size += line.size();
+    out[size++] = '\n';
+  }
+  return size;
+}
+
 ActivityLog& Activity() {
   static ActivityLog log;
   return log;
@@ -85,6 +108,9 @@ void LogStatus(const std::string& pane0Text) {
   Log("status " + pane0Text);
 }
 void LogMove(int from, int to) { Log("move " + std::to_string(from) + " " + std::to_string(to)); }
+void LogDragInterrupted(int from, int to) {
+  Log("drag-interrupted " + std::to_string(from) + " " + std::to_string(to));
+}
 void LogClick(int item) { Log("click " + std::to_string(item)); }
 void LogGameCounted(int games, int score, int tokens) {
   Log("game " + std::to_string(games) + " score " + std::to_string(score) + " tokens " +

@@ -36,6 +36,10 @@ class ActivityLog {
   // crash report calls it while the writer may be stopped mid-line, so it
   // gives up waiting for the lock after a moment and reads as things are.
   std::vector<std::string> RecentLines() const;
+  // The same lines into out[0, capacity), each ending in '\n', without
+  // allocating (for a crash report while the heap may be locked); lines that
+  // do not fit are left out. Returns the length.
+  std::size_t CopyRecentLines(char* out, std::size_t capacity) const;
 
  private:
   std::FILE* file_ = nullptr;
@@ -51,6 +55,9 @@ ActivityLog& Activity();
 // Shorthands; with the file closed they only feed the memory ring.
 void LogStatus(const std::string& pane0Text);
 void LogMove(int from, int to);
+// The drag of the move line before it was released when the user's own hand
+// pressed the button: not played.
+void LogDragInterrupted(int from, int to);
 void LogClick(int item);
 void LogGameCounted(int games, int score, int tokens);
 void LogAutoPlay(bool on);

@@ -71,3 +71,21 @@ TEST(ActivityLog, KeepsTheLastLinesInMemoryWithTheFileClosed) {
   EXPECT_EQ(lines.back().substr(24), "event 249 forged");
   EXPECT_EQ(lines.back()[19], '.');
 }
+
+// The crash report's copy: the same lines as RecentLines, and when the
+// buffer is short the newest are kept, whole.
+TEST(ActivityLog, CopiesTheNewestWholeLinesIntoAFixedBuffer) {
+  ActivityLog log;
+  char buffer[64 * 1024];
+  EXPECT_EQ(log.CopyRecentLines(buffer, sizeof buffer), 0u);
+  for (int i = 0; i < 250; ++i) log.Write("event " + std::to_string(i));
+  std::string all;
+  for (const std::string& line : log.RecentLines()) all += line + "\n";
+  EXPECT_EQ(std::string(buffer, log.CopyRecentLines(buffer, sizeof buffer)), all);
+
+  // Room for two lines and a half: the last two.
+  const std::size_t line = all.size() - all.rfind('\n', all.size() - 2) - 1;
+  const std::string two(buffer, log.CopyRecentLines(buffer, line * 2 + line / 2));
+  EXPECT_EQ(two, all.substr(all.size() - 2 * line));
+  EXPECT_EQ(two.substr(24, 10), "event 248\n");
+}

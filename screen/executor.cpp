@@ -94,34 +94,62 @@ bool ClickInRect(WindowHandle window, ItemRect rect, int button, bool restoreCur
 
 bool DragBetween(WindowHandle window, Point from, Point to, int button, bool restoreCursor,
                  std::uint32_t waitAfter, std::uint32_t hold, std::uint32_t waitBefore,
-                 bool extraStep, std::uint32_t waitAfterPress) {
+                 bool extraStep, std::uint32_t waitAfterPress, bool* interrupted) {
   const int physical = PhysicalButton(std::clamp(button, 0, 2));
   const std::uint32_t down = physical == 0 ? mouse_flags::LeftDown : mouse_flags::RightDown;
   const std::uint32_t up = physical == 0 ? mouse_flags::LeftUp : mouse_flags::RightUp;
   Desktop& desktop = CurrentDesktop();
+  if (interrupted != nullptr) *interrupted = false;
   if (!desktop.IsWindow(window)) return false;
   const Point saved = desktop.CursorPos();
   from = WindowToScreen(window, PageToDevice(from));
   to = WindowToScreen(window, PageToDevice(to));
 
+  // The user's hand on the button while we drag takes the mouse back: our
+  // release would otherwise end the press the user began, and the drag
+  // would go on under the hand.
+  const Desktop::PrimaryButtonState start = desktop.UserPrimaryButton();
+  const auto userTookOver = [&] {
+    const Desktop::PrimaryButtonState now = desktop.UserPrimaryButton();
+    return now.apart && (now.down || now.presses != start.presses);
+  };
+  // Sleeps in short slices, watching for the hand; false when it came.
+  const auto wait = [&](std::uint32_t ms) {
+    const std::uint32_t begun = desktop.TickCount();
+    for (;;) {
+      if (userTookOver()) return false;
+      const std::uint32_t waited = desktop.TickCount() - begun;
+      if (waited >= ms) return true;
+      desktop.Sleep(std::min<std::uint32_t>(ms - waited, 10));
+    }
+  };
+  const auto release = [&] {
+    SendButton(up);
+    if (interrupted != nullptr) *interrupted = true;
+    return true;
+  };
+
   MoveCursorTo(from.x, from.y);
-  desktop.Sleep(waitBefore);
+  if (!wait(waitBefore)) {
+    if (interrupted != nullptr) *interrupted = true;
+    return true;
+  }
   SendButton(down);
-  desktop.Sleep(waitAfterPress);
+  if (!wait(waitAfterPress)) return release();
   const int steps = extraStep ? 3 : 2;
   const int dx = std::abs(to.x - from.x) / steps, dy = std::abs(to.y - from.y) / steps;
   const int sx = to.x > from.x ? 1 : -1, sy = to.y > from.y ? 1 : -1;
   MoveCursorTo(from.x + sx * dx, from.y + sy * dy);
-  desktop.Sleep(50);
+  if (!wait(50)) return release();
   if (extraStep) {
     MoveCursorTo(from.x + sx * 2 * dx, from.y + sy * 2 * dy);
-    desktop.Sleep(50);
+    if (!wait(50)) return release();
   }
   MoveCursorTo(to.x + 1, to.y - 1);
-  desktop.Sleep(50);
+  if (!wait(50)) return release();
   MoveCursorTo(to.x, to.y);
-  desktop.Sleep(100);
-  desktop.Sleep(8 + Random() % 8 + hold);
+  if (!wait(100)) return release();
+  if (!wait(8 + Random() % 8 + hold)) return release();
   SendButton(up);
   if (restoreCursor) {
     desktop.Sleep(waitAfter);
@@ -160,8 +188,15 @@ bool GameScreen::ExecuteMove(const MoveList& moves) {
       // Positions outside the board text name nothing on the screen.
       if (InItemRange(moves[0]) && InItemRange(moves[1]) && BoardStillInPlace()) {
         LogMove(moves[0], moves[1]);
+        bool interrupted = false;
         DragBetween(gameWindow, RectCenter(itemRects[moves[0]]), RectCenter(itemRects[moves[1]]), 0,
-                    true, 20, 0, 0, false, 0);
+                    true, 20, 0, 0, false, 0, &interrupted);
+        if (interrupted) {
+          // Not played: the next step reads the board again, and the hand
+          // that holds on stops auto-play as any hold does.
+          LogDragInterrupted(moves[0], moves[1]);
+          return true;
+        }
       }
       done = 2;
     } else {

@@ -1,4 +1,5 @@
 // Playing moves: the input sequence, its timing, and what the game makes of it.
+#include "screen/activity_log.h"
 #include "screen/screen_test_util.h"
 
 namespace {
@@ -115,6 +116,60 @@ TEST_F(Executor, DragFollowsItsPathAndTiming) {
   const std::vector<Step> t = Steps(next);
   ASSERT_EQ(t.size(), 6u);
   EXPECT_EQ(t[2].at, (Point{200, 200}));
+}
+
+// The user's own hand on the button while a drag is made: the drag is
+// released at once where the cursor is, the cursor left under the hand, the
+// game plays nothing and the activity log says the drag was interrupted. A
+// press let go at once (a click) does the same; before the press, no press.
+TEST_F(Executor, UserHandDuringADragReleasesItUnplayed) {
+  quarro::FakeBrowser& browser = ReadyBrowser();
+  Play();
+  struct Case {
+    const char* what;
+    std::uint64_t at;  // after the drag began, ms
+    bool letGo;
+  };
+  const Case cases[] = {
+      {"held from the middle", 70, false},
+      {"a click near the end", 180, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MoveList move = SomeMove(browser.GetGame());
+    ASSERT_FALSE(move.empty());
+    const std::string board = browser.GetGame().BoardText();
+    const std::size_t start = desktop.InputLog().size(), events = browser.Events().size();
+    const std::uint64_t begun = desktop.Now();
+    desktop.UserAt(begun + c.at, [&] {
+      desktop.UserButton(virtual_keys::LeftButton, true);
+      if (c.letGo) desktop.UserButton(virtual_keys::LeftButton, false);
+    });
+    EXPECT_TRUE(screen.ExecuteMove(move));
+    const std::vector<Step> s = Steps(start);
+    ASSERT_GE(s.size(), 3u);
+    EXPECT_EQ(s[1].what, 'd');
+    EXPECT_EQ(s.back().what, 'u');
+    EXPECT_EQ(s.back().time - begun, c.at);
+    EXPECT_EQ(desktop.CursorPos(), s.back().at);
+    for (std::size_t i = events; i < browser.Events().size(); ++i) {
+      EXPECT_NE(browser.Events()[i].kind, BrowserEvent::Kind::Move);
+      EXPECT_NE(browser.Events()[i].kind, BrowserEvent::Kind::IllegalMove);
+    }
+    EXPECT_EQ(browser.GetGame().BoardText(), board);
+    const std::vector<std::string> lines = Activity().RecentLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(" drag-interrupted " + std::to_string(move[0]) + " " +
+                                std::to_string(move[1])),
+              std::string::npos)
+        << lines.back();
+    desktop.UserButton(virtual_keys::LeftButton, false);
+  }
+  // Undisturbed, the same drag is played.
+  const MoveList move = SomeMove(browser.GetGame());
+  screen.ExecuteMove(move);
+  ASSERT_FALSE(browser.Events().empty());
+  EXPECT_EQ(browser.Events().back(), (BrowserEvent{BrowserEvent::Kind::Move, move[0], move[1]}));
 }
 
 TEST_F(Executor, ClickTimingAndTheDegenerateRectangle) {

@@ -44,12 +44,7 @@ void GameScreen::SetItemRects() {
   }
 }
 
-bool IsPrimaryButtonDown() {
-  Desktop& desktop = CurrentDesktop();
-  const int key =
-      desktop.MouseButtonsSwapped() ? virtual_keys::RightButton : virtual_keys::LeftButton;
-  return desktop.IsKeyDown(key);
-}
+bool IsPrimaryButtonDown() { return CurrentDesktop().UserPrimaryButton().down; }
 
 std::uint32_t WaitPumping(std::uint32_t ms) {
   Desktop& desktop = CurrentDesktop();

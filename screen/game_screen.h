@@ -61,7 +61,8 @@ struct ItemRect {
   friend bool operator==(const ItemRect&, const ItemRect&) = default;
 };
 
-// The user holds the primary mouse button (the right one when swapped).
+// The user holds the primary mouse button (the right one when swapped):
+// the user's own hand where the desktop tells it from our input.
 bool IsPrimaryButtonDown();
 // Waits ms milliseconds while dispatching messages; returns the time waited.
 std::uint32_t WaitPumping(std::uint32_t ms);
@@ -85,9 +86,12 @@ int FindAnchor(WindowHandle window, ItemRect area, Point* found);
 bool ClickInRect(WindowHandle window, ItemRect rect, int button, bool restoreCursor,
                  bool doubleClick, std::uint32_t waitAfter, std::uint32_t waitBefore,
                  std::uint32_t hold);
+// A drag the user's own hand interrupts (the primary button pressed while it
+// is made, where the desktop tells the user's input apart) is released where
+// the cursor is, the cursor left there, and *interrupted set.
 bool DragBetween(WindowHandle window, Point from, Point to, int button, bool restoreCursor,
                  std::uint32_t waitAfter, std::uint32_t hold, std::uint32_t waitBefore,
-                 bool extraStep, std::uint32_t waitAfterPress);
+                 bool extraStep, std::uint32_t waitAfterPress, bool* interrupted = nullptr);
 void MoveCursorTo(std::int32_t x, std::int32_t y);
 Point WindowToScreen(WindowHandle window, Point p);
 Point RectCenter(ItemRect rect);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/activity_log.h"
+
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -277,6 +279,41 @@ TEST_F(PlayCycleTest, HoldingTheButtonStillForThreeSecondsStopsAutoPlay) {
     EXPECT_EQ(PlayActive, c.stops ? 0 : 1);
     if (PlayActive == 1) cycle->ToggleAutoPlay();
   }
+}
+
+// The user's hand comes down in the middle of one of the program's drags and
+// stays: the drag is released unplayed, nothing more is played under the
+// hand, and auto-play stops three seconds on, as for a hold between drags.
+TEST_F(PlayCycleTest, AHoldBegunDuringADragStopsAutoPlayAndTheDragIsNotPlayed) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  StartAndLocate();
+  PressAutoPlay();
+  ASSERT_TRUE(RunUntil([&] { return browser.GetGame().MovesPlayed() >= 1; }, 30000));
+  const int played = browser.GetGame().MovesPlayed();
+  // Done inside the program's next wait: the first comes right after the
+  // next drag's press.
+  bool midDrag = false;
+  std::uint64_t pressedAt = 0;
+  desktop.UserAt(desktop.Now() + 1, [&] {
+    midDrag = desktop.IsKeyDown(virtual_keys::LeftButton);
+    pressedAt = desktop.Now();
+    desktop.UserButton(virtual_keys::LeftButton, true);
+  });
+  ASSERT_TRUE(RunUntil([&] { return pressedAt != 0; }, 30000));
+  EXPECT_TRUE(midDrag);
+  EXPECT_EQ(browser.GetGame().MovesPlayed(), played);
+  const std::vector<std::string> lines = Activity().RecentLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find(" drag-interrupted "), std::string::npos) << lines.back();
+
+  RunUntil(nullptr, pressedAt + 2500 - desktop.Now());
+  EXPECT_EQ(PlayActive, 1);
+  // As a hold between drags: three seconds still, seen at the next step.
+  RunUntil([] { return PlayActive == 0; }, 2500);
+  EXPECT_EQ(PlayActive, 0);
+  EXPECT_LE(desktop.Now() - pressedAt, 5000u);
+  EXPECT_EQ(browser.GetGame().MovesPlayed(), played);
+  desktop.UserButton(virtual_keys::LeftButton, false);
 }
 
 TEST_F(PlayCycleTest, MonitoringPausesWhileTheBugReportWindowIsOpen) {

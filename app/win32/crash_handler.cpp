@@ -4,6 +4,7 @@
 
 // After <windows.h>.
 #include <dbghelp.h>
+#include <winternl.h>
 
 #include <atomic>
 #include <csignal>
@@ -26,6 +27,20 @@ constexpr DWORD kFatalExit = 0x40000015;
 constexpr DWORD kInvalidParameter = 0xC000000D;
 constexpr const wchar_t* kStartMarker = L"QuarroMimbo.lastrun";
 
+// The report is written in steps, the surest first: a step that hangs (the
+// crashed thread may hold the heap's lock, which the debugging library
+// needs) or faults (a stack walk over a smashed stack) costs only itself and
+// what comes after it. Every step but the stack walk and the dump works on
+// buffers made at start-up and calls nothing that takes the process heap.
+enum Step { kHeader, kActivity, kText, kStack, kDump, kSteps };
+// A step is given up as hung when its thread has used no processor time
+// for a while (it waits on a lock the crashed thread holds), or when it runs
+// past its limit (ms). Wine takes seconds for a dump, more when busy.
+constexpr DWORD kIdleLimit = 2000;
+constexpr DWORD kStepLimit[kSteps] = {5000, 2000, 5000, 30000, 60000};
+// A step that faults ends its thread; the next one takes over from there.
+constexpr int kWorkers = 3;
+
 // dbghelp.dll is loaded at start-up rather than imported: loading a library
 // inside a crashed process is a gamble, and an import would make every
 // start pay for it.
@@ -39,23 +54,58 @@ struct DbgHelp {
   decltype(&SymFromAddr) fromAddr = nullptr;
 };
 
-struct Crash {
-  EXCEPTION_POINTERS* pointers = nullptr;
-  DWORD thread = 0;
-  char reason[512] = {};
+// Files are opened by name relative to a folder handle opened at start-up:
+// a DOS path's conversion allocates from the process heap.
+using NtCreateFileFunction = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES,
+                                          PIO_STATUS_BLOCK, PLARGE_INTEGER, ULONG, ULONG, ULONG,
+                                          ULONG, PVOID, ULONG);
+using MappedFileNameFunction = DWORD(WINAPI*)(HANDLE, LPVOID, LPWSTR, DWORD);
+constexpr ULONG kFileOpenIf = 3, kFileOverwriteIf = 5;
+constexpr ULONG kDirectoryFile = 0x01, kSynchronousIo = 0x20, kNonDirectoryFile = 0x40;
+
+struct Worker {
+  HANDLE thread = nullptr;
+  DWORD id = 0;
+  HANDLE go = nullptr;
 };
 
 struct State {
   std::wstring folder;  // with a trailing backslash
   std::wstring executable;
   DWORD mainThread = 0;
-  DWORD writerThread = 0;
-  HANDLE request = nullptr;
-  HANDLE done = nullptr;
   DbgHelp dbg;
+  NtCreateFileFunction ntCreateFile = nullptr;
+  MappedFileNameFunction mappedFileName = nullptr;
+  // The program's folder and the temporary folder, opened at start-up.
+  HANDLE bases[2] = {nullptr, nullptr};
+  Worker workers[kWorkers];
+  HANDLE finished = nullptr;
+
   std::atomic<bool> taken{false};
-  Crash crash;
+  EXCEPTION_POINTERS* pointers = nullptr;
+  DWORD code = 0;
+  DWORD thread = 0;
+  char reason[512] = {};
   char board[kBoardTextLength + 1] = {};
+
+  // Who runs the steps now, the next one to run, the one under way and how
+  // many have started (the watcher's sign of progress).
+  std::atomic<int> owner{-1};
+  std::atomic<int> next{0};
+  std::atomic<int> current{-1};
+
+  // What the steps make, all of it made at start-up.
+  HANDLE crashFolder = nullptr;
+  char executableText[1024] = {};
+  char timeText[32] = {};
+  wchar_t folderName[32] = {};
+  char moduleText[600] = {};
+  char frames[64 * 700] = {};
+  std::size_t framesLength = 0;
+  char activity[64 * 1024] = {};
+  std::size_t activityLength = 0;
+  bool activityRead = false;
+  char text[128 * 1024] = {};
 };
 
 State& S() {
@@ -102,6 +152,55 @@ std::wstring TempFolder() {
   return folder;
 }
 
+HANDLE OpenFolder(const std::wstring& path) {
+  if (path.empty()) return nullptr;
+  const HANDLE h = CreateFileW(
+      path.c_str(), FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
+// A file or folder by name inside `folder`; null when it cannot be made.
+HANDLE CreateInside(HANDLE folder, const wchar_t* name, bool directory) {
+  const State& s = S();
+  if (folder == nullptr || s.ntCreateFile == nullptr) return nullptr;
+  UNICODE_STRING unicode{};
+  unicode.Buffer = const_cast<wchar_t*>(name);
+  unicode.Length = static_cast<USHORT>(wcslen(name) * sizeof(wchar_t));
+  unicode.MaximumLength = unicode.Length;
+  OBJECT_ATTRIBUTES attributes{};
+  attributes.Length = sizeof attributes;
+  attributes.RootDirectory = folder;
+  attributes.ObjectName = &unicode;
+  attributes.Attributes = OBJ_CASE_INSENSITIVE;
+  IO_STATUS_BLOCK status{};
+  HANDLE h = nullptr;
+  const ACCESS_MASK access =
+      directory ? FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_TRAVERSE | SYNCHRONIZE
+                : GENERIC_WRITE | SYNCHRONIZE;
+  const LONG result = s.ntCreateFile(
+      &h, access, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      directory ? kFileOpenIf : kFileOverwriteIf,
+      (directory ? kDirectoryFile : kNonDirectoryFile) | kSynchronousIo, nullptr, 0);
+  return result < 0 ? nullptr : h;
+}
+
+bool WriteAll(HANDLE file, const char* data, std::size_t size) {
+  DWORD written = 0;
+  return WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
+}
+
+bool WriteWholeFile(const std::wstring& path, const std::string& content) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool ok = WriteAll(file, content.data(), content.size());
+  CloseHandle(file);
+  return ok;
+}
+
 DWORD64 InstructionPointer(const CONTEXT& c) {
 #if defined(__x86_64__) || defined(_M_X64)
   return c.Rip;
@@ -110,60 +209,95 @@ DWORD64 InstructionPointer(const CONTEXT& c) {
 #endif
 }
 
-// "QuarroMimbo.exe+0x1234" for an address inside a loaded module.
-std::string ModuleAndOffset(DWORD64 address) {
-  HMODULE module = nullptr;
-  if (!GetModuleHandleExW(
-          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(address)), &module)) {
-    return {};
+// Bounded appends into fixed buffers.
+struct Text {
+  char* data;
+  std::size_t capacity;
+  std::size_t size = 0;
+  Text& operator<<(const char* text) {
+    while (*text != '\0' && size < capacity) data[size++] = *text++;
+    return *this;
   }
-  const std::wstring path = ModuleFileName(module);
-  const std::size_t slash = path.find_last_of(L"\\/");
-  const std::string name =
-      win32::Narrow(slash == std::wstring::npos ? path : path.substr(slash + 1));
-  char offset[32];
-  std::snprintf(offset, sizeof offset, "+0x%llX",
-                static_cast<unsigned long long>(address - reinterpret_cast<DWORD64>(module)));
-  return name + offset;
+  Text& Hex(std::uint64_t value, int digits) {
+    for (int i = digits - 1; i >= 0; --i) {
+      if (size < capacity) data[size++] = "0123456789ABCDEF"[(value >> (4 * i)) & 15];
+    }
+    return *this;
+  }
+  Text& Dec(unsigned value, int digits) {
+    for (int i = digits - 1; i >= 0; --i) {
+      unsigned v = value;
+      for (int j = 0; j < i; ++j) v /= 10;
+      if (size < capacity) data[size++] = static_cast<char>('0' + v % 10);
+    }
+    return *this;
+  }
+};
+
+// "QuarroMimbo.exe+0x1234" for an address inside a mapped image, into out;
+// "" when it is in none. Asks no loader lock and no heap: the crash may have
+// happened while either was held.
+void ModuleAndOffset(DWORD64 address, char* out, std::size_t capacity) {
+  out[0] = '\0';
+  const State& s = S();
+  MEMORY_BASIC_INFORMATION memory{};
+  if (s.mappedFileName == nullptr || capacity < 64 ||
+      VirtualQuery(reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)), &memory,
+                   sizeof memory) == 0 ||
+      memory.Type != MEM_IMAGE) {
+    return;
+  }
+  wchar_t path[MAX_PATH * 2];
+  const DWORD n = s.mappedFileName(GetCurrentProcess(), memory.AllocationBase, path, MAX_PATH * 2);
+  if (n == 0) return;
+  DWORD start = n;
+  while (start > 0 && path[start - 1] != L'\\' && path[start - 1] != L'/') --start;
+  const int length = WideCharToMultiByte(CP_UTF8, 0, path + start, static_cast<int>(n - start), out,
+                                         static_cast<int>(capacity - 32), nullptr, nullptr);
+  Text t{out, capacity - 1, static_cast<std::size_t>(std::max(length, 0))};
+  t << "+0x";
+  const DWORD64 offset = address - reinterpret_cast<DWORD64>(memory.AllocationBase);
+  int digits = 1;
+  while (digits < 16 && (offset >> (4 * digits)) != 0) ++digits;
+  t.Hex(offset, digits);
+  out[t.size] = '\0';
 }
 
-std::string FrameText(const DbgHelp& d, DWORD64 address) {
-  char head[32];
-  std::snprintf(head, sizeof head, "0x%016llX", static_cast<unsigned long long>(address));
-  std::string text = head;
-  const std::string module = ModuleAndOffset(address);
-  if (!module.empty()) {
-    text += ' ';
-    text += module;
-  }
-  if (d.fromAddr != nullptr) {
+// One frame a line into the frames buffer.
+void AddFrame(DWORD64 address, bool symbols) {
+  State& s = S();
+  Text t{s.frames, sizeof s.frames - 1, s.framesLength};
+  if (sizeof s.frames - t.size < 700) return;
+  t << "0x";
+  t.Hex(address, 16);
+  char module[600];
+  ModuleAndOffset(address, module, sizeof module);
+  if (module[0] != '\0') t << " " << module;
+  if (symbols && s.dbg.fromAddr != nullptr) {
     alignas(SYMBOL_INFO) char buffer[sizeof(SYMBOL_INFO) + 256] = {};
     auto* symbol = reinterpret_cast<SYMBOL_INFO*>(buffer);
     symbol->SizeOfStruct = sizeof(SYMBOL_INFO);
     symbol->MaxNameLen = 255;
     DWORD64 displacement = 0;
-    if (d.fromAddr(GetCurrentProcess(), address, &displacement, symbol)) {
-      char disp[32];
-      std::snprintf(disp, sizeof disp, "+0x%llX", static_cast<unsigned long long>(displacement));
-      // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on
-      // literal + string.
-      text += ' ';
-      text += symbol->Name;
-      text += disp;
+    if (s.dbg.fromAddr(GetCurrentProcess(), address, &displacement, symbol)) {
+      t << " " << symbol->Name << "+0x";
+      int digits = 1;
+      while (digits < 16 && (displacement >> (4 * digits)) != 0) ++digits;
+      t.Hex(displacement, digits);
     }
   }
-  return text;
+  t << "\n";
+  s.framesLength = t.size;
 }
 
-std::vector<std::string> StackOf(const DbgHelp& d, const Crash& c, bool symbols) {
-  std::vector<std::string> frames;
-  CONTEXT context = *c.pointers->ContextRecord;
-  if (!symbols || d.stackWalk == nullptr) {
-    frames.push_back(FrameText(d, InstructionPointer(context)));
-    return frames;
-  }
-  const HANDLE thread = OpenThread(THREAD_ALL_ACCESS, FALSE, c.thread);
+void WalkStack() {
+  State& s = S();
+  const DbgHelp& d = s.dbg;
+  if (d.initialize == nullptr || d.stackWalk == nullptr) return;
+  if (d.setOptions != nullptr) d.setOptions(SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS);
+  if (!d.initialize(GetCurrentProcess(), nullptr, TRUE)) return;
+  CONTEXT context = *s.pointers->ContextRecord;
+  const HANDLE thread = OpenThread(THREAD_ALL_ACCESS, FALSE, s.thread);
   STACKFRAME64 frame{};
 #if defined(__x86_64__) || defined(_M_X64)
   const DWORD machine = IMAGE_FILE_MACHINE_AMD64;
@@ -177,133 +311,250 @@ std::vector<std::string> StackOf(const DbgHelp& d, const Crash& c, bool symbols)
   frame.AddrStack.Offset = context.Esp;
 #endif
   frame.AddrPC.Mode = frame.AddrFrame.Mode = frame.AddrStack.Mode = AddrModeFlat;
+  const std::size_t before = s.framesLength;
+  s.framesLength = 0;
   for (int i = 0; i < 64; ++i) {
     if (!d.stackWalk(machine, GetCurrentProcess(), thread, &frame, &context, nullptr,
                      d.functionTableAccess, d.moduleBase, nullptr) ||
         frame.AddrPC.Offset == 0) {
       break;
     }
-    frames.push_back(FrameText(d, frame.AddrPC.Offset));
+    AddFrame(frame.AddrPC.Offset, true);
   }
   if (thread != nullptr) CloseHandle(thread);
-  if (frames.empty()) frames.push_back(FrameText(d, InstructionPointer(context)));
-  return frames;
-}
-
-bool WriteWholeFile(const std::wstring& path, const std::string& content) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok =
-      WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
-      written == content.size();
-  CloseHandle(file);
-  return ok;
-}
-
-// The report's folder, made under the first base that takes it and the text
-// written into it; "" when neither does.
-std::wstring WriteText(const std::wstring& name, const std::string& text) {
-  for (const std::wstring& base : {S().folder, TempFolder()}) {
-    if (base.empty()) continue;
-    const std::wstring folder = base + name + L"\\";
-    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-      continue;
-    }
-    if (WriteWholeFile(folder + win32::Widen(kCrashTextFile), text)) return folder;
-    RemoveDirectoryW(folder.c_str());
+  if (s.framesLength == 0) {
+    s.framesLength = before;  // the faulting frame, as the text step had it
   }
-  return {};
 }
 
-void WriteDump(const std::wstring& folder, const Crash& c) {
-  const DbgHelp& d = S().dbg;
-  if (d.writeDump == nullptr) return;
-  const std::wstring path = folder + win32::Widen(kCrashDumpFile);
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  MINIDUMP_EXCEPTION_INFORMATION exception{};
-  exception.ThreadId = c.thread;
-  exception.ExceptionPointers = c.pointers;
-  exception.ClientPointers = FALSE;
-  d.writeDump(GetCurrentProcess(), GetCurrentProcessId(), file,
-              static_cast<MINIDUMP_TYPE>(MiniDumpNormal), &exception, nullptr, nullptr);
+CrashRecord Record(bool headerOnly) {
+  const State& s = S();
+  CrashRecord r;
+  r.executable = s.executableText;
+  r.time = s.timeText;
+  r.code = s.code;
+  r.address = reinterpret_cast<std::uintptr_t>(s.pointers->ExceptionRecord->ExceptionAddress);
+  r.reason = s.reason;
+  r.module = s.moduleText;
+  r.thread = s.thread;
+  r.mainThread = s.thread == s.mainThread;
+  r.headerOnly = headerOnly;
+  r.stack = std::string_view(s.frames, s.framesLength);
+  r.screenState = ScreenState;
+  r.boardText = std::string_view(s.board, strnlen(s.board, kBoardTextLength));
+  r.activityRead = s.activityRead;
+  r.activity = std::string_view(s.activity, s.activityLength);
+  return r;
+}
+
+// crash.txt, whole, from what is gathered so far.
+void WriteCrashText(bool headerOnly) {
+  State& s = S();
+  const std::size_t n = FormatCrashReport(Record(headerOnly), s.text, sizeof s.text);
+  const HANDLE file = CreateInside(s.crashFolder, L"crash.txt", false);
+  if (file == nullptr) return;
+  WriteAll(file, s.text, n);
   CloseHandle(file);
 }
 
-void WriteReport(const Crash& c) {
+// The crash folder under the first base that takes it, its name the moment.
+void MakeCrashFolder() {
   State& s = S();
-  const DbgHelp& d = s.dbg;
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  const std::string name =
-      CrashFolderName(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
-  char time[32];
-  std::snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d:%02d", now.wYear, now.wMonth, now.wDay,
-                now.wHour, now.wMinute, now.wSecond);
-
-  CrashFacts f;
-  f.executable = win32::Narrow(s.executable);
-  f.time = time;
-  f.code = c.pointers->ExceptionRecord->ExceptionCode;
-  f.address = reinterpret_cast<std::uintptr_t>(c.pointers->ExceptionRecord->ExceptionAddress);
-  f.reason = c.reason;
-  if (f.reason.empty() && f.code == 0xC0000005u &&
-      c.pointers->ExceptionRecord->NumberParameters >= 2) {
-    const ULONG_PTR* info = c.pointers->ExceptionRecord->ExceptionInformation;
-    char text[96];
-    std::snprintf(text, sizeof text, "access violation %s 0x%016llX",
-                  info[0] == 0   ? "reading"
-                  : info[0] == 8 ? "executing"
-                                 : "writing",
-                  static_cast<unsigned long long>(info[1]));
-    f.reason = text;
+  Text time{s.timeText, sizeof s.timeText - 1};
+  time.Dec(now.wYear, 4) << "-";
+  time.Dec(now.wMonth, 2) << "-";
+  time.Dec(now.wDay, 2) << " ";
+  time.Dec(now.wHour, 2) << ":";
+  time.Dec(now.wMinute, 2) << ":";
+  time.Dec(now.wSecond, 2);
+  char name[32] = {};
+  Text t{name, sizeof name - 1};
+  t << "Crash-";
+  t.Dec(now.wYear, 4).Dec(now.wMonth, 2).Dec(now.wDay, 2) << "-";
+  t.Dec(now.wHour, 2).Dec(now.wMinute, 2).Dec(now.wSecond, 2);
+  for (std::size_t i = 0; i <= t.size; ++i) s.folderName[i] = static_cast<wchar_t>(name[i]);
+  for (const HANDLE base : s.bases) {
+    const HANDLE folder = CreateInside(base, s.folderName, true);
+    if (folder == nullptr) continue;
+    const HANDLE probe = CreateInside(folder, L"crash.txt", false);
+    if (probe != nullptr) {
+      CloseHandle(probe);
+      s.crashFolder = folder;
+      return;
+    }
+    CloseHandle(folder);
   }
-  f.module = ModuleAndOffset(f.address);
-  f.thread = c.thread;
-  f.mainThread = c.thread == s.mainThread;
-  bool symbols = false;
-  if (d.initialize != nullptr) {
-    if (d.setOptions != nullptr) d.setOptions(SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS);
-    symbols = d.initialize(GetCurrentProcess(), nullptr, TRUE) != FALSE;
-  }
-  f.stack = StackOf(d, c, symbols);
-  f.screenState = ScreenState;
-  f.boardText.assign(s.board, strnlen(s.board, kBoardTextLength));
-  f.activity = Activity().RecentLines();
-
-  const std::wstring folder = WriteText(win32::Widen(name), CrashReportText(f));
-  if (!folder.empty()) WriteDump(folder, c);
 }
 
-DWORD WINAPI WriterMain(void*) {
+void WriteDump() {
   State& s = S();
-  WaitForSingleObject(s.request, INFINITE);
-  WriteReport(s.crash);
-  SetEvent(s.done);
+  if (s.dbg.writeDump == nullptr) return;
+  const HANDLE file = CreateInside(s.crashFolder, L"crash.dmp", false);
+  if (file == nullptr) return;
+  MINIDUMP_EXCEPTION_INFORMATION exception{};
+  exception.ThreadId = s.thread;
+  exception.ExceptionPointers = s.pointers;
+  exception.ClientPointers = FALSE;
+  s.dbg.writeDump(GetCurrentProcess(), GetCurrentProcessId(), file,
+                  static_cast<MINIDUMP_TYPE>(MiniDumpNormal), &exception, nullptr, nullptr);
+  CloseHandle(file);
+}
+
+void RunStep(int step) {
+  State& s = S();
+  switch (step) {
+    case kHeader: {
+      const EXCEPTION_RECORD& e = *s.pointers->ExceptionRecord;
+      if (s.reason[0] == '\0' && s.code == 0xC0000005u && e.NumberParameters >= 2) {
+        Text t{s.reason, sizeof s.reason - 1};
+        t << "access violation "
+          << (e.ExceptionInformation[0] == 0   ? "reading"
+              : e.ExceptionInformation[0] == 8 ? "executing"
+                                               : "writing")
+          << " 0x";
+        t.Hex(e.ExceptionInformation[1], 16);
+      }
+      const DWORD64 address = reinterpret_cast<std::uintptr_t>(e.ExceptionAddress);
+      ModuleAndOffset(address, s.moduleText, sizeof s.moduleText);
+      // The faulting frame, until the stack walk says more.
+      s.framesLength = 0;
+      AddFrame(InstructionPointer(*s.pointers->ContextRecord), false);
+      MakeCrashFolder();
+      WriteCrashText(true);
+      break;
+    }
+    case kActivity:
+      s.activityLength = Activity().CopyRecentLines(s.activity, sizeof s.activity);
+      s.activityRead = true;
+      break;
+    case kText:
+      WriteCrashText(false);
+      break;
+    case kStack:
+      WalkStack();
+      WriteCrashText(false);
+      break;
+    case kDump:
+      WriteDump();
+      break;
+    default:
+      break;
+  }
+}
+
+// The steps from the next one on, while this worker is the one in charge.
+void RunSteps(int me) {
+  State& s = S();
+  for (;;) {
+    const int step = s.next.load();
+    if (step >= kSteps || s.owner.load() != me) break;
+    s.current.store(step);
+    RunStep(step);
+    if (s.owner.load() != me) return;
+    s.next.store(step + 1);
+  }
+  if (s.owner.load() == me) SetEvent(s.finished);
+}
+
+DWORD WINAPI WorkerMain(void* param) {
+  const int me = static_cast<int>(reinterpret_cast<std::intptr_t>(param));
+  WaitForSingleObject(S().workers[me].go, INFINITE);
+  RunSteps(me);
   return 0;
 }
 
-// The dying thread only hands over: its stack may be all but gone and its
-// state is not to be trusted, so the writer thread, waiting since start-up,
-// does the work while this one waits.
+// Processor time the thread has used, in 100 ns; kUnknownTime when it
+// cannot be told (then only the step's limit applies).
+constexpr ULONGLONG kUnknownTime = ~0ull;
+ULONGLONG ThreadTime(HANDLE thread) {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) return kUnknownTime;
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  return ticks(kernel) + ticks(user);
+}
+
+int WorkerIndex(DWORD thread) {
+  for (int i = 0; i < kWorkers; ++i) {
+    if (S().workers[i].thread != nullptr && S().workers[i].id == thread) return i;
+  }
+  return -1;
+}
+
+// Hands the steps to the workers one after another, each watched: one that
+// ends (a fault in a step ends it) or stops progressing hands over to the
+// next. With no worker left, the steps that need only the buffers made at
+// start-up are done here.
+void WriteReport() {
+  State& s = S();
+  for (int w = 0; w < kWorkers && s.next.load() < kSteps; ++w) {
+    Worker& worker = s.workers[w];
+    if (worker.thread == nullptr || WaitForSingleObject(worker.thread, 0) != WAIT_TIMEOUT) continue;
+    s.owner.store(w);
+    SetEvent(worker.go);
+    int watched = -2;
+    DWORD since = GetTickCount(), busy = since;
+    ULONGLONG used = ThreadTime(worker.thread);
+    for (;;) {
+      const HANDLE handles[2] = {s.finished, worker.thread};
+      const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, 50);
+      if (woken == WAIT_OBJECT_0) return;
+      const int step = s.current.load();
+      if (woken == WAIT_OBJECT_0 + 1) {
+        int expected = step;
+        s.next.compare_exchange_strong(expected, step + 1);
+        break;
+      }
+      const DWORD now = GetTickCount();
+      const ULONGLONG time = ThreadTime(worker.thread);
+      if (step != watched || time != used || time == kUnknownTime) busy = now;
+      if (step != watched) {
+        watched = step;
+        since = now;
+      }
+      used = time;
+      if (step >= 0 && (now - busy > kIdleLimit || now - since > kStepLimit[step])) {
+        s.owner.store(-1);
+        int expected = step;
+        s.next.compare_exchange_strong(expected, step + 1);
+        break;
+      }
+    }
+  }
+  const int left = s.next.load();
+  s.owner.store(-1);
+  if (left <= kHeader) RunStep(kHeader);
+  if (left <= kActivity) RunStep(kActivity);
+  if (left <= kText) RunStep(kText);
+}
+
+// The dying thread mostly hands over and watches: its stack may be all but
+// gone, so the workers, waiting since start-up, do the work.
 [[noreturn]] void ReportAndEnd(EXCEPTION_POINTERS* pointers, const char* reason) {
   State& s = S();
-  const DWORD code = pointers->ExceptionRecord->ExceptionCode;
-  if (s.request != nullptr && GetCurrentThreadId() != s.writerThread) {
-    if (s.taken.exchange(true)) {
-      // Another thread is already reporting; it ends the process.
-      for (;;) Sleep(INFINITE);
-    }
-    s.crash.pointers = pointers;
-    s.crash.thread = GetCurrentThreadId();
-    if (reason != nullptr) std::snprintf(s.crash.reason, sizeof s.crash.reason, "%s", reason);
-    SetEvent(s.request);
-    WaitForSingleObject(s.done, 120000);
+  const DWORD me = GetCurrentThreadId();
+  if (WorkerIndex(me) >= 0 && s.taken.load()) {
+    // A fault while writing: this step is lost, the watcher goes on.
+    ExitThread(1);
   }
-  TerminateProcess(GetCurrentProcess(), code);
+  if (s.taken.exchange(true)) {
+    // A fault in the dying thread's own reporting ends the process with the
+    // first code; another thread's crash waits for the first report.
+    if (s.thread == me) TerminateProcess(GetCurrentProcess(), s.code);
+    for (;;) Sleep(INFINITE);
+  }
+  s.pointers = pointers;
+  s.code = pointers->ExceptionRecord->ExceptionCode;
+  s.thread = me;
+  if (reason != nullptr) {
+    Text t{s.reason, sizeof s.reason - 1};
+    t << reason;
+  }
+  WriteReport();
+  TerminateProcess(GetCurrentProcess(), s.code);
   for (;;) Sleep(INFINITE);
 }
 
@@ -358,10 +609,23 @@ void InstallCrashHandlers(const std::wstring& folder) {
   if (!s.folder.empty() && s.folder.back() != L'\\') s.folder += L'\\';
   s.mainThread = GetCurrentThreadId();
   LoadDbgHelp(&s.dbg);
-  s.request = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  s.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  const HANDLE writer = CreateThread(nullptr, 256 * 1024, WriterMain, nullptr, 0, &s.writerThread);
-  if (writer != nullptr) CloseHandle(writer);
+  if (const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) Load(ntdll, "NtCreateFile", &s.ntCreateFile);
+  if (const HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
+    Load(kernel, "K32GetMappedFileNameW", &s.mappedFileName);
+  }
+  s.bases[0] = OpenFolder(s.folder);
+  s.bases[1] = OpenFolder(TempFolder());
+  const std::string executable = win32::Narrow(s.executable);
+  std::snprintf(s.executableText, sizeof s.executableText, "%s", executable.c_str());
+  s.finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // The handles stay open: the watcher waits on the threads themselves.
+  for (int i = 0; i < kWorkers; ++i) {
+    Worker& w = s.workers[i];
+    w.go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    w.thread = CreateThread(nullptr, 256 * 1024, WorkerMain,
+                            reinterpret_cast<void*>(static_cast<std::intptr_t>(i)),
+                            STACK_SIZE_PARAM_IS_A_RESERVATION, &w.id);
+  }
 
   // Room for the handler when this thread's own stack has run out.
   ULONG guarantee = 64 * 1024;

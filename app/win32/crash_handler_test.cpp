@@ -108,6 +108,10 @@ struct Death {
   std::uint32_t code;
   const char* reason;  // a part of the Reason line
   bool mainThread;
+  // What a report written around a broken part still holds: the dump and
+  // the activity lines may be missing.
+  bool whole = true;
+  const char* activity = nullptr;  // instead of the 200 lines
 };
 
 std::wstring FolderFor(const Death& d) {
@@ -122,6 +126,15 @@ const Death kDeaths[] = {
     // This compiler's pure slot leads to address 0.
     {L"purecall", 0xC0000005u, "access violation executing 0x0000000000000000", true},
     {L"stack", 0xC00000FDu, "stack overflow", true},
+    // The heap's lock held by the dying thread: the debugging library blocks
+    // on it, so there is no dump, and the text has the faulting frame only.
+    {L"heaplock", 0xC0000005u, "access violation writing 0x", true, false},
+    // The writer's read of the activity lines faults; the rest still comes.
+    {L"writerfault", 0xC000001Du, "illegal instruction", true, true,
+     "Last activity: could not be read\r\n"},
+    // The writer threads gone before the crash: the dying thread writes the
+    // text itself.
+    {L"nowriter", 0xC0000005u, "access violation writing 0x", true, false},
 };
 // Not here: the C runtime's invalid-parameter handler. Wine's msvcrt.dll
 // calls no handler and ends nothing (strcpy_s only returns EINVAL), so there
@@ -132,16 +145,19 @@ class CrashHandler : public testing::TestWithParam<Death> {
   // All the probes at once: writing a dump takes Wine many seconds.
   static void SetUpTestSuite() {
     std::vector<HANDLE> probes;
+    std::size_t i = 0;
     for (const Death& d : kDeaths) {
       const std::wstring folder = FreshFolder(FolderFor(d));
       // A start of the program there, before the crash (the temporary
       // folder is searched too and may hold an older report).
       TakeNewCrashFolder(folder);
+      GetSystemTimeAsFileTime(&started_[i++]);
       probes.push_back(StartProbe(d.how, folder));
     }
-    for (std::size_t i = 0; i < probes.size(); ++i) exitCodes_[i] = EndOf(probes[i]);
+    for (std::size_t j = 0; j < probes.size(); ++j) exitCodes_[j] = EndOf(probes[j]);
   }
   static inline DWORD exitCodes_[std::size(kDeaths)] = {};
+  static inline FILETIME started_[std::size(kDeaths)] = {};
 };
 
 TEST_P(CrashHandler, LeavesTheDumpAndTheTextWithTheCodeAndTheLastActivity) {
@@ -155,6 +171,18 @@ TEST_P(CrashHandler, LeavesTheDumpAndTheTextWithTheCodeAndTheLastActivity) {
   ASSERT_EQ(crashes.size(), 1u);
   const std::wstring crash = folder + crashes[0] + L"\\";
   const std::string text = ReadAll(crash + L"crash.txt");
+  // Made within 15 s of the probe's start (Wine gives a file's last write as
+  // the time it was made, later than its first lines: a bound all the same).
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_TRUE(GetFileAttributesExW((crash + L"crash.txt").c_str(), GetFileExInfoStandard, &data));
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  std::printf("crash: %ls: crash.txt %llu ms after the start\n", d.how,
+              (ticks(data.ftCreationTime) - ticks(started_[index])) / 10000);
+  EXPECT_LE(ticks(data.ftCreationTime) - ticks(started_[index]), 15ull * 10000000ull)
+      << "crash.txt made " << (ticks(data.ftCreationTime) - ticks(started_[index])) / 10000
+      << " ms after the probe started";
   char codeLine[40];
   std::snprintf(codeLine, sizeof codeLine, "\r\nException: 0x%08X at 0x", d.code);
   EXPECT_NE(text.find(codeLine), std::string::npos) << text;
@@ -166,15 +194,21 @@ TEST_P(CrashHandler, LeavesTheDumpAndTheTextWithTheCodeAndTheLastActivity) {
   EXPECT_NE(text.find("\r\nStack:\r\n  0x"), std::string::npos) << text;
   EXPECT_NE(text.find("Last board text: " + std::string(100, '1') + std::string(14, '.') + "\r\n"),
             std::string::npos);
-  // The last 200 lines of the 250 written, in order.
-  EXPECT_NE(text.find("(200 lines, oldest first)"), std::string::npos) << text;
-  EXPECT_NE(text.find(" probe line 50\r\n"), std::string::npos);
-  EXPECT_NE(text.find(" probe line 249\r\n"), std::string::npos);
-  EXPECT_EQ(text.find(" probe line 49\r\n"), std::string::npos);
+  if (d.activity != nullptr) {
+    EXPECT_NE(text.find(d.activity), std::string::npos) << text;
+  } else {
+    // The last 200 lines of the 250 written, in order.
+    EXPECT_NE(text.find("(200 lines, oldest first)"), std::string::npos) << text;
+    EXPECT_NE(text.find(" probe line 50\r\n"), std::string::npos);
+    EXPECT_NE(text.find(" probe line 249\r\n"), std::string::npos);
+    EXPECT_EQ(text.find(" probe line 49\r\n"), std::string::npos);
+  }
 
-  const std::string dump = ReadAll(crash + L"crash.dmp");
-  ASSERT_GE(dump.size(), 4u);
-  EXPECT_EQ(dump.substr(0, 4), "MDMP");
+  if (d.whole) {
+    const std::string dump = ReadAll(crash + L"crash.dmp");
+    ASSERT_GE(dump.size(), 4u);
+    EXPECT_EQ(dump.substr(0, 4), "MDMP");
+  }
 
   // The next start there names the report, once.
   EXPECT_EQ(TakeNewCrashFolder(folder), win32::Narrow(crashes[0]));

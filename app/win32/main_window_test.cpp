@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,12 +14,15 @@
 #include "app/bug_report.h"
 #include "app/web_addresses.h"
 #include "app/win32/main_dialog.h"
+#include "app/win32/startup.h"
 #include "app/win32/support_library.h"
 #include "game/window_image.h"
 #include "platform/win32/win32_text.h"
 #include "res/resource_ids.h"
+#include "screen/activity_log.h"
 #include "settings/program_path.h"
 #include "settings/settings.h"
+#include "ui/skin_layout.h"
 #include "ui/win32/ui_test_util.h"
 
 // After <windows.h>.
@@ -610,6 +614,46 @@ TEST(BugReportOnWindows, SavesIntoAFolderWhoseNameIsNotAscii) {
     DeleteFileW((folder + name).c_str());
   }
   RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// `--log FILE` that cannot be opened: pane 0 says so when the window opens,
+// whole within the pane, and the program runs on without the file.
+TEST(StartNotice, LogThatCannotBeOpenedIsSaidInPaneZero) {
+  ui_test::TheDesktop();
+  std::filesystem::remove(GetProgramFolder() + "\\Zendor.ini");
+  ResetSettingsToDefaults();
+  ResetGameScreenState();
+  ResetPlayCycleState();
+  TakeStartNotice();
+  ApplyCommandLine({"--log", "C:\\no such folder\\deeper\\mimbo.log"});
+  EXPECT_FALSE(Activity().IsOpen());
+
+  auto dialog = std::make_unique<CBaseTemplateDlg>();
+  ASSERT_TRUE(dialog->Create(nullptr));
+  const HWND hwnd = dialog->Handle();
+  ShowWindow(hwnd, SW_SHOW);
+  UpdateWindow(hwnd);
+  PumpFor(300);
+  EXPECT_EQ(dialog->StatusText(0), kLogNotOpened);
+
+  const HDC dc = GetDC(hwnd);
+  const HFONT font = CreateFontA(kStatusFontHeight, 0, 0, 0, kStatusFontWeight, FALSE, FALSE, FALSE,
+                                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                 PROOF_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kStatusFontFace);
+  const HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32A(dc, kLogNotOpened, static_cast<int>(std::strlen(kLogNotOpened)), &size);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(hwnd, dc);
+  const auto pane = dialog->StatusRects()[0];
+  EXPECT_GT(size.cx, 0);
+  EXPECT_LE(size.cx, pane.right - pane.left) << "pane 0 is " << pane.right - pane.left << " wide";
+  EXPECT_TRUE(IsWindowVisible(hwnd));
 }
 
 }  // namespace

@@ -244,6 +244,10 @@ class FakeDesktop : public Desktop {
   // A key pressed or released by the user at the keyboard: state and the
   // focused window's event, no input log.
   void UserKey(int virtualKey, bool down);
+  // Something the user does at a moment of virtual time, done as the clock
+  // passes it inside one of the program's sleeps: the hand does not wait for
+  // a drag to end.
+  void UserAt(std::uint64_t time, std::function<void()> act);
 
   // --- observation ---
   const std::vector<InputRecord>& InputLog() const { return inputLog_; }
@@ -294,6 +298,9 @@ class FakeDesktop : public Desktop {
   Point CursorPos() override { return cursor_; }
   bool IsKeyDown(int virtualKey) override;
   bool MouseButtonsSwapped() override { return swapped_; }
+  // The fake knows which input is the user's (the --- the user's side ---
+  // calls) and which the program sent.
+  PrimaryButtonState UserPrimaryButton() override;
   Size PrimaryScreenSize() override { return {monitors_[0].Width(), monitors_[0].Height()}; }
   Rect VirtualScreen() override;
 
@@ -347,6 +354,8 @@ class FakeDesktop : public Desktop {
   Point cursor_;
   bool swapped_ = false;
   std::map<int, bool> keyDown_;
+  std::map<int, bool> userDown_;  // physical buttons held by the user's hand
+  std::uint32_t userPresses_[2] = {0, 0};  // left, right
   std::vector<InputRecord> inputLog_;
   std::vector<OutlineRecord> outlines_;
   bool drawOutlines_ = false;
@@ -356,6 +365,7 @@ class FakeDesktop : public Desktop {
   std::map<unsigned, Timer> timers_;
   std::uint64_t timerSequence_ = 0;
   std::vector<std::function<void()>> posted_;
+  std::multimap<std::uint64_t, std::function<void()>> userActs_;
   int dispatchDepth_ = 0;
   bool installed_ = false;
 };

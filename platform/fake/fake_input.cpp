@@ -140,11 +140,36 @@ bool FakeDesktop::SendInput(const Input& input) {
   return true;
 }
 
-void FakeDesktop::UserButton(int physicalButton, bool down) {
-  if (IsMouseButton(physicalButton)) Button(physicalButton, down);
+namespace {
+
+void NoteUserButton(std::map<int, bool>& held, std::uint32_t (&presses)[2], int key, bool down) {
+  if (key != virtual_keys::LeftButton && key != virtual_keys::RightButton) return;
+  if (down && !held[key]) ++presses[key == virtual_keys::LeftButton ? 0 : 1];
+  held[key] = down;
 }
 
-void FakeDesktop::SetKeyState(int virtualKey, bool down) { keyDown_[virtualKey] = down; }
+}  // namespace
+
+void FakeDesktop::UserButton(int physicalButton, bool down) {
+  if (!IsMouseButton(physicalButton)) return;
+  NoteUserButton(userDown_, userPresses_, physicalButton, down);
+  Button(physicalButton, down);
+}
+
+void FakeDesktop::SetKeyState(int virtualKey, bool down) {
+  NoteUserButton(userDown_, userPresses_, virtualKey, down);
+  keyDown_[virtualKey] = down;
+}
+
+Desktop::PrimaryButtonState FakeDesktop::UserPrimaryButton() {
+  const int key = swapped_ ? virtual_keys::RightButton : virtual_keys::LeftButton;
+  PrimaryButtonState b;
+  const auto it = userDown_.find(key);
+  b.down = it != userDown_.end() && it->second;
+  b.presses = userPresses_[key == virtual_keys::LeftButton ? 0 : 1];
+  b.apart = true;
+  return b;
+}
 
 void FakeDesktop::UserMoveCursor(Point screen) { MoveCursor(screen); }
 

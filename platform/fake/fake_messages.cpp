@@ -18,7 +18,21 @@ constexpr std::uint32_t kMaxTimerPeriod = 0x7FFFFFFF;
 
 std::uint32_t FakeDesktop::TickCount() { return static_cast<std::uint32_t>(startTick_ + Now()); }
 
-void FakeDesktop::Sleep(std::uint32_t ms) { AdvanceTo(Now() + ms); }
+void FakeDesktop::Sleep(std::uint32_t ms) {
+  const std::uint64_t end = Now() + ms;
+  while (!userActs_.empty() && userActs_.begin()->first <= end) {
+    const auto first = userActs_.begin();
+    if (first->first > Now()) AdvanceTo(first->first);
+    const std::function<void()> act = std::move(first->second);
+    userActs_.erase(first);
+    act();
+  }
+  AdvanceTo(end);
+}
+
+void FakeDesktop::UserAt(std::uint64_t time, std::function<void()> act) {
+  userActs_.emplace(time, std::move(act));
+}
 
 bool FakeDesktop::SetTimer(unsigned id, std::uint32_t ms, TimerHandler handler) {
   const std::uint32_t period = std::clamp(ms, kMinTimerPeriod, kMaxTimerPeriod);

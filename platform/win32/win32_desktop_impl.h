@@ -15,6 +15,15 @@ using SendInputFunction = UINT(WINAPI*)(UINT, LPINPUT, int);
 // button or key held for the user, so a release is tried a second time.
 bool SendOneInput(INPUT* input, SendInputFunction send = ::SendInput);
 
+// The extra information every input this process sends carries, so that
+// the user's own can be told from it.
+ULONG_PTR OwnInputTag();
+// The low-level hook's view of the physical buttons (0 left, 1 right), once
+// WatchUserMouse has started it.
+bool UserMouseWatched();
+bool UserButtonDown(int physical);
+std::uint32_t UserButtonPresses(int physical);
+
 inline HWND ToHwnd(WindowHandle w) { return reinterpret_cast<HWND>(w); }
 inline WindowHandle FromHwnd(HWND h) { return reinterpret_cast<WindowHandle>(h); }
 
@@ -49,6 +58,7 @@ class Win32Desktop final : public Desktop {
   Point CursorPos() override;
   bool IsKeyDown(int virtualKey) override;
   bool MouseButtonsSwapped() override;
+  PrimaryButtonState UserPrimaryButton() override;
   Size PrimaryScreenSize() override;
   Rect VirtualScreen() override;
 

@@ -41,6 +41,7 @@ bool Win32Desktop::SendInput(const Input& input) {
     in.mi.dy = m.dy;
     in.mi.mouseData = m.mouseData;
     in.mi.dwFlags = m.flags;
+    in.mi.dwExtraInfo = OwnInputTag();
   } else {
     in.type = INPUT_KEYBOARD;
     in.ki.wVk = input.key.virtualKey;
@@ -62,6 +63,17 @@ bool Win32Desktop::IsKeyDown(int virtualKey) {
 }
 
 bool Win32Desktop::MouseButtonsSwapped() { return GetSystemMetrics(SM_SWAPBUTTON) != 0; }
+
+Desktop::PrimaryButtonState Win32Desktop::UserPrimaryButton() {
+  if (!UserMouseWatched()) return Desktop::UserPrimaryButton();
+  // The hook sees physical buttons: the primary is the right one when swapped.
+  const int physical = MouseButtonsSwapped() ? 1 : 0;
+  PrimaryButtonState b;
+  b.down = UserButtonDown(physical);
+  b.presses = UserButtonPresses(physical);
+  b.apart = true;
+  return b;
+}
 
 Size Win32Desktop::PrimaryScreenSize() {
   return Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};

@@ -132,6 +132,33 @@ void RealButton(bool down) {
 // As a hand does it: the pointer rests on the target before the press. Under
 // load Wine can apply a late pointer warp of an earlier move after a newer
 // one, so the pointer is checked and put back before each button event.
+namespace {
+
+bool Xdotool(const std::string& arguments) {
+  // Wine starts a Unix program given by its Unix path, with the session's
+  // display.
+  std::wstring command = Widen("/usr/bin/xdotool " + arguments);
+  STARTUPINFOW start{};
+  start.cb = sizeof(start);
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
+                      &info)) {
+    return false;
+  }
+  WaitForSingleObject(info.hProcess, 5000);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return true;
+}
+
+}  // namespace
+
+bool HandMove(POINT screen) {
+  return Xdotool("mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y));
+}
+
+bool HandButton(bool down) { return Xdotool(down ? "mousedown 1" : "mouseup 1"); }
+
 void RealClick(POINT screen) {
   const auto settle = [&] {
     for (int i = 0; i < 20; ++i) {

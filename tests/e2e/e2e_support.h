@@ -53,6 +53,12 @@ void RealMouseMove(POINT screen);
 void RealButton(bool down);
 void RealClick(POINT screen);
 void RealKey(WORD virtualKey);
+// Input at the X server (xdotool, XTest): what Wine takes for a hand on the
+// mouse. Wine does not move the X pointer for a program's input, so the X
+// pointer stays where the hand last put it. False when xdotool could not be
+// run (outside Wine, or not installed).
+bool HandMove(POINT screen);
+bool HandButton(bool down);
 // A key pressed while `modifier` is held (Ctrl+plus, say), all in one SendInput.
 void RealChord(WORD modifier, WORD virtualKey);
 // The centre of a control of a window, in screen coordinates.

@@ -3,6 +3,7 @@
 // what the game saw, the assistant's activity log what the assistant did.
 #include <gtest/gtest.h>
 
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -500,19 +501,70 @@ TEST_F(EndToEnd, HeldButtonStopsAutoPlay) {
   ASSERT_TRUE(PressAutoPlay());
   ASSERT_TRUE(WaitFor([&] { return Count("move ") >= 1; }, 20000));
 
-  // On the empty desktop, right after a move, so no drag is under way.
+  // On the empty desktop, right after a move, so no drag is under way; the
+  // hand at the X server, which Wine takes for hardware input.
   RealMouseMove(POINT{1150, 950});
+  ASSERT_TRUE(HandMove(POINT{1150, 950})) << "xdotool could not be run";
   Sleep(50);
-  RealButton(true);
+  ASSERT_TRUE(HandButton(true));
   const DWORD pressed = GetTickCount();
   PumpFor(2500);
   const bool stoppedEarly = !Events(MimboLog(), "autoplay off").empty();
   const bool stopped = WaitForEvent("autoplay off", 1, 4000);
   const DWORD held = GetTickCount() - pressed;
-  RealButton(false);
+  HandButton(false);
   EXPECT_FALSE(stoppedEarly);
   EXPECT_TRUE(stopped) << "held " << held << " ms";
   EXPECT_LE(held, 5000u);
+}
+
+// The user's hand comes down in the middle of one of the assistant's drags
+// and stays: the assistant's own release does not end it. The drag is
+// released unplayed and auto-play stops three seconds later, as for a hold
+// between drags. The hand is this program's input (the assistant tells its
+// own input by its tag, so anything else is the user's): under Wine 8 an X
+// press made during a drag reached the assistant only after the drag's
+// release in every try, even with the drag slowed to two seconds, which makes
+// it a hold between drags (the test above).
+TEST_F(EndToEnd, HoldBegunDuringADragStopsAutoPlay) {
+  ASSERT_TRUE(StartGame(L"--short --seed 11"));
+  ASSERT_TRUE(StartMimbo());
+  ASSERT_TRUE(WaitForStatus("Monitoring game...", 20000)) << LastStatus();
+  ASSERT_TRUE(PressAutoPlay());
+  ASSERT_TRUE(WaitFor([&] { return Count("move ") >= 1; }, 20000));
+
+  // The assistant's press of its next drag shows in the key state; the hand
+  // comes down right after it, where the pointer is.
+  const DWORD start = GetTickCount();
+  bool dragging = false;
+  while (!dragging && GetTickCount() - start < 20000) {
+    dragging = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
+    if (!dragging) Sleep(1);
+  }
+  ASSERT_TRUE(dragging) << "no drag within 20 s";
+  Sleep(30);
+  RealButton(true);
+  const DWORD pressed = GetTickCount();
+  const bool interrupted = WaitForEvent("drag-interrupted ", 1, 2000);
+  const std::size_t moves = Count("move ");
+  PumpFor(2500 - std::min<DWORD>(2500, GetTickCount() - pressed));
+  const bool stoppedEarly = !Events(MimboLog(), "autoplay off").empty();
+  const bool stopped = WaitForEvent("autoplay off", 1, 4000);
+  const DWORD held = GetTickCount() - pressed;
+  const std::size_t movesUnderTheHand = Count("move ") - moves;
+  RealButton(false);
+  EXPECT_TRUE(interrupted) << "the drag went on under the hand";
+  EXPECT_FALSE(stoppedEarly);
+  EXPECT_TRUE(stopped) << "held " << held << " ms";
+  EXPECT_LE(held, 5500u);
+  EXPECT_EQ(movesUnderTheHand, 0u);
+  // The game saw no move for the drag the hand interrupted.
+  const std::vector<std::string> sent = Events(MimboLog(), "move ");
+  const std::vector<std::string> cut = Events(MimboLog(), "drag-interrupted ");
+  ASSERT_EQ(cut.size(), 1u);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().substr(5), cut[0].substr(17));
+  EXPECT_EQ(LinesStartingWith(GameLog(), "move ").size(), sent.size() - 1);
 }
 
 // Show Hint and Play Hint pressed with the mouse: the board display frames

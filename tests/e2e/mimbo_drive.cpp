@@ -11,7 +11,9 @@
 //       move X Y | zoom-in | zoom-out (Ctrl+plus/minus with the game in front) |
 //       cover S (a large window of another program over the game for S s) |
 //       front S (a small window of another program in front for S s) |
-//       hold (the left button held still 4 s on the empty desktop)
+//       hold (the left button held still 4 s on the empty desktop) |
+//       hold-drag (the left button pressed where the pointer is in the middle
+//         of the assistant's next drag, and held still 6 s)
 //     cover and front print "clicks N": button presses that reached them,
 //     then "pressed N ms after it showed" for each.
 //     disturb and double print "at HH:MM:SS.mmm" (local time, as the
@@ -107,6 +109,22 @@ int Disturb(int argc, char** argv) {
     Sleep(50);
     e2e::RealButton(true);
     Sleep(4000);
+    e2e::RealButton(false);
+    Stamp();
+    return 0;
+  }
+  if (kind == "hold-drag") {
+    // The assistant's press shows in the key state; the hand comes down a
+    // moment later. Its input is not the assistant's, so it is the user's.
+    const DWORD start = GetTickCount();
+    while ((GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0) {
+      if (GetTickCount() - start > 30000) return 1;
+      Sleep(1);
+    }
+    Sleep(30);
+    e2e::RealButton(true);
+    Stamp();
+    Sleep(6000);
     e2e::RealButton(false);
     Stamp();
     return 0;
