@@ -63,6 +63,10 @@ bool SameCells(const BoardText& a, const BoardText& b) {
 const char kGameNotFound[] = "Game Not Found";
 const char kNoProgress[] = "Stopped: no progress";
 const char kPlayTimeUp[] = "Stopped: time limit";
+const char kBoardUnreadable[] = "Board cannot be read";
+// A page being drawn settles within a reading or two; more in a row than this
+// is something the user should hear about.
+constexpr int kUnrestingReadingsToTell = 3;
 
 }  // namespace
 
@@ -172,7 +176,7 @@ void PlayCycle::MonitorStep() {
     const BoardText text = screen_.ReadScreen();
     UpdateStatistics(text);
     view_.SetBoardText(text);
-    if (AlwaysHint) {
+    if (AlwaysHint && CellsCanRest(text)) {
       view_.SetHint(engine_.Think(text));
     } else if (PlayActive == 1) {
       // Starts the search early; the play step will want its result.
@@ -182,7 +186,8 @@ void PlayCycle::MonitorStep() {
   if (!SearchDone()) {
     SetMonitorStatus("Thinking...");
   } else if (PlayActive == 1) {
-    SetMonitorStatus("Playing...");
+    SetMonitorStatus(unrestingReadings_ >= kUnrestingReadingsToTell ? kBoardUnreadable
+                                                                     : "Playing...");
   } else {
     SetMonitorStatus("Monitoring game...");
   }
@@ -302,8 +307,19 @@ void PlayCycle::AutoPlayTimer() {
   if (PlayActive == 1) Arm(kAutoPlay, StepPeriod());
 }
 
+bool PlayCycle::PlayableReading(const BoardText& text) {
+  if (CellsCanRest(text)) {
+    unrestingReadings_ = 0;
+    return true;
+  }
+  if (++unrestingReadings_ == kUnrestingReadingsToTell) SetStatus(kBoardUnreadable);
+  return false;
+}
+
 void PlayCycle::PlayStep() {
   const BoardText text = screen_.ReadScreen();
+  // Not progress either: the watchdog still ends a wait that never settles.
+  if (!PlayableReading(text)) return;
   UpdateStatistics(text);
   view_.SetBoardText(text);
   NoteProgress(text);
@@ -398,6 +414,11 @@ void PlayCycle::PlayHint() {
   WaitPumping(500);
   const BoardText text = screen_.ReadScreen();
   view_.SetBoardText(text);
+  if (!PlayableReading(text)) {
+    EndHintPlay();
+    MoveDone = 1;
+    return;
+  }
   UpdateStatistics(text);
   pendingText_ = text;
   const MoveList moves = engine_.Think(text);
