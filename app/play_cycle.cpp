@@ -64,6 +64,10 @@ bool SameCells(const BoardText& a, const BoardText& b) {
 const char kGameNotFound[] = "Game Not Found";
 const char kNoProgress[] = "Stopped: no progress";
 const char kPlayTimeUp[] = "Stopped: time limit";
+const char kBoardUnreadable[] = "Board cannot be read";
+// A page being drawn settles within a reading or two; more in a row than this
+// is something the user should hear about.
+constexpr int kUnrestingReadingsToTell = 3;
 
 }  // namespace
 
@@ -173,7 +177,7 @@ void PlayCycle::MonitorStep() {
     const BoardText text = screen_.ReadScreen();
     UpdateStatistics(text);
     view_.SetBoardText(text);
-    if (AlwaysHint) {
+    if (AlwaysHint && CellsCanRest(text)) {
       view_.SetHint(engine_.Think(text));
     } else if (PlayActive == 1) {
       // Starts the search early; the play step will want its result.
@@ -188,7 +192,8 @@ void PlayCycle::MonitorStep() {
   if (!SearchDone()) {
     SetMonitorStatus("Thinking..." + scale);
   } else if (PlayActive == 1) {
-    SetMonitorStatus("Playing..." + scale);
+    SetMonitorStatus(unrestingReadings_ >= kUnrestingReadingsToTell ? std::string(kBoardUnreadable)
+                                                                     : "Playing..." + scale);
   } else {
     SetMonitorStatus("Monitoring game..." + scale);
   }
@@ -308,8 +313,19 @@ void PlayCycle::AutoPlayTimer() {
   if (PlayActive == 1) Arm(kAutoPlay, StepPeriod());
 }
 
+bool PlayCycle::PlayableReading(const BoardText& text) {
+  if (CellsCanRest(text)) {
+    unrestingReadings_ = 0;
+    return true;
+  }
+  if (++unrestingReadings_ == kUnrestingReadingsToTell) SetStatus(kBoardUnreadable);
+  return false;
+}
+
 void PlayCycle::PlayStep() {
   const BoardText text = screen_.ReadScreen();
+  // Not progress either: the watchdog still ends a wait that never settles.
+  if (!PlayableReading(text)) return;
   UpdateStatistics(text);
   view_.SetBoardText(text);
   NoteProgress(text);
@@ -404,6 +420,11 @@ void PlayCycle::PlayHint() {
   WaitPumping(500);
   const BoardText text = screen_.ReadScreen();
   view_.SetBoardText(text);
+  if (!PlayableReading(text)) {
+    EndHintPlay();
+    MoveDone = 1;
+    return;
+  }
   UpdateStatistics(text);
   pendingText_ = text;
   const MoveList moves = engine_.Think(text);

@@ -109,6 +109,9 @@ class PlayCycle {
   void NoteProgress(const BoardText& text);
   // The end of a hint move, unless AutoPlay took it over meanwhile.
   void EndHintPlay();
+  // False for cells that cannot be a settled board; after a few in a row pane 0
+  // says so.
+  bool PlayableReading(const BoardText& text);
 
   GameScreen& screen_;
   Engine& engine_;
@@ -121,6 +124,7 @@ class PlayCycle {
   BoardText pendingText_;
   BoardText progressText_;
   std::uint32_t progressTick_ = 0;
+  int unrestingReadings_ = 0;
 };
 
 // The support library's bug-report window is open.

@@ -49,3 +49,14 @@ void Animal::Decode(char code) {
   markB = e.markB;
   special = e.special;
 }
+
+bool CellsCanRest(const BoardText& text) {
+  for (int row = 0; row + 1 < kBoardSize; ++row) {
+    for (int col = 0; col < kBoardSize; ++col) {
+      const bool piece = BoardTextAt(text, row * kBoardSize + col) != '.';
+      const bool emptyBelow = BoardTextAt(text, (row + 1) * kBoardSize + col) == '.';
+      if (piece && emptyBelow) return false;
+    }
+  }
+  return true;
+}

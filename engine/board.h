@@ -54,3 +54,9 @@ class Animal {
 // [column x][row y][layer]: layer 0 is the board as last read, layer 1 the
 // scratch copy a candidate move is tried on.
 extern Animal WorkBoard[kBoardSize][kBoardSize][kLayerCount];
+
+// Pieces rest on the bottom row or on another piece: a reading with a piece
+// over an empty cell was taken from something that is not a settled board (a
+// page half drawn, a window over the game, colours misread) and must not be
+// played. A text without cells (a panel, a portal page) passes.
+bool CellsCanRest(const BoardText& text);

@@ -128,4 +128,31 @@ TEST(LoadBoard, BlankShortAndOddTextsLeaveNoStrayPieces) {
   EXPECT_FALSE(WorkBoard[3][0][0].IsOccupied());
 }
 
+TEST(CellsCanRest, OnlySettledColumnsPass) {
+  // Rows from the top; each case names the cells that hold a piece.
+  auto board = [](std::initializer_list<int> pieces) {
+    BoardText text(kBoardTextLength, '.');
+    for (int p : pieces) text[p] = '3';
+    return text;
+  };
+  const struct {
+    const char* what;
+    BoardText text;
+    bool rests;
+  } cases[] = {
+      {"empty board", board({}), true},
+      {"one piece on the bottom row", board({95}), true},
+      {"a full column", board({4, 14, 24, 34, 44, 54, 64, 74, 84, 94}), true},
+      {"a piece over an empty cell", board({85}), false},
+      {"a gap inside a column", board({72, 92}), false},
+      {"a top-row piece over nothing", board({9, 99}), false},
+      {"a short text reads empty below", BoardText("3"), false},
+      {"status items do not count", board({100, 105, 113}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CellsCanRest(c.text), c.rests);
+  }
+}
+
 }  // namespace

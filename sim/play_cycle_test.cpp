@@ -240,6 +240,40 @@ TEST_F(PlayCycleTest, EachEndPanelCountsOneGameAndTheFirstCountsWithoutPlay) {
   EXPECT_EQ(view.panes[4], "Tokens: " + std::to_string(first.Tokens() + second.Tokens()));
 }
 
+TEST_F(PlayCycleTest, ABoardWithAFloatingPieceIsNeverPlayed) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  quarro::Game settled = PlayedGame(3, 5);
+  quarro::Game floating = settled;
+  // A piece over an empty cell, as a misread or half-drawn page gives.
+  for (int col = 0; col < quarro::kColumns; ++col) {
+    const int landing = floating.LandingRow(col);
+    if (landing >= 1) {
+      floating.Set(col, landing - 1, quarro::Piece{2});
+      break;
+    }
+  }
+  ASSERT_FALSE(CellsCanRest(floating.BoardText()));
+  browser.SetGame(floating);
+  StartAndLocate();
+
+  cycle->PlayHint();
+  RunFor(3000);
+  EXPECT_EQ(BrowserMoves(browser), 0);
+  EXPECT_EQ(PlayActive, 0);
+
+  PressAutoPlay();
+  ASSERT_EQ(PlayActive, 1);
+  RunFor(20000);
+  EXPECT_EQ(BrowserMoves(browser), 0);
+  EXPECT_EQ(PlayActive, 1);  // it waits and reads again
+  EXPECT_EQ(view.panes[0], "Board cannot be read");
+
+  browser.SetGame(settled);
+  EXPECT_TRUE(RunUntil([&] { return BrowserMoves(browser) > 0; }, 20000));
+  RunFor(1000);
+  EXPECT_EQ(view.panes[0], "Playing...");
+}
+
 TEST_F(PlayCycleTest, HoldingTheButtonStillForThreeSecondsStopsAutoPlay) {
   quarro::FakeBrowser& browser = AddBrowser();
   browser.SetGame(quarro::Game::Empty());  // nothing to play: only the watch acts
