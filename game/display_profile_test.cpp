@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -86,11 +85,20 @@ TEST(DisplayColorModel, LearnedFromKnownColoursUndoesRealProfiles) {
   const struct {
     const char* profile;
     bool learned;
-    int worst;  // over every colour of four screens, anti-aliased edges included
+    // Over every colour of four screens, anti-aliased edges included: the
+    // worst miss, and the share (%) of colours within 2 levels.
+    int worst;
+    int near;
   } cases[] = {
-      {"sRGB", true, 0},         {"AdobeRGB1998", true, 4}, {"WideGamutRGB", true, 5},
-      {"ProPhotoRGB", true, 8},  {"SwappedRedAndGreen", true, 0},
-      {"Rec709", false, 0},  // its tone curve's toe is neither sRGB nor a power law
+      {"sRGB", true, 0, 100},         {"AdobeRGB1998", true, 4, 99},
+      {"WideGamutRGB", true, 5, 99},  {"ProPhotoRGB", true, 8, 98},
+      {"SwappedRedAndGreen", true, 0, 100},
+      {"tone5", true, 6, 90},  // a maker's tone curve, five levels at most
+      // Smaller than sRGB in green: the few page colours beyond it are clipped
+      // by the display and cannot come back.
+      {"PAL-RGB", true, 20, 99},
+      // The toe of its tone curve is too steep to learn from these colours.
+      {"Rec709", false, 0, 0},
   };
   const std::vector<ColorPair> known = FlatColors();
   const std::set<Color> screen = ScreenColors();
@@ -114,7 +122,7 @@ TEST(DisplayColorModel, LearnedFromKnownColoursUndoesRealProfiles) {
       near += miss <= 2;
     }
     EXPECT_LE(worst, c.worst);
-    EXPECT_GE(near * 100, static_cast<int>(screen.size()) * 98);
+    EXPECT_GE(near * 100, static_cast<int>(screen.size()) * c.near);
   }
 }
 

@@ -105,34 +105,82 @@ bool FitMatrix(const std::vector<std::array<float, 3>>& seen,
 using Correction = std::array<std::array<std::uint8_t, 256>, 3>;
 
 struct Candidate {
-  std::array<int, 3> curve{};
+  std::array<int, 3> curve{};  // the starting curves, by candidate number
+  std::array<Curve, 3> decode{};
   Matrix matrix{};
   Correction correct{};
   int maxError = 1 << 20;
 };
 
 std::array<std::uint8_t, 3> Predict(const Candidate& c, Color seen) {
-  const std::vector<Curve>& curves = Curves();
-  const float r = curves[c.curve[0]][RedOf(seen)];
-  const float g = curves[c.curve[1]][GreenOf(seen)];
-  const float b = curves[c.curve[2]][BlueOf(seen)];
+  const float r = c.decode[0][RedOf(seen)];
+  const float g = c.decode[1][GreenOf(seen)];
+  const float b = c.decode[2][BlueOf(seen)];
   const Matrix& m = c.matrix;
   return {Encode(m[0] * r + m[1] * g + m[2] * b), Encode(m[3] * r + m[4] * g + m[5] * b),
           Encode(m[6] * r + m[7] * g + m[8] * b)};
 }
 
-Correction Correct(std::span<const ColorPair> pairs, const Candidate& c);
+// Straight lines between the bands' means, held flat past the outer ones.
+double Interpolate(const std::vector<std::pair<double, double>>& knots, double at, double none) {
+  if (knots.empty()) return none;
+  if (at <= knots.front().first) return knots.front().second;
+  if (at >= knots.back().first) return knots.back().second;
+  for (std::size_t k = 1; k < knots.size(); ++k) {
+    if (at <= knots[k].first) {
+      const double t = (at - knots[k - 1].first) / (knots[k].first - knots[k - 1].first);
+      return knots[k - 1].second + t * (knots[k].second - knots[k - 1].second);
+    }
+  }
+  return none;
+}
+
+// Means of values in bands of kBand levels, at the bands' centres.
+constexpr int kBand = 8;
+struct Bands {
+  double sum[256 / kBand] = {};
+  int count[256 / kBand] = {};
+  void Add(int level, double value) {
+    sum[level / kBand] += value;
+    ++count[level / kBand];
+  }
+  std::vector<std::pair<double, double>> Knots() const {
+    std::vector<std::pair<double, double>> knots;
+    for (int band = 0; band < 256 / kBand; ++band) {
+      if (count[band] > 0) knots.push_back({band * kBand + (kBand - 1) / 2.0, sum[band] / count[band]});
+    }
+    return knots;
+  }
+};
+
+// Per-channel level correction from what is still missed: a panel whose
+// tone curve neither the sRGB curve nor a power law quite follows.
+Correction Correct(std::span<const ColorPair> pairs, const Candidate& c) {
+  Correction table{};
+  for (int ch = 0; ch < 3; ++ch) {
+    Bands bands;
+    for (const ColorPair& p : pairs) {
+      const int level = Predict(c, p.seen)[ch];
+      bands.Add(level, Channel(p.meant, ch) - level);
+    }
+    const auto knots = bands.Knots();
+    for (int level = 0; level < 256; ++level) {
+      const long v = std::lround(level + Interpolate(knots, level, 0));
+      table[ch][level] = static_cast<std::uint8_t>(std::clamp<long>(v, 0, 255));
+    }
+  }
+  return table;
+}
 
 void Evaluate(std::span<const ColorPair> pairs, Candidate* c) {
-  const std::vector<Curve>& curves = Curves();
+  const Curve& srgb = Curves()[0];
   std::vector<std::array<float, 3>> seen, meant;
   seen.reserve(pairs.size());
   meant.reserve(pairs.size());
   for (const ColorPair& p : pairs) {
-    seen.push_back({curves[c->curve[0]][RedOf(p.seen)], curves[c->curve[1]][GreenOf(p.seen)],
-                    curves[c->curve[2]][BlueOf(p.seen)]});
-    meant.push_back({curves[0][RedOf(p.meant)], curves[0][GreenOf(p.meant)],
-                     curves[0][BlueOf(p.meant)]});
+    seen.push_back({c->decode[0][RedOf(p.seen)], c->decode[1][GreenOf(p.seen)],
+                    c->decode[2][BlueOf(p.seen)]});
+    meant.push_back({srgb[RedOf(p.meant)], srgb[GreenOf(p.meant)], srgb[BlueOf(p.meant)]});
   }
   c->maxError = 1 << 20;
   if (!FitMatrix(seen, meant, &c->matrix)) return;
@@ -147,45 +195,63 @@ void Evaluate(std::span<const ColorPair> pairs, Candidate* c) {
   c->maxError = worst;
 }
 
-// Per-channel level correction from the residuals, averaged in bands of
-// kBand levels and drawn straight between the bands that have colours: a
-// panel's tone curve that neither the sRGB curve nor a power law follows.
-constexpr int kBand = 8;
-Correction Correct(std::span<const ColorPair> pairs, const Candidate& c) {
-  Correction table{};
-  for (int ch = 0; ch < 3; ++ch) {
-    double sum[256 / kBand] = {};
-    int count[256 / kBand] = {};
+Candidate FromCurves(std::span<const ColorPair> pairs, std::array<int, 3> curve) {
+  Candidate c;
+  c.curve = curve;
+  for (int ch = 0; ch < 3; ++ch) c.decode[ch] = Curves()[curve[ch]];
+  Evaluate(pairs, &c);
+  return c;
+}
+
+bool Invert(const Matrix& m, Matrix* out) {
+  const double det = double(m[0]) * (double(m[4]) * m[8] - double(m[5]) * m[7]) -
+                     double(m[1]) * (double(m[3]) * m[8] - double(m[5]) * m[6]) +
+                     double(m[2]) * (double(m[3]) * m[7] - double(m[4]) * m[6]);
+  if (std::fabs(det) < 1e-9) return false;
+  *out = {float((double(m[4]) * m[8] - double(m[5]) * m[7]) / det),
+          float((double(m[2]) * m[7] - double(m[1]) * m[8]) / det),
+          float((double(m[1]) * m[5] - double(m[2]) * m[4]) / det),
+          float((double(m[5]) * m[6] - double(m[3]) * m[8]) / det),
+          float((double(m[0]) * m[8] - double(m[2]) * m[6]) / det),
+          float((double(m[2]) * m[3] - double(m[0]) * m[5]) / det),
+          float((double(m[3]) * m[7] - double(m[4]) * m[6]) / det),
+          float((double(m[1]) * m[6] - double(m[0]) * m[7]) / det),
+          float((double(m[0]) * m[4] - double(m[1]) * m[3]) / det)};
+  return true;
+}
+
+// The panel's own tone curves, learned: what each seen level must decode to
+// for the matrix to give the meant colour, as a factor on the starting
+// curve, then the matrix fitted again.
+Candidate RefineCurves(std::span<const ColorPair> pairs, const Candidate& start) {
+  Candidate c = start;
+  const Curve& srgb = Curves()[0];
+  for (int round = 0; round < 4; ++round) {
+    Matrix inverse;
+    if (!Invert(c.matrix, &inverse)) break;
+    Bands factor[3];
     for (const ColorPair& p : pairs) {
-      const int level = Predict(c, p.seen)[ch];
-      sum[level / kBand] += Channel(p.meant, ch) - level;
-      ++count[level / kBand];
-    }
-    std::vector<std::pair<double, double>> knots;  // band centre, mean residual
-    for (int band = 0; band < 256 / kBand; ++band) {
-      if (count[band] > 0) knots.push_back({band * kBand + (kBand - 1) / 2.0, sum[band] / count[band]});
-    }
-    for (int level = 0; level < 256; ++level) {
-      double d = 0;
-      if (!knots.empty()) {
-        if (level <= knots.front().first) {
-          d = knots.front().second;
-        } else if (level >= knots.back().first) {
-          d = knots.back().second;
-        } else {
-          for (std::size_t k = 1; k < knots.size(); ++k) {
-            if (level <= knots[k].first) {
-              const double t = (level - knots[k - 1].first) / (knots[k].first - knots[k - 1].first);
-              d = knots[k - 1].second + t * (knots[k].second - knots[k - 1].second);
-              break;
-            }
-          }
-        }
+      const float m[3] = {srgb[RedOf(p.meant)], srgb[GreenOf(p.meant)], srgb[BlueOf(p.meant)]};
+      for (int ch = 0; ch < 3; ++ch) {
+        const double wanted = inverse[3 * ch] * m[0] + inverse[3 * ch + 1] * m[1] + inverse[3 * ch + 2] * m[2];
+        const int level = Channel(p.seen, ch);
+        const double base = Curves()[start.curve[ch]][level];
+        if (base > 1e-3) factor[ch].Add(level, wanted / base);
       }
-      table[ch][level] = static_cast<std::uint8_t>(std::clamp<long>(std::lround(level + d), 0, 255));
     }
+    Candidate next = c;
+    for (int ch = 0; ch < 3; ++ch) {
+      const auto knots = factor[ch].Knots();
+      for (int level = 0; level < 256; ++level) {
+        next.decode[ch][level] =
+            static_cast<float>(Curves()[start.curve[ch]][level] * Interpolate(knots, level, 1.0));
+      }
+    }
+    Evaluate(pairs, &next);
+    if (next.maxError >= c.maxError) break;
+    c = next;
   }
-  return table;
+  return c;
 }
 
 }  // namespace
@@ -206,29 +272,28 @@ bool DisplayColorModel::Learn(std::span<const ColorPair> pairs, int tolerance) {
   }
 
   // One curve for all channels first (most panels have one), then each
-  // channel's own, a few rounds.
+  // channel's own, a few rounds; then the panel's own curves from there.
   Candidate best;
   for (int k = 0; k < kCurveCandidates; ++k) {
-    Candidate c;
-    c.curve = {k, k, k};
-    Evaluate(pairs, &c);
+    Candidate c = FromCurves(pairs, {k, k, k});
     if (c.maxError < best.maxError) best = c;
   }
   for (int round = 0; round < 2; ++round) {
     for (int ch = 0; ch < 3; ++ch) {
       for (int k = 0; k < kCurveCandidates; ++k) {
-        Candidate c = best;
-        c.curve[ch] = k;
-        Evaluate(pairs, &c);
+        std::array<int, 3> curve = best.curve;
+        curve[ch] = k;
+        Candidate c = FromCurves(pairs, curve);
         if (c.maxError < best.maxError) best = c;
       }
     }
   }
   if (best.maxError >= (1 << 20)) return false;
+  if (best.maxError > 0) best = RefineCurves(pairs, best);
 
   DisplayColorModel learned;
   learned.identity_ = false;
-  for (int ch = 0; ch < 3; ++ch) learned.decode_[ch] = Curves()[best.curve[ch]];
+  learned.decode_ = best.decode;
   learned.matrix_ = best.matrix;
   learned.correct_ = best.correct;
   learned.maxError_ = best.maxError;
