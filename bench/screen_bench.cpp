@@ -107,7 +107,7 @@ struct ScaledScene {
     ResetGameScreenState();
     browser = AddPictureBrowser(
         desktop, RenderScaledWindow(quarro::PlayGreedy(42, 10), quarro::View{}, scale), {30, 20});
-    for (int i = 0; i < 7 && !screen.LocateGame(); ++i) {
+    for (int i = 0; i < 10 && !screen.LocateGame(); ++i) {
     }
   }
   ~ScaledScene() { ResetGameScreenState(); }

@@ -41,8 +41,10 @@ struct LocatorMemory {
 };
 // A lost anchor is looked for at the page's scale through a whole walk of
 // the sectors before the page is measured again: the walk alone is as quick
-// as ever, and the measuring (the whole picture at every scale) is dear.
-constexpr int kMissesBeforeMeasuring = 6;
+// as ever, and the measuring (the whole picture at every scale) is dear. An
+// anchor in sight at that scale is missed at most six cycles in a row (the
+// sectors it is not in, and the wrap after a lock).
+constexpr int kMissesBeforeMeasuring = 8;
 
 LocatorMemory memory;
 

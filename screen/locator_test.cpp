@@ -88,8 +88,9 @@ TEST_F(Locator, LocksOnTheAnchorAndWalksSectorsAfterAResize) {
 TEST_F(Locator, ResetsTheZoomOnceAfterThreeSecondsAndNotDuringAHintMove) {
   quarro::FakeBrowser& browser = AddBrowser({.zoomPercent = 110});
   GameScreen screen;
-  // Zoomed: read at its scale until the reset.
-  for (int i = 0; i < 7; ++i) screen.LocateGame();
+  // Zoomed: measured once a walk of the sectors misses, and read at its
+  // scale until the reset.
+  for (int i = 0; i < 10; ++i) screen.LocateGame();
   EXPECT_NEAR(PageScale.scale, 1.1, 1e-9);
   EXPECT_TRUE(ZoomResetPending);
   desktop.RunFor(2900);

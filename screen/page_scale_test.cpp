@@ -10,6 +10,10 @@ namespace {
 
 using quarro::Screen;
 
+// A page at a new scale is measured once the anchor has been missed through a
+// walk of the sectors.
+constexpr int kCyclesToMeasure = 10;
+
 class PageScaleTest : public ScreenTest {
  protected:
   // Room for a window of a page at 3:1, as on a large monitor.
@@ -65,12 +69,13 @@ TEST_F(PageScaleTest, EveryScreenReadsAsAtOneToOne) {
       GameScreen screen;
       // The portal pages are told apart in a window whose page was seen
       // with the game first, as at 1:1.
-      ASSERT_TRUE(LocateWithin(screen)) << what;
+      ASSERT_TRUE(LocateWithin(screen, kCyclesToMeasure)) << what;
       screen.LocateGame();
       EXPECT_NEAR(PageScale.scale, scale, 1e-9) << what;
       browser.Show(RenderScaledWindow(game, ViewOf(c.screen, c.home, c.variant), scale));
       BoardText read(kBoardTextLength, '.');
-      for (int i = 0; i < 8 && ScreenState != c.state; ++i) read = screen.ReadScreen();
+      for (int i = 0; i < kCyclesToMeasure && ScreenState != c.state; ++i)
+        read = screen.ReadScreen();
       read = screen.ReadScreen();
       EXPECT_EQ(ScreenState, c.state) << what;
       std::string expected = quarro::PerfectReading(game, c.screen);
@@ -98,7 +103,7 @@ TEST_F(PageScaleTest, ScoreAndTokensReadBackAtEveryScale) {
           RenderScaledWindow(game, ViewOf(seed % 2 ? Screen::PanelA : Screen::PanelB), scale));
       GameScreen screen;
       BoardText read(kBoardTextLength, '.');
-      for (int i = 0; i < 8 && read[104] != 'X'; ++i) read = screen.ReadScreen();
+      for (int i = 0; i < kCyclesToMeasure && read[104] != 'X'; ++i) read = screen.ReadScreen();
       const std::string what = "seed " + std::to_string(seed) + " at " + std::to_string(scale);
       ASSERT_EQ(read[104], 'X') << what;
       EXPECT_EQ(screen.ReadFinalScore(), game.Score()) << what;
@@ -120,7 +125,7 @@ TEST_F(PageScaleTest, DragsLandInTheirCells) {
     const Point origin = picture.pageOrigin;
     PictureBrowser browser = AddPictureBrowser(picture, {20, 10});
     GameScreen screen;
-    ASSERT_TRUE(LocateWithin(screen)) << what;
+    ASSERT_TRUE(LocateWithin(screen, kCyclesToMeasure)) << what;
     screen.ReadScreen();
     ASSERT_EQ(ScreenState, 3) << what;
     PlayActive = 1;
@@ -154,7 +159,7 @@ TEST_F(PageScaleTest, DragsLandInTheirCells) {
 TEST_F(PageScaleTest, OneToOneKeepsTheCaptureAsItIs) {
   quarro::FakeBrowser& browser = AddBrowser();
   GameScreen screen;
-  ASSERT_TRUE(LocateWithin(screen));
+  ASSERT_TRUE(LocateWithin(screen, kCyclesToMeasure));
   EXPECT_TRUE(PageScale.IsIdentity());
   EXPECT_EQ(screen.ReadScreen(), browser.ExpectedText());
   EXPECT_TRUE(PageScale.IsIdentity());
@@ -162,7 +167,7 @@ TEST_F(PageScaleTest, OneToOneKeepsTheCaptureAsItIs) {
   // be taken for one.
   for (Screen page : {Screen::Lobby, Screen::Continue, Screen::ContinueGame}) {
     browser.Show(page, 0, page == Screen::Lobby);
-    for (int i = 0; i < 8; ++i) screen.ReadScreen();
+    for (int i = 0; i < kCyclesToMeasure + 2; ++i) screen.ReadScreen();
     EXPECT_TRUE(PageScale.IsIdentity()) << quarro::ScreenName(page);
     EXPECT_EQ(screen.ReadScreen(), browser.ExpectedText()) << quarro::ScreenName(page);
   }
@@ -174,7 +179,7 @@ TEST_F(PageScaleTest, ABoardThatChangesIsReadAnew) {
   PictureBrowser browser =
       AddPictureBrowser(RenderScaledWindow(PlayedGame(5, 3), ViewOf(Screen::Board), 1.5));
   GameScreen screen;
-  ASSERT_TRUE(LocateWithin(screen));
+  ASSERT_TRUE(LocateWithin(screen, kCyclesToMeasure));
   for (int moves : {4, 9, 20, 21}) {
     const quarro::Game game = PlayedGame(5, moves);
     browser.Show(RenderScaledWindow(game, ViewOf(Screen::Board), 1.5));
@@ -193,7 +198,7 @@ TEST_F(PageScaleTest, ZoomChangesAreMeasuredAgain) {
   PictureBrowser browser = AddPictureBrowser(RenderScaledWindow(game, ViewOf(Screen::Board), 2.0),
                                              {40, 30}, "PictureViewer");
   GameScreen screen;
-  ASSERT_TRUE(LocateWithin(screen));
+  ASSERT_TRUE(LocateWithin(screen, kCyclesToMeasure));
   EXPECT_NEAR(PageScale.scale, 2.0, 1e-9);
   for (double scale : {1.25, 1.5, 1.0}) {
     // The window keeps its size; only what it shows changes.
@@ -204,7 +209,7 @@ TEST_F(PageScaleTest, ZoomChangesAreMeasuredAgain) {
     int cycles = 0;
     do {
       screen.ReadScreen();
-    } while (++cycles < 8 && !(screen.IsReady() && ScreenState == 3));
+    } while (++cycles < kCyclesToMeasure && !(screen.IsReady() && ScreenState == 3));
     const BoardText read = screen.ReadScreen();
     EXPECT_NEAR(PageScale.scale, scale, 1e-9);
     EXPECT_EQ(read, quarro::PerfectReading(game, Screen::Board)) << scale;
