@@ -11,7 +11,7 @@
 #include "game/window_image.h"
 #include "res/resource_ids.h"
 #include "settings/settings.h"
-#include "settings/win32/program_options.h"
+#include "ui/win32/program_options.h"
 #include "ui/win32/ui_test_util.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "res/resource_ids.h"
 #include "settings/program_path.h"
-#include "settings/win32/program_options.h"
+#include "ui/win32/program_options.h"
 #include "ui/win32/ui_test_util.h"
 
 // After <windows.h>, which the headers above bring in.
