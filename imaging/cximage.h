@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop.h"
+#include "core/color.h"
 
 // One colour-table entry or one pixel as read back: the order Windows stores.
 struct RgbQuad {

@@ -15,8 +15,8 @@
 #include <array>
 #include <span>
 
+#include "core/color.h"
 #include "imaging/cximage.h"
-#include "platform/desktop.h"
 
 struct ColorPair {
   Color seen;   // on the screen

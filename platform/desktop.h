@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/color.h"
+
 class CxImage;
 
 // Opaque window identity; 0 is "no window".
@@ -40,15 +42,6 @@ struct Size {
   std::int32_t height = 0;
   friend bool operator==(const Size&, const Size&) = default;
 };
-
-// 24-bit RGB with red in the low byte, green in the second, blue in the third.
-using Color = std::uint32_t;
-constexpr Color MakeColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  return Color{r} | (Color{g} << 8) | (Color{b} << 16);
-}
-constexpr std::uint8_t RedOf(Color c) { return static_cast<std::uint8_t>(c); }
-constexpr std::uint8_t GreenOf(Color c) { return static_cast<std::uint8_t>(c >> 8); }
-constexpr std::uint8_t BlueOf(Color c) { return static_cast<std::uint8_t>(c >> 16); }
 
 // One synthesized input, shaped like the OS's own input record so that the
 // win32 side passes it through unchanged.

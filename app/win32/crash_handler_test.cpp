@@ -11,15 +11,9 @@
 #include "app/win32/crash_handler.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_text.h"
+#include "tests/win32_support/win32_support.h"
 
 namespace {
-
-std::wstring ExeFolder() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder = path;
-  return folder.substr(0, folder.find_last_of(L'\\') + 1);
-}
 
 std::wstring FreshFolderPath(const std::wstring& leaf) {
   wchar_t temp[MAX_PATH + 1] = {};
@@ -74,35 +68,6 @@ std::string ReadAll(const std::wstring& path) {
   return data;
 }
 
-// Starts the probe; null when it could not be started.
-HANDLE StartProbe(const std::wstring& how, const std::wstring& folder) {
-  // Without its last backslash, which would escape the closing quote.
-  std::wstring command = L"\"" + ExeFolder() + L"crash_probe.exe\" " + how + L" \"" +
-                         folder.substr(0, folder.size() - 1) + L"\"";
-  STARTUPINFOW start{};
-  start.cb = sizeof(start);
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
-                      &info)) {
-    return nullptr;
-  }
-  CloseHandle(info.hThread);
-  return info.hProcess;
-}
-
-// Its exit code once it has ended, or STILL_ACTIVE when it had to be killed.
-DWORD EndOf(HANDLE probe) {
-  if (probe == nullptr) return 0xFFFFFFFFu;
-  DWORD code = STILL_ACTIVE;
-  if (WaitForSingleObject(probe, 180000) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(probe, &code);
-  } else {
-    TerminateProcess(probe, 1);
-  }
-  CloseHandle(probe);
-  return code;
-}
-
 struct Death {
   const wchar_t* how;
   std::uint32_t code;
@@ -144,17 +109,22 @@ class CrashHandler : public testing::TestWithParam<Death> {
  protected:
   // All the probes at once: writing a dump takes Wine many seconds.
   static void SetUpTestSuite() {
-    std::vector<HANDLE> probes;
+    win32_test::Process probes[std::size(kDeaths)];
     std::size_t i = 0;
     for (const Death& d : kDeaths) {
       const std::wstring folder = FreshFolder(FolderFor(d));
       // A start of the program there, before the crash (the temporary
       // folder is searched too and may hold an older report).
       TakeNewCrashFolder(folder);
-      GetSystemTimeAsFileTime(&started_[i++]);
-      probes.push_back(StartProbe(d.how, folder));
+      GetSystemTimeAsFileTime(&started_[i]);
+      // The folder without its last backslash, which would escape the quote.
+      probes[i++].Start(L"\"" + win32_test::ExeFolder() + L"crash_probe.exe\" " + d.how + L" \"" +
+                        folder.substr(0, folder.size() - 1) + L"\"");
     }
-    for (std::size_t j = 0; j < probes.size(); ++j) exitCodes_[j] = EndOf(probes[j]);
+    // STILL_ACTIVE for a probe that did not start or had to be ended.
+    for (std::size_t j = 0; j < std::size(kDeaths); ++j) {
+      exitCodes_[j] = probes[j].WaitForExit(180000);
+    }
   }
   static inline DWORD exitCodes_[std::size(kDeaths)] = {};
   static inline FILETIME started_[std::size(kDeaths)] = {};

@@ -2,7 +2,6 @@
 // finds the game, mirrors its board, and AutoPlay plays it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,59 +10,43 @@
 #include "res/resource_ids.h"
 #include "settings/program_path.h"
 #include "settings/settings.h"
-#include "ui/win32/ui_test_util.h"
+#include "tests/win32_support/win32_support.h"
 
 namespace {
 
-using ui_test::PumpFor;
-using ui_test::PumpUntil;
+using win32_test::PumpFor;
+using win32_test::PumpUntil;
 
 // quarro-game.exe, started with a log of what the game saw.
 class RunningGame {
  public:
   RunningGame() {
-    log_ = GetProgramFolder() + "\\game-play-test.log";
-    std::filesystem::remove(log_);
-    std::string command = "\"";
-    command.append(GetProgramFolder());
-    command.append("\\..\\..\\game\\win32\\quarro-game.exe\" --seed 5 --pos 20,20 --log \"");
-    command.append(log_);
-    command.append("\"");
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    started_ = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                              &si, &process_) != 0;
+    log_ = win32_test::ExeFolder() + L"game-play-test.log";
+    DeleteFileW(log_.c_str());
+    started_ = game_.Start(L"\"" + win32_test::ExeFolder() +
+                           L"..\\..\\game\\win32\\quarro-game.exe\" --seed 5 "
+                           L"--pos 20,20 --log \"" +
+                           log_ + L"\"");
   }
   ~RunningGame() {
-    if (!started_) return;
-    TerminateProcess(process_.hProcess, 0);
-    WaitForSingleObject(process_.hProcess, 5000);
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-    std::filesystem::remove(log_);
+    game_.Stop();
+    DeleteFileW(log_.c_str());
   }
   bool Started() const { return started_; }
   // Lines of the game's log that start with prefix.
   int CountLines(const std::string& prefix) const {
-    std::FILE* in = std::fopen(log_.c_str(), "rb");
-    if (in == nullptr) return 0;
-    int count = 0;
-    char line[512];
-    while (std::fgets(line, sizeof line, in) != nullptr) {
-      if (std::string(line).rfind(prefix, 0) == 0) ++count;
-    }
-    std::fclose(in);
-    return count;
+    return static_cast<int>(
+        win32_test::LinesStartingWith(win32_test::ReadLines(log_), prefix).size());
   }
 
  private:
-  std::string log_;
-  PROCESS_INFORMATION process_{};
+  std::wstring log_;
+  win32_test::Process game_;
   bool started_ = false;
 };
 
 TEST(MainWindowWithGame, FindsTheGameMirrorsItsBoardAndAutoPlayPlays) {
-  ui_test::TheDesktop();
+  win32_test::TheDesktop();
   std::filesystem::remove(GetProgramFolder() + "\\Zendor.ini");
   ResetSettingsToDefaults();
   ResetGameScreenState();
@@ -87,9 +70,9 @@ TEST(MainWindowWithGame, FindsTheGameMirrorsItsBoardAndAutoPlayPlays) {
     return t.size() >= 100 && t.find_first_not_of('.') < 100;
   }));
   PumpFor(300);
-  const auto shown = ui_test::CaptureClient(hwnd, 8, 5, 212, 204);
+  const auto shown = win32_test::CaptureClient(hwnd, 8, 5, 212, 204);
   ASSERT_TRUE(shown);
-  EXPECT_GT(ui_test::CountDifferences(*shown, 0, 0, 156, 8, 5, 212, 204), 2000);
+  EXPECT_GT(win32_test::CountDifferences(*shown, 0, 0, 156, 8, 5, 212, 204), 2000);
 
   // AutoPlay: the Stop look, no hint buttons, and moves arrive in the game.
   const int movesBefore = game.CountLines("move ");
@@ -97,9 +80,9 @@ TEST(MainWindowWithGame, FindsTheGameMirrorsItsBoardAndAutoPlayPlays) {
                reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDC_AUTOPLAY)));
   EXPECT_EQ(PlayActive, 1);
   EXPECT_TRUE(PumpUntil([&] {
-    const RECT r = ui_test::ClientRectOf(hwnd, GetDlgItem(hwnd, IDC_AUTOPLAY));
-    const auto button = ui_test::CaptureClient(hwnd, r.left, r.top, 76, 24);
-    return button && ui_test::CountDifferences(*button, 0, 0, 153, 0, 0, 76, 24) == 0;
+    const RECT r = win32_test::ClientRectOf(hwnd, GetDlgItem(hwnd, IDC_AUTOPLAY));
+    const auto button = win32_test::CaptureClient(hwnd, r.left, r.top, 76, 24);
+    return button && win32_test::CountDifferences(*button, 0, 0, 153, 0, 0, 76, 24) == 0;
   }));
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, IDC_SHOWHINT)));
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, IDC_PLAYHINT)));

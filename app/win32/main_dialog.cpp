@@ -13,8 +13,8 @@
 #include "screen/activity_log.h"
 #include "settings/program_path.h"
 #include "settings/settings.h"
-#include "settings/win32/program_options.h"
 #include "ui/main_layout.h"
+#include "ui/win32/program_options.h"
 
 namespace {
 

@@ -22,20 +22,20 @@
 #include "screen/activity_log.h"
 #include "settings/program_path.h"
 #include "settings/settings.h"
+#include "tests/win32_support/win32_support.h"
 #include "ui/skin_layout.h"
-#include "ui/win32/ui_test_util.h"
 
 // After <windows.h>.
 #include <commctrl.h>
 
 namespace {
 
-using ui_test::CaptureClient;
-using ui_test::ClientRectOf;
-using ui_test::CountDifferences;
-using ui_test::PumpFor;
-using ui_test::PumpUntil;
-using ui_test::WindowText;
+using win32_test::CaptureClient;
+using win32_test::ClientRectOf;
+using win32_test::CountDifferences;
+using win32_test::PumpFor;
+using win32_test::PumpUntil;
+using win32_test::WindowText;
 
 constexpr int kButtonWidth = 76;
 constexpr int kButtonHeight = 24;
@@ -56,7 +56,7 @@ BoardText ReadPicture(const CxImage& picture) {
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui_test::TheDesktop();
+    win32_test::TheDesktop();
     // No settings file: every setting at its default.
     std::filesystem::remove(GetProgramFolder() + "\\Zendor.ini");
     ResetSettingsToDefaults();
@@ -211,7 +211,7 @@ TEST_F(MainWindow, ScreenShowsSkinButtonsAndGameNotFound) {
   // Pane 0 (9, h - 15 on) carries black text, pane 1 is empty skin.
   int ink = 0;
   for (int y = 330 - 15; y < 330; ++y) {
-    for (int x = 9; x < 120; ++x) ink += ui_test::PixelAt(*shown, x, y) == 0 ? 1 : 0;
+    for (int x = 9; x < 120; ++x) ink += win32_test::PixelAt(*shown, x, y) == 0 ? 1 : 0;
   }
   EXPECT_GT(ink, 30);
   EXPECT_EQ(CountDifferences(*shown, 228 - 59, 330 - 15, 156, 228 - 59, 330 - 15, 59, 15), 0);
@@ -623,7 +623,7 @@ namespace {
 // `--log FILE` that cannot be opened: pane 0 says so when the window opens,
 // whole within the pane, and the program runs on without the file.
 TEST(StartNotice, LogThatCannotBeOpenedIsSaidInPaneZero) {
-  ui_test::TheDesktop();
+  win32_test::TheDesktop();
   std::filesystem::remove(GetProgramFolder() + "\\Zendor.ini");
   ResetSettingsToDefaults();
   ResetGameScreenState();

@@ -11,20 +11,17 @@
 #include "game/window_image.h"
 #include "res/resource_ids.h"
 #include "settings/settings.h"
-#include "settings/win32/program_options.h"
-#include "ui/win32/ui_test_util.h"
+#include "tests/win32_support/win32_support.h"
+#include "ui/win32/program_options.h"
 
 namespace {
 
-using ui_test::PumpFor;
+using win32_test::PumpFor;
 
 void Shoot(HWND hwnd, const std::string& dir, const char* name) {
-  RECT r{};
-  GetWindowRect(hwnd, &r);
-  CxImage image;
-  ASSERT_TRUE(ui_test::TheDesktop().CaptureScreen(r.left, r.top, r.right - r.left, r.bottom - r.top,
-                                                  &image));
-  ASSERT_TRUE(image.WriteBmp(dir + "\\" + name + ".bmp"));
+  const auto image = win32_test::CaptureWindow(hwnd);
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(image->WriteBmp(dir + "\\" + name + ".bmp"));
 }
 
 template <class D>
@@ -42,7 +39,7 @@ void ShootDialog(D& d, HWND owner, int x, int y, const std::string& dir, const c
 TEST(Screens, DISABLED_WriteScreens) {
   const char* dir = std::getenv("MIMBO_SCREENS_DIR");
   ASSERT_NE(dir, nullptr);
-  ui_test::TheDesktop();
+  win32_test::TheDesktop();
   ResetSettingsToDefaults();
   CBaseTemplateDlg main;
   ASSERT_TRUE(main.Create(nullptr));

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -20,15 +19,9 @@
 #include "platform/win32/win32_desktop.h"
 #include "screen/game_screen.h"
 #include "settings/settings.h"
+#include "tests/win32_support/win32_support.h"
 
 namespace {
-
-std::wstring BesideThisTest(const wchar_t* name) {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring dir(path, n);
-  return dir.substr(0, dir.find_last_of(L"\\/") + 1) + name;
-}
 
 std::wstring TempFile(const wchar_t* stem) {
   static int count = 0;
@@ -42,22 +35,11 @@ std::wstring TempFile(const wchar_t* stem) {
 class RunningGame {
  public:
   explicit RunningGame(const std::wstring& args) : log_(TempFile(L"quarro-game-")) {
-    std::wstring command =
-        L"\"" + BesideThisTest(L"quarro-game.exe") + L"\" " + args + L" --log \"" + log_ + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                              &si, &process_) != 0;
+    started_ = process_.Start(L"\"" + win32_test::ExeFolder() + L"quarro-game.exe\" " + args +
+                              L" --log \"" + log_ + L"\"");
   }
   ~RunningGame() {
-    if (!started_) return;
-    if (window_ != 0) PostMessageW(reinterpret_cast<HWND>(window_), WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process_.hProcess, 5000) != WAIT_OBJECT_0) {
-      TerminateProcess(process_.hProcess, 1);
-      WaitForSingleObject(process_.hProcess, 5000);
-    }
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
+    process_.Stop();
     DeleteFileW(log_.c_str());
   }
   RunningGame(const RunningGame&) = delete;
@@ -67,65 +49,23 @@ class RunningGame {
 
   // The program's top-level window, found by class as the locator finds a
   // browser (and by process, so nothing else on the desktop is taken).
-  WindowHandle FindWindow(Desktop& desktop, const std::string& className = "Chrome_WidgetWin_1") {
-    const DWORD start = GetTickCount();
-    while (window_ == 0 && GetTickCount() - start < 15000) {
-      for (WindowHandle w : desktop.TopLevelWindows()) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(reinterpret_cast<HWND>(w), &pid);
-        if (pid == process_.dwProcessId && desktop.IsVisible(w) &&
-            desktop.ClassName(w, 100) == className) {
-          window_ = w;
-        }
-      }
-      desktop.PumpMessages();
-      desktop.Sleep(20);
-    }
-    return window_;
+  WindowHandle FindWindow(const std::string& className = "Chrome_WidgetWin_1") {
+    return reinterpret_cast<WindowHandle>(
+        win32_test::FindProcessWindow(process_.Id(), className.c_str(), nullptr, 15000));
   }
 
-  std::vector<std::string> Log() const {
-    std::vector<std::string> lines;
-    std::FILE* in = _wfopen(log_.c_str(), L"rb");
-    if (in == nullptr) return lines;
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
-    std::fclose(in);
-    // Whole lines only: the program may be writing the last one.
-    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
-      lines.push_back(text.substr(at, end - at));
-    }
-    return lines;
-  }
+  std::vector<std::string> Log() const { return win32_test::ReadLines(log_); }
   // Waits until a log line from line `first` on starts with `prefix`.
-  bool WaitForLine(Desktop& desktop, const std::string& prefix, std::size_t first = 0,
-                   unsigned ms = 5000) {
-    const DWORD start = GetTickCount();
-    do {
-      const std::vector<std::string> lines = Log();
-      for (std::size_t i = first; i < lines.size(); ++i) {
-        if (lines[i].rfind(prefix, 0) == 0) return true;
-      }
-      desktop.PumpMessages();
-      desktop.Sleep(20);
-    } while (GetTickCount() - start < ms);
-    return false;
+  bool WaitForLine(const std::string& prefix, std::size_t first = 0, unsigned ms = 5000) {
+    return win32_test::WaitForLine(log_, prefix, first, ms);
   }
 
-  DWORD ExitCode(unsigned ms) {
-    DWORD code = 259;
-    if (WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0) {
-      GetExitCodeProcess(process_.hProcess, &code);
-    }
-    return code;
-  }
+  DWORD ExitCode(unsigned ms) { return process_.WaitForExit(ms); }
 
  private:
   std::wstring log_;
-  PROCESS_INFORMATION process_{};
+  win32_test::Process process_;
   bool started_ = false;
-  WindowHandle window_ = 0;
 };
 
 class QuarroGame : public ::testing::Test {
@@ -218,7 +158,7 @@ TEST_F(QuarroGame, BadArgumentsGetExitCode2) {
 TEST_F(QuarroGame, WindowAndPageAreaAreFoundAndCapturedAsRenderedAtAnySize) {
   RunningGame game(L"--seed 5 --pos 20,20");
   ASSERT_TRUE(game.Started());
-  const WindowHandle w = game.FindWindow(*desktop);
+  const WindowHandle w = game.FindWindow();
   ASSERT_NE(w, 0u);
   EXPECT_FALSE(desktop->Title(w, 250).empty());
   const WindowHandle page = FindChildByClass(w, {"Chrome_RenderWidgetHostHWND"}, {}, false);
@@ -233,7 +173,7 @@ TEST_F(QuarroGame, WindowAndPageAreaAreFoundAndCapturedAsRenderedAtAnySize) {
   // Resized as the locator resizes a browser: the page area follows, the
   // game keeps the page's top-left.
   ASSERT_TRUE(desktop->ResizeWindow(w, 916, 732));
-  EXPECT_TRUE(game.WaitForLine(*desktop, "page 900x640"));
+  EXPECT_TRUE(game.WaitForLine("page 900x640"));
   ASSERT_TRUE(desktop->WindowRect(page, &inner));
   EXPECT_EQ(inner.Width(), 900);
   EXPECT_EQ(inner.Height(), 640);
@@ -255,7 +195,7 @@ TEST_F(QuarroGame, PanelAndPortalPagesAtZoomsAreCapturedAsRendered) {
   };
   for (const auto& c : cases) {
     RunningGame game(c.args);
-    const WindowHandle w = game.FindWindow(*desktop);
+    const WindowHandle w = game.FindWindow();
     ASSERT_NE(w, 0u) << c.what;
     quarro::View view{c.screen, c.zoom, 0, !quarro::IsInterstitial(c.screen)};
     if (c.screen == quarro::Screen::Lobby) view.page = {800, 600};
@@ -265,7 +205,7 @@ TEST_F(QuarroGame, PanelAndPortalPagesAtZoomsAreCapturedAsRendered) {
 
 TEST_F(QuarroGame, CtrlKeysZoomAsABrowserDoes) {
   RunningGame game(L"--seed 3 --zoom 125");
-  const WindowHandle w = game.FindWindow(*desktop);
+  const WindowHandle w = game.FindWindow();
   ASSERT_NE(w, 0u);
   EXPECT_EQ(Differences(w, quarro::Game(3), quarro::View{.zoomPercent = 125}, "zoom125"), 0);
   Foreground(w);
@@ -274,7 +214,7 @@ TEST_F(QuarroGame, CtrlKeysZoomAsABrowserDoes) {
   Key('0', false);
   Key('0', true);
   Key(VK_CONTROL, true);
-  EXPECT_TRUE(game.WaitForLine(*desktop, "zoom 100"));
+  EXPECT_TRUE(game.WaitForLine("zoom 100"));
   EXPECT_EQ(Differences(w, quarro::Game(3), quarro::View{}, "zoom100"), 0);
   // Without Ctrl the keys are the page's; with it, minus steps down.
   Key(VK_OEM_MINUS, false);
@@ -283,7 +223,7 @@ TEST_F(QuarroGame, CtrlKeysZoomAsABrowserDoes) {
   Key(VK_OEM_MINUS, false);
   Key(VK_OEM_MINUS, true);
   Key(VK_CONTROL, true);
-  EXPECT_TRUE(game.WaitForLine(*desktop, "zoom 90"));
+  EXPECT_TRUE(game.WaitForLine("zoom 90"));
   std::vector<std::string> zooms;
   for (const std::string& line : game.Log()) {
     if (line.rfind("zoom ", 0) == 0) zooms.push_back(line);
@@ -325,7 +265,7 @@ TEST_F(QuarroGame, EachBrowserFamilyHasItsWindowsFrameAndZoomKeys) {
     SCOPED_TRACE(f.topClass);
     ResetGameScreenState();
     RunningGame game(std::wstring(L"--seed 4 --pos 20,20 --zoom 110 --browser ") + f.option);
-    const WindowHandle w = game.FindWindow(*desktop, f.topClass);
+    const WindowHandle w = game.FindWindow(f.topClass);
     ASSERT_NE(w, 0u);
     HWND page = nullptr;
     for (const auto& [child, name] : ChildWindows(w)) {
@@ -347,7 +287,7 @@ TEST_F(QuarroGame, EachBrowserFamilyHasItsWindowsFrameAndZoomKeys) {
     Key('0', false);
     Key('0', true);
     Key(VK_CONTROL, true);
-    ASSERT_TRUE(game.WaitForLine(*desktop, "zoom 100"));
+    ASSERT_TRUE(game.WaitForLine("zoom 100"));
     view.zoomPercent = 100;
     EXPECT_EQ(Differences(w, quarro::Game(4), view, "family100"), 0);
 
@@ -360,12 +300,12 @@ TEST_F(QuarroGame, EachBrowserFamilyHasItsWindowsFrameAndZoomKeys) {
     wheel.mouseData = WHEEL_DELTA;
     ASSERT_TRUE(desktop->SendInput(Input::Mouse(wheel)));
     Key(VK_CONTROL, true);
-    EXPECT_TRUE(game.WaitForLine(*desktop, "zoom 110", logged));
+    EXPECT_TRUE(game.WaitForLine("zoom 110", logged));
     Key(VK_CONTROL, false);
     Key(VK_NUMPAD0, false);
     Key(VK_NUMPAD0, true);
     Key(VK_CONTROL, true);
-    ASSERT_TRUE(game.WaitForLine(*desktop, "zoom 100", logged));
+    ASSERT_TRUE(game.WaitForLine("zoom 100", logged));
 
     // The assistant reads the board under this frame and its drag lands.
     GameScreen screen;
@@ -381,7 +321,7 @@ TEST_F(QuarroGame, EachBrowserFamilyHasItsWindowsFrameAndZoomKeys) {
     screen.ExecuteMove({from, to});
     PlayActive = 0;
     EXPECT_TRUE(game.WaitForLine(
-        *desktop, "move " + std::to_string(from) + " " + std::to_string(to) + " points ", logged))
+        "move " + std::to_string(from) + " " + std::to_string(to) + " points ", logged))
         << testing::PrintToString(game.Log());
   }
 }
@@ -413,7 +353,7 @@ TEST_F(QuarroGame, AtTheDisplaysDpiWithADefaultZoom) {
   view.page = {static_cast<int>(std::lround(848 * ds)), static_cast<int>(std::lround(600 * ds))};
   {
     RunningGame game(args);
-    const WindowHandle w = game.FindWindow(*desktop);
+    const WindowHandle w = game.FindWindow();
     ASSERT_NE(w, 0u);
     Rect outer, inner;
     const WindowHandle page = FindChildByClass(w, {"Chrome_RenderWidgetHostHWND"}, {}, false);
@@ -455,22 +395,22 @@ TEST_F(QuarroGame, AtTheDisplaysDpiWithADefaultZoom) {
     send(a, mouse_flags::LeftDown);
     for (int i = 1; i <= 5; ++i) send({a.x + (b.x - a.x) * i / 5, a.y + (b.y - a.y) * i / 5}, 0);
     send(b, mouse_flags::LeftUp);
-    EXPECT_TRUE(game.WaitForLine(
-        *desktop, "move " + std::to_string(from) + " " + std::to_string(to) + " points "))
-        << from << " to " << to << " at " << a.x << "," << a.y << " to " << b.x << "," << b.y
-        << " " << testing::PrintToString(game.Log());
+    EXPECT_TRUE(
+        game.WaitForLine("move " + std::to_string(from) + " " + std::to_string(to) + " points "))
+        << from << " to " << to << " at " << a.x << "," << a.y << " to " << b.x << "," << b.y << " "
+        << testing::PrintToString(game.Log());
 
     Foreground(w);
     Key(VK_CONTROL, false);
     Key(VK_OEM_PLUS, false);
     Key(VK_OEM_PLUS, true);
     Key(VK_CONTROL, true);
-    EXPECT_TRUE(game.WaitForLine(*desktop, "zoom 100"));
+    EXPECT_TRUE(game.WaitForLine("zoom 100"));
   }
   {
     // Opened again: at the zoom the site was left at; Ctrl+0 to the default.
     RunningGame game(args);
-    const WindowHandle w = game.FindWindow(*desktop);
+    const WindowHandle w = game.FindWindow();
     ASSERT_NE(w, 0u);
     quarro::View at100 = view;
     at100.zoomPercent = 100;
@@ -480,7 +420,7 @@ TEST_F(QuarroGame, AtTheDisplaysDpiWithADefaultZoom) {
     Key('0', false);
     Key('0', true);
     Key(VK_CONTROL, true);
-    EXPECT_TRUE(game.WaitForLine(*desktop, "zoom 90"));
+    EXPECT_TRUE(game.WaitForLine("zoom 90"));
     EXPECT_EQ(Differences(w, quarro::Game(6), view, "dpi_reset_to_default"), 0) << dpi << " dpi";
   }
   DeleteFileW(profile.c_str());
@@ -488,7 +428,7 @@ TEST_F(QuarroGame, AtTheDisplaysDpiWithADefaultZoom) {
 
 TEST_F(QuarroGame, TheAssistantReadsTheBoardAndItsDragMovesTheStack) {
   RunningGame game(L"--seed 5 --pos 30,30");
-  const WindowHandle w = game.FindWindow(*desktop);
+  const WindowHandle w = game.FindWindow();
   ASSERT_NE(w, 0u);
   Foreground(w);
   GameScreen screen;
@@ -506,8 +446,8 @@ TEST_F(QuarroGame, TheAssistantReadsTheBoardAndItsDragMovesTheStack) {
   PlayActive = 1;
   screen.ExecuteMove({from, to});
   PlayActive = 0;
-  EXPECT_TRUE(game.WaitForLine(
-      *desktop, "move " + std::to_string(from) + " " + std::to_string(to) + " points "))
+  EXPECT_TRUE(
+      game.WaitForLine("move " + std::to_string(from) + " " + std::to_string(to) + " points "))
       << testing::PrintToString(game.Log());
   const BoardText after =
       ReadUntil(screen, [&](const BoardText& t) { return t == expected.BoardText(); });
@@ -516,7 +456,7 @@ TEST_F(QuarroGame, TheAssistantReadsTheBoardAndItsDragMovesTheStack) {
 
 TEST_F(QuarroGame, ClicksOnPlayAgainAndOnAPortalButtonGoOn) {
   RunningGame game(L"--seed 6 --screen panel-b --pos 10,40");
-  const WindowHandle w = game.FindWindow(*desktop);
+  const WindowHandle w = game.FindWindow();
   ASSERT_NE(w, 0u);
   Foreground(w);
   GameScreen screen;
@@ -532,8 +472,7 @@ TEST_F(QuarroGame, ClicksOnPlayAgainAndOnAPortalButtonGoOn) {
   PlayActive = 1;
   screen.ExecuteMove({104});
   PlayActive = 0;
-  EXPECT_TRUE(game.WaitForLine(*desktop, "screen continue no-home"))
-      << testing::PrintToString(game.Log());
+  EXPECT_TRUE(game.WaitForLine("screen continue no-home")) << testing::PrintToString(game.Log());
   // The interstitial hides the home icon: state 8, where the buttons are read.
   text = ReadUntil(screen, [](const BoardText& t) { return t[101] == 'X'; });
   EXPECT_EQ(ScreenState, 8);
@@ -543,8 +482,7 @@ TEST_F(QuarroGame, ClicksOnPlayAgainAndOnAPortalButtonGoOn) {
   screen.ExecuteMove({101});
   PlayActive = 0;
   // The game was not over: the button goes back to it.
-  EXPECT_TRUE(game.WaitForLine(*desktop, "screen board", logged))
-      << testing::PrintToString(game.Log());
+  EXPECT_TRUE(game.WaitForLine("screen board", logged)) << testing::PrintToString(game.Log());
   const BoardText board = quarro::Game(6).BoardText();
   EXPECT_EQ(ReadUntil(screen, [&](const BoardText& t) { return t == board; }), board);
 }

@@ -14,37 +14,19 @@
 
 #include "game/render.h"
 #include "res/resource_ids.h"
-#include "tests/e2e/e2e_support.h"
+#include "tests/win32_support/win32_support.h"
 #include "ui/mimbo_display.h"
 
 namespace {
 
-using namespace e2e;
+using namespace win32_test;
 
 constexpr Color kMarkerRed = MakeColor(224, 16, 16);
 constexpr POINT kGamePos{20, 20};
 
-// Pumps this thread's messages (the covering window lives here) meanwhile.
-void PumpFor(unsigned ms) {
-  const DWORD start = GetTickCount();
-  do {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Sleep(20);
-  } while (GetTickCount() - start < ms);
-}
-
-bool WaitFor(const std::function<bool()>& done, unsigned ms) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > ms) return false;
-    PumpFor(100);
-  }
-  return true;
-}
+// Pumps this thread's messages (the covering window lives here) meanwhile;
+// the logs are read on each look, so once in 100 ms.
+bool WaitFor(const std::function<bool()>& done, unsigned ms) { return PumpUntil(done, ms, 100); }
 
 // "game N over score S tokens T" of the game, "game N score S tokens T" of
 // the assistant: the three numbers of each.

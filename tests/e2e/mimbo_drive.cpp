@@ -29,21 +29,21 @@
 #include <string>
 
 #include "res/resource_ids.h"
-#include "tests/e2e/e2e_support.h"
+#include "tests/win32_support/win32_support.h"
 
 namespace {
 
 HWND MainWindow(unsigned waitMs) {
   const DWORD start = GetTickCount();
   do {
-    const HWND w = FindWindowA(nullptr, e2e::kMainCaption);
+    const HWND w = FindWindowA(nullptr, win32_test::kMainCaption);
     if (w != nullptr && IsWindowVisible(w)) return w;
     Sleep(100);
   } while (GetTickCount() - start < waitMs);
   return nullptr;
 }
 
-HWND GameWindow() { return FindWindowA(nullptr, e2e::kGameCaption); }
+HWND GameWindow() { return FindWindowA(nullptr, win32_test::kGameCaption); }
 
 int clicks = 0;
 DWORD shownTick = 0;
@@ -89,12 +89,7 @@ void OtherWindow(RECT box, unsigned seconds) {
       box.top, box.right - box.left, box.bottom - box.top, nullptr, nullptr, wc.hInstance, nullptr);
   SetForegroundWindow(w);
   Stamp();
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < seconds * 1000) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    Sleep(20);
-  }
+  win32_test::PumpFor(seconds * 1000);
   DestroyWindow(w);
   Stamp();
   std::printf("clicks %d\n%s", clicks, pressedAfter.c_str());
@@ -104,12 +99,12 @@ int Disturb(int argc, char** argv) {
   const std::string kind = argv[2];
   const unsigned seconds = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 8;
   if (kind == "hold") {
-    e2e::RealMouseMove(POINT{1150, 950});
+    win32_test::RealMouseMove(POINT{1150, 950});
     Stamp();
     Sleep(50);
-    e2e::RealButton(true);
+    win32_test::RealButton(true);
     Sleep(4000);
-    e2e::RealButton(false);
+    win32_test::RealButton(false);
     Stamp();
     return 0;
   }
@@ -122,10 +117,10 @@ int Disturb(int argc, char** argv) {
       Sleep(1);
     }
     Sleep(30);
-    e2e::RealButton(true);
+    win32_test::RealButton(true);
     Stamp();
     Sleep(6000);
-    e2e::RealButton(false);
+    win32_test::RealButton(false);
     Stamp();
     return 0;
   }
@@ -157,7 +152,7 @@ int Disturb(int argc, char** argv) {
     SetForegroundWindow(game);
     Stamp();
     Sleep(300);
-    e2e::RealChord(VK_CONTROL, kind == "zoom-in" ? VK_OEM_PLUS : VK_OEM_MINUS);
+    win32_test::RealChord(VK_CONTROL, kind == "zoom-in" ? VK_OEM_PLUS : VK_OEM_MINUS);
   } else {
     return 2;
   }
@@ -186,7 +181,7 @@ int main(int argc, char** argv) {
     if (game == nullptr) return 1;
     RECT r{};
     GetWindowRect(game, &r);
-    e2e::RealClick(POINT{r.left + 300, r.top + 62});
+    win32_test::RealClick(POINT{r.left + 300, r.top + 62});
     return 0;
   }
   const HWND mimbo = MainWindow(command == "wait" ? 90000 : 3000);
@@ -208,19 +203,19 @@ int main(int argc, char** argv) {
                                           : 0;
     if (id == 0) return Usage();
     if (command == "hover") {
-      e2e::RealMouseMove(e2e::ControlCentre(mimbo, id));
+      win32_test::RealMouseMove(win32_test::ControlCentre(mimbo, id));
     } else {
-      e2e::RealClick(e2e::ControlCentre(mimbo, id));
+      win32_test::RealClick(win32_test::ControlCentre(mimbo, id));
     }
     return 0;
   }
   if (command == "double") {
-    const POINT at = e2e::ControlCentre(mimbo, IDC_AUTOPLAY);
-    e2e::RealClick(at);
+    const POINT at = win32_test::ControlCentre(mimbo, IDC_AUTOPLAY);
+    win32_test::RealClick(at);
     Stamp();
-    e2e::RealButton(true);
+    win32_test::RealButton(true);
     Sleep(20);
-    e2e::RealButton(false);
+    win32_test::RealButton(false);
     Stamp();
     return 0;
   }
@@ -229,9 +224,9 @@ int main(int argc, char** argv) {
     GetWindowThreadProcessId(mimbo, &pid);
     const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
     if (process == nullptr) return 1;
-    e2e::ProcessUsage usage;
+    win32_test::ProcessUsage usage;
     FILETIME created, exited, kernel, user;
-    const bool ok = e2e::QueryUsage(process, &usage) &&
+    const bool ok = win32_test::QueryUsage(process, &usage) &&
                     GetProcessTimes(process, &created, &exited, &kernel, &user);
     CloseHandle(process);
     if (!ok) return 1;

@@ -44,102 +44,15 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import browsers  # noqa: E402
+from browsers import PAGE, ROOT, WINDOW_MANAGERS, Failure, Process  # noqa: E402
 
-ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-PAGE = os.path.join(ROOT, "build", "web", "quarro", "index.html")
 MIMBO = os.path.join(ROOT, "build", "native-release", "app", "linux", "quarro-mimbo")
-TITLE = "Quarro - Puzzle Portal"
 WINDOW_SIZE = (1000, 800)  # not the 848 x 600 page plus the browser's toolbars
 PROGRAMS = {"chromium": "chromium", "firefox": "firefox-esr"}
 # Chromium's steps, so two Ctrl+plus make 125 % in both browsers.
 FIREFOX_ZOOM_STEPS = {
     "toolkit.zoomManager.zoomValues": ".25,.33,.5,.67,.75,.8,.9,1,1.1,1.25,1.5,1.75,2,2.5,3",
 }
-
-
-class Failure(Exception):
-    pass
-
-
-class Process:
-    """A child in a process group of its own, so that it goes with its children."""
-
-    def __init__(self, args, env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL):
-        self.proc = subprocess.Popen(args, env=env, stdout=stdout, stderr=stderr,
-                                     start_new_session=True)
-
-    def running(self):
-        return self.proc.poll() is None
-
-    def send(self, sig):
-        if self.running():
-            os.killpg(self.proc.pid, sig)
-
-    def stop(self, sig=signal.SIGTERM, timeout=10):
-        if self.running():
-            self.send(sig)
-            try:
-                self.proc.wait(timeout=timeout)
-            except subprocess.TimeoutExpired:
-                self.send(signal.SIGKILL)
-                self.proc.wait()
-        return self.proc.returncode
-
-
-# Window managers, as a desktop session starts them. xfwm4 keeps its settings
-# in xfconf, which it reaches over a session bus.
-WINDOW_MANAGERS = {
-    "openbox": ["openbox", "--sm-disable"],
-    "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"],
-}
-
-
-class Display:
-    """DISPLAY when set (you watch); otherwise an Xvfb of our own, with the
-    window manager wm when one is named."""
-
-    def __init__(self, wm=None, log_dir=None, scale=1):
-        self.proc = None
-        self.wm = None
-        if os.environ.get("DISPLAY"):
-            self.name = os.environ["DISPLAY"]
-            return
-        # A screen as big in pixels at 100 % whatever the display scale.
-        self.proc, self.name = browsers.start_xvfb(
-            "%dx%d" % (round(1280 * scale), round(1024 * scale)))
-        if self.proc is None:
-            raise Failure("Xvfb did not start")
-        if wm is None:
-            return
-        env = dict(os.environ, DISPLAY=self.name)
-        # Once in a dozen starts openbox left at once, with nothing said: a
-        # second start is given.
-        for attempt in (1, 2):
-            self.wm = Process(WINDOW_MANAGERS[wm], env,
-                              stderr=open(os.path.join(log_dir, wm + ".log"), "a"))
-            # Up once it manages the screen: it then says how many desktops.
-            deadline = time.monotonic() + 20
-            while subprocess.run(["xdotool", "get_num_desktops"], env=env,
-                                 capture_output=True).returncode != 0:
-                if not self.wm.running() or time.monotonic() > deadline:
-                    break
-                time.sleep(0.2)
-            else:
-                return
-            code = self.wm.stop()
-            print("%s did not start (attempt %d, exit %s)" % (wm, attempt, code), flush=True)
-        self.wm = None
-        self.stop()  # nothing else will: the run never started
-        raise Failure("%s did not start; its log: %s.log" % (wm, wm))
-
-    def stop(self):
-        if self.wm is not None:
-            self.wm.stop()
-            self.wm = None
-        if self.proc is not None:
-            self.proc.terminate()
-            self.proc.wait()
-            self.proc = None
 
 
 def read_lines(path):
@@ -179,17 +92,17 @@ class Run:
         self.shots = os.path.join(out, "shots")
         os.makedirs(self.shots, exist_ok=True)
         open(self.game_log, "w").close()
-        self.display = Display(wm, out, self.scale or 1)
+        # A screen as big in pixels at 100 % whatever the display scale.
+        scale = self.scale or 1
+        self.display = browsers.Display("%dx%d" % (round(1280 * scale), round(1024 * scale)), wm,
+                                        out)
         self.env = dict(os.environ, DISPLAY=self.display.name)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("WINDOWID", None)
         # Default settings: a configuration folder of the run's own.
         self.env["XDG_CONFIG_HOME"] = os.path.join(out, "config")
-        self.server = Process([os.path.join(ROOT, "scripts", "web-game"), "--port", "0", "--log",
-                               self.game_log], self.env, stdout=subprocess.PIPE)
-        self.url = self.server.proc.stdout.readline().strip().decode()
-        if not re.fullmatch(r"http://127\.0\.0\.1:\d+/", self.url):
-            raise Failure("scripts/web-game printed no address: %r" % self.url)
+        self.server = browsers.PageServer(self.game_log, self.env)
+        self.url = self.server.url
         query = "?seed=%d" % seed + ("&short=1" if short else "")
         if start_screen:
             query += "&screen=" + start_screen
@@ -215,23 +128,13 @@ class Run:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def open_browser(self):
-        profile = os.path.join(self.out, self.browser + "-profile")
-        shutil.rmtree(profile, ignore_errors=True)
-        os.makedirs(profile)
-        args = browsers.browser_command(PROGRAMS[self.browser], profile, WINDOW_SIZE,
-                                        self.page_url, scale=self.scale,
-                                        prefs=FIREFOX_ZOOM_STEPS)
-        self.browser_proc = Process(args, self.env,
-                                    stderr=open(os.path.join(self.out, self.browser + ".log"), "w"))
-        deadline = time.monotonic() + 90
-        while True:
-            found = self.x("search", "--onlyvisible", "--name", TITLE, check=False).split()
-            if found and lines(self.game_log, "screen "):
-                self.window = found[0]
-                break
-            if not self.browser_proc.running() or time.monotonic() > deadline:
-                raise Failure("%s shows no page" % self.browser)
-            time.sleep(0.5)
+        self.browser_proc = browsers.start_browser(PROGRAMS[self.browser], self.out, self.browser,
+                                                   WINDOW_SIZE, self.page_url, self.env,
+                                                   scale=self.scale, prefs=FIREFOX_ZOOM_STEPS)
+        self.window = browsers.wait_window(self.env, self.browser_proc, 90,
+                                           lambda: lines(self.game_log, "screen "))
+        if self.window is None:
+            raise Failure("%s shows no page" % self.browser)
         time.sleep(1.5)
         # Zoomed to 125 %, as a user may have left it.
         self.focus()
@@ -278,7 +181,7 @@ class Run:
     def stop(self):
         for p in (self.mimbo, self.browser_proc, self.server):
             if p is not None:
-                p.stop(signal.SIGINT if p is self.server else signal.SIGTERM)
+                p.stop()
         self.display.stop()
 
 
@@ -510,12 +413,12 @@ def main():
     args = parser.parse_args()
     if args.games < 1 or args.seed < 0 or not 0.5 <= args.display_scale <= 3:
         parser.error("bad number")
-    for path, how in ((PAGE, "cmake --preset web && cmake --build --preset web"),
-                      (MIMBO, "cmake --preset native-release && cmake --build --preset "
-                              "native-release --target quarro-mimbo")):
-        if not os.path.exists(path):
-            print("%s is missing; build it: %s" % (path, how), file=sys.stderr)
-            return 1
+    missing = browsers.missing_build(((PAGE, browsers.WEB_BUILD),
+                                      (MIMBO, "cmake --preset native-release && cmake --build "
+                                              "--preset native-release --target quarro-mimbo")))
+    if missing:
+        print(missing, file=sys.stderr)
+        return 1
     for tool in ("xdotool", "import", PROGRAMS[args.browser]) + (() if os.environ.get(
             "DISPLAY") else ("Xvfb",) + tuple(a for a in WINDOW_MANAGERS.get(args.wm, []) if a[0] != "-")):
         if shutil.which(tool) is None:

@@ -18,7 +18,6 @@ import argparse
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -26,10 +25,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import browsers  # noqa: E402
+from browsers import PAGE, ROOT, Failure  # noqa: E402
 
-ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 MIMBO = os.path.join(ROOT, "build", "native-release", "tools", "mimbo", "mimbo")
-PAGE = os.path.join(ROOT, "build", "web", "quarro", "index.html")
 SKIP = 77
 
 # The page picture's layout, window coordinates of the renderer's picture.
@@ -48,54 +46,13 @@ BROWSERS = {
 }
 
 
-
-class Failure(Exception):
-    pass
-
-
 def run(args, **kw):
     return subprocess.run(args, check=True, capture_output=True, text=True, **kw).stdout
 
 
-class Xvfb:
-    """An X server of the test's own, on a display number it picks itself."""
-
-    def __init__(self):
-        if shutil.which("Xvfb") is None:
-            raise OSError("Xvfb is not installed")
-        # Room for a 900 x 760 window at two device pixels a CSS pixel.
-        self.proc, self.display = browsers.start_xvfb("2048x1600")
-        if self.proc is None:
-            raise OSError("Xvfb did not start")
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait()
-
-
-class Server:
-    def __init__(self, log_path):
-        self.proc = subprocess.Popen(
-            [os.path.join(ROOT, "scripts", "web-game"), "--port", "0", "--log", log_path],
-            stdout=subprocess.PIPE, text=True)
-        self.url = self.proc.stdout.readline().strip()
-        if not re.fullmatch(r"http://127\.0\.0\.1:\d+/", self.url):
-            self.stop()
-            raise Failure("scripts/web-game's first line is not the page's address: %r" % self.url)
-
-    def stop(self):
-        self.proc.send_signal(signal.SIGINT)  # as Ctrl+C
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-            raise Failure("scripts/web-game did not stop on Ctrl+C")
-
-
 class Test:
     def __init__(self, xvfb, server, work, shots, log_path):
-        self.env = dict(os.environ, DISPLAY=xvfb.display)
+        self.env = dict(os.environ, DISPLAY=xvfb.name)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.server = server
         self.work = work
@@ -211,34 +168,16 @@ class Test:
     # -- the browsers -------------------------------------------------------
 
     def launch(self, name, url):
-        profile = os.path.join(self.work, name + "-profile")
-        shutil.rmtree(profile, ignore_errors=True)
-        os.makedirs(profile)
-        args = browsers.browser_command(BROWSERS[name]["program"], profile, WINDOW_SIZE, url,
-                                        scale=BROWSERS[name].get("scale", 1))
-        with open(os.path.join(self.work, name + ".log"), "w") as err:
-            self.proc = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL,
-                                         stderr=err, start_new_session=True)
-        deadline = time.monotonic() + 60
-        while True:
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                    "Quarro - Puzzle Portal"], env=self.env,
-                                   capture_output=True, text=True).stdout.split()
-            if found:
-                self.window = found[0]
-                return
-            if self.proc.poll() is not None or time.monotonic() > deadline:
-                raise Failure("%s: no window showing the page" % name)
-            time.sleep(0.5)
+        self.proc = browsers.start_browser(BROWSERS[name]["program"], self.work, name,
+                                           WINDOW_SIZE, url, self.env,
+                                           scale=BROWSERS[name].get("scale", 1))
+        self.window = browsers.wait_window(self.env, self.proc, 60)
+        if self.window is None:
+            raise Failure("%s: no window showing the page" % name)
 
     def close(self):
-        if self.proc is not None and self.proc.poll() is None:
-            os.killpg(self.proc.pid, signal.SIGTERM)
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.proc.pid, signal.SIGKILL)
-                self.proc.wait()
+        if self.proc is not None:
+            self.proc.stop()
         self.proc = None
 
     def keys(self, *keys):
@@ -373,12 +312,13 @@ def main():
     parser.add_argument("--work", help="keep screenshots and logs here (default: a temporary "
                         "folder, kept only on failure)")
     args = parser.parse_args()
-    for path, how in ((PAGE, "cmake --preset web && cmake --build --preset web"),
-                      (MIMBO, "cmake --preset native-release && "
-                              "cmake --build --preset native-release --target mimbo")):
-        if not os.path.exists(path):
-            print("browser test: %s is missing; build it: %s" % (path, how), file=sys.stderr)
-            return 1
+    missing = browsers.missing_build(
+        ((PAGE, browsers.WEB_BUILD),
+         (MIMBO, "cmake --preset native-release && "
+                 "cmake --build --preset native-release --target mimbo")))
+    if missing:
+        print("browser test: " + missing, file=sys.stderr)
+        return 1
     for tool in ("xdotool", "import", "convert", "compare"):
         if shutil.which(tool) is None:
             print("browser test: %s is missing (xdotool, imagemagick)" % tool, file=sys.stderr)
@@ -389,8 +329,12 @@ def main():
             print("browser test: %s is not installed" % BROWSERS[n]["program"], file=sys.stderr)
             return 1
     try:
-        xvfb = Xvfb()
-    except OSError as e:
+        if shutil.which("Xvfb") is None:
+            raise Failure("Xvfb is not installed")
+        # Its own even when DISPLAY is set; room for a 900 x 760 window at two
+        # device pixels a CSS pixel.
+        xvfb = browsers.Display("2048x1600", own=True)
+    except Failure as e:
         print("browser test SKIPPED: no X server can be started here (%s)" % e)
         return SKIP
 
@@ -402,7 +346,7 @@ def main():
     server = None
     test = None
     try:
-        server = Server(log_path)
+        server = browsers.PageServer(log_path)
         test = Test(xvfb, server, work, args.shots, log_path)
         for n in names:
             started = time.monotonic()
@@ -416,12 +360,9 @@ def main():
         print("FAILED: %s %s\n  screenshots and logs kept in %s" % (e, detail or "", work),
               file=sys.stderr)
     finally:
-        try:
-            if server is not None:
-                server.stop()
-        except Failure as e:
+        if server is not None and not server.stop():
             failed = True
-            print("FAILED: %s" % e, file=sys.stderr)
+            print("FAILED: scripts/web-game did not stop on Ctrl+C", file=sys.stderr)
         xvfb.stop()
     if not failed:
         print("browser test passed: %d checks" % test.checks)

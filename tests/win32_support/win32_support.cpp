@@ -1,4 +1,4 @@
-#include "tests/e2e/e2e_support.h"
+#include "tests/win32_support/win32_support.h"
 
 #include <psapi.h>
 
@@ -6,22 +6,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "imaging/cximage.h"
-#include "platform/win32/win32_desktop.h"
+#include "imaging/analysis.h"
 #include "screen/game_screen.h"
 
-namespace e2e {
+namespace win32_test {
 
 namespace {
-
-Desktop& TheDesktop() {
-  static std::unique_ptr<Desktop> desktop = [] {
-    auto d = CreateWin32Desktop();
-    InstallDesktop(d.get());
-    return d;
-  }();
-  return *desktop;
-}
 
 struct WindowSearch {
   DWORD pid;
@@ -56,6 +46,36 @@ BOOL CALLBACK CloseWindowOf(HWND w, LPARAM pid) {
 }
 
 }  // namespace
+
+Desktop& TheDesktop() {
+  static std::unique_ptr<Desktop> desktop = [] {
+    auto d = CreateWin32Desktop();
+    InstallDesktop(d.get());
+    return d;
+  }();
+  return *desktop;
+}
+
+void PumpFor(unsigned ms) {
+  const DWORD start = GetTickCount();
+  do {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(5);
+  } while (GetTickCount() - start < ms);
+}
+
+bool PumpUntil(const std::function<bool()>& done, unsigned timeoutMs, unsigned pollMs) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > timeoutMs) return false;
+    PumpFor(pollMs);
+  }
+  return true;
+}
 
 std::wstring ExeFolder() {
   wchar_t path[MAX_PATH];
@@ -105,6 +125,12 @@ DWORD Process::ExitCode() const {
   DWORD code = STILL_ACTIVE;
   if (started_) GetExitCodeProcess(info_.hProcess, &code);
   return code;
+}
+
+DWORD Process::WaitForExit(unsigned ms) const {
+  if (!started_) return STILL_ACTIVE;
+  WaitForSingleObject(info_.hProcess, ms);
+  return ExitCode();
 }
 
 HWND FindProcessWindow(DWORD pid, const char* className, const char* caption, unsigned timeoutMs) {
@@ -211,6 +237,19 @@ POINT ControlCentre(HWND parent, int id) {
   return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
+RECT ClientRectOf(HWND parent, HWND child) {
+  RECT r{};
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+std::string WindowText(HWND hwnd) {
+  char text[256] = {};
+  GetWindowTextA(hwnd, text, sizeof text);
+  return text;
+}
+
 std::vector<std::string> ReadLines(const std::wstring& path) {
   std::vector<std::string> lines;
   std::FILE* in = _wfopen(path.c_str(), L"rb");
@@ -223,6 +262,28 @@ std::vector<std::string> ReadLines(const std::wstring& path) {
     lines.push_back(text.substr(at, end - at));
   }
   return lines;
+}
+
+std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines,
+                                           const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines) {
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  }
+  return out;
+}
+
+bool WaitForLine(const std::wstring& path, const std::string& prefix, std::size_t first,
+                 unsigned timeoutMs) {
+  return PumpUntil(
+      [&] {
+        const std::vector<std::string> lines = ReadLines(path);
+        for (std::size_t i = first; i < lines.size(); ++i) {
+          if (lines[i].rfind(prefix, 0) == 0) return true;
+        }
+        return false;
+      },
+      timeoutMs, 20);
 }
 
 std::vector<ActivityLine> ReadActivityLog(const std::wstring& path) {
@@ -247,15 +308,6 @@ std::vector<ActivityLine> EventsStartingWith(const std::vector<ActivityLine>& lo
   return out;
 }
 
-std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines,
-                                           const std::string& prefix) {
-  std::vector<std::string> out;
-  for (const std::string& l : lines) {
-    if (l.rfind(prefix, 0) == 0) out.push_back(l);
-  }
-  return out;
-}
-
 std::unique_ptr<CxImage> CaptureWindow(HWND window) {
   RECT r{};
   if (!GetWindowRect(window, &r)) return nullptr;
@@ -264,6 +316,19 @@ std::unique_ptr<CxImage> CaptureWindow(HWND window) {
     return nullptr;
   }
   return image;
+}
+
+std::unique_ptr<CxImage> CaptureClient(HWND hwnd, int x, int y, int width, int height) {
+  POINT origin{x, y};
+  ClientToScreen(hwnd, &origin);
+  auto image = std::make_unique<CxImage>();
+  if (!TheDesktop().CaptureScreen(origin.x, origin.y, width, height, image.get())) return nullptr;
+  return image;
+}
+
+Color PixelAt(const CxImage& image, int x, int y) {
+  const RgbQuad q = image.ReadPixel(x, image.Height() - 1 - y);
+  return MakeColor(q.red, q.green, q.blue);
 }
 
 int CountNear(const CxImage& image, int left, int top, int right, int bottom, Color color) {
@@ -280,6 +345,19 @@ int CountNear(const CxImage& image, int left, int top, int right, int bottom, Co
     }
   }
   return count;
+}
+
+int CountDifferences(const CxImage& shown, int x, int y, int resourceId, int srcX, int srcY,
+                     int width, int height) {
+  const Bitmap picture = LoadBitmapResource(resourceId);
+  if (!picture) return width * height;
+  int wrong = 0;
+  for (int dy = 0; dy < height; ++dy) {
+    for (int dx = 0; dx < width; ++dx) {
+      if (PixelAt(shown, x + dx, y + dy) != PixelAt(*picture, srcX + dx, srcY + dy)) ++wrong;
+    }
+  }
+  return wrong;
 }
 
 bool SaveScreenshot(const std::wstring& path) {
@@ -303,4 +381,4 @@ bool QueryUsage(HANDLE process, ProcessUsage* usage) {
   return true;
 }
 
-}  // namespace e2e
+}  // namespace win32_test

@@ -10,16 +10,16 @@
 
 #include "res/resource_ids.h"
 #include "settings/program_path.h"
-#include "settings/win32/program_options.h"
-#include "ui/win32/ui_test_util.h"
+#include "tests/win32_support/win32_support.h"
+#include "ui/win32/program_options.h"
 
 // After <windows.h>, which the headers above bring in.
 #include <commctrl.h>
 
 namespace {
 
-using ui_test::PumpFor;
-using ui_test::WindowText;
+using win32_test::PumpFor;
+using win32_test::WindowText;
 
 std::string IniPath() { return GetProgramFolder() + "\\Zendor.ini"; }
 
@@ -33,7 +33,7 @@ std::string ReadFile(const std::string& path) {
 class ProgramOptions : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui_test::TheDesktop();
+    win32_test::TheDesktop();
     std::filesystem::remove(IniPath());
     ResetSettingsToDefaults();
   }
@@ -229,7 +229,7 @@ TEST_F(ProgramOptions, LookAheadBoxSitsBelowThePlayModeWithTheButtonsUnderIt) {
     return RECT{r.left, r.top, r.left + r.right, r.top + r.bottom};
   };
   auto expectAt = [&](int id, RECT want) {
-    const RECT got = ui_test::ClientRectOf(hwnd, GetDlgItem(hwnd, id));
+    const RECT got = win32_test::ClientRectOf(hwnd, GetDlgItem(hwnd, id));
     EXPECT_EQ(got.left, want.left) << id;
     EXPECT_EQ(got.top, want.top) << id;
     EXPECT_EQ(got.right, want.right) << id;
@@ -250,7 +250,7 @@ TEST_F(ProgramOptions, LookAheadBoxSitsBelowThePlayModeWithTheButtonsUnderIt) {
   // The whole caption fits in the box.
   SIZE ideal{};
   ASSERT_TRUE(SendMessageW(box, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
-  const RECT r = ui_test::ClientRectOf(hwnd, box);
+  const RECT r = win32_test::ClientRectOf(hwnd, box);
   EXPECT_LE(ideal.cx, r.right - r.left);
 }
 

@@ -1,21 +1,32 @@
-// What the end-to-end tests and the demo's driver share: starting the two
-// programs as processes, finding their windows, real input through the Win32
-// desktop, and reading the two logs.
+// What the Windows test programs share, under Wine as on Windows: the one
+// Win32 desktop, waiting while this thread's messages are dispatched,
+// starting and ending processes and finding their windows, real input,
+// reading log files, and screen captures compared pixel by pixel.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "imaging/analysis.h"
 #include "imaging/cximage.h"
 #include "platform/desktop.h"
 #include "platform/win32/win32_api.h"
+#include "platform/win32/win32_desktop.h"
 
-namespace e2e {
+namespace win32_test {
 
-constexpr const char* kMainCaption = "Quarro Mimbo 4.3 - Pogo version";
+// One Windows desktop for the whole test program, installed on first use.
+Desktop& TheDesktop();
+
+// Dispatches this thread's messages for ms milliseconds.
+void PumpFor(unsigned ms);
+// Dispatches messages until done() holds, looking every pollMs; false when
+// it did not hold within timeoutMs.
+bool PumpUntil(const std::function<bool()>& done, unsigned timeoutMs = 3000, unsigned pollMs = 10);
 
 // This executable's folder, with a trailing backslash.
 std::wstring ExeFolder();
@@ -36,6 +47,8 @@ class Process {
   bool Running() const;
   // The exit code once it has ended; STILL_ACTIVE while it runs.
   DWORD ExitCode() const;
+  // Waits up to ms for it to end; its exit code, or STILL_ACTIVE.
+  DWORD WaitForExit(unsigned ms) const;
   DWORD Id() const { return info_.dwProcessId; }
   HANDLE Handle() const { return info_.hProcess; }
 
@@ -63,7 +76,11 @@ bool HandButton(bool down);
 void RealChord(WORD modifier, WORD virtualKey);
 // The centre of a control of a window, in screen coordinates.
 POINT ControlCentre(HWND parent, int id);
+// A child's rectangle in its parent's client coordinates.
+RECT ClientRectOf(HWND parent, HWND child);
+std::string WindowText(HWND hwnd);
 
+constexpr const char* kMainCaption = "Quarro Mimbo 4.3 - Pogo version";
 // The top-level window class of quarro-game.exe's --browser family
 // (chrome, firefox or ie).
 const char* GameWindowClass(const std::string& family);
@@ -71,6 +88,12 @@ constexpr const char* kGameCaption = "Quarro - Puzzle Portal";
 
 // Whole lines of a text file (the writer may be in the middle of the last).
 std::vector<std::string> ReadLines(const std::wstring& path);
+std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines,
+                                           const std::string& prefix);
+// Waits, dispatching messages, until a line of the file from line `first`
+// on starts with `prefix`.
+bool WaitForLine(const std::wstring& path, const std::string& prefix, std::size_t first = 0,
+                 unsigned timeoutMs = 5000);
 
 // A line of the assistant's log: "YYYY-MM-DD HH:MM:SS.mmm EVENT".
 struct ActivityLine {
@@ -80,15 +103,20 @@ struct ActivityLine {
 std::vector<ActivityLine> ReadActivityLog(const std::wstring& path);
 std::vector<ActivityLine> EventsStartingWith(const std::vector<ActivityLine>& log,
                                              const std::string& prefix);
-std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines,
-                                           const std::string& prefix);
 
 // The screen under a window's outer rectangle.
 std::unique_ptr<CxImage> CaptureWindow(HWND window);
+// The screen under a rectangle of hwnd's client area.
+std::unique_ptr<CxImage> CaptureClient(HWND hwnd, int x, int y, int width, int height);
+// y from the top.
+Color PixelAt(const CxImage& image, int x, int y);
 // Pixels of `image` within the inclusive box whose channels are all within
 // 24 of `color`'s.
 int CountNear(const CxImage& image, int left, int top, int right, int bottom, Color color);
-
+// Pixels of `shown` at (x, y) onwards that differ from resource id's pixels
+// at (srcX, srcY) onwards, over width x height; 0 when they all agree.
+int CountDifferences(const CxImage& shown, int x, int y, int resourceId, int srcX, int srcY,
+                     int width, int height);
 // The whole screen as a 24-bit BMP.
 bool SaveScreenshot(const std::wstring& path);
 
@@ -100,4 +128,4 @@ struct ProcessUsage {
 };
 bool QueryUsage(HANDLE process, ProcessUsage* usage);
 
-}  // namespace e2e
+}  // namespace win32_test

@@ -1,4 +1,4 @@
-#include "settings/win32/program_options.h"
+#include "ui/win32/program_options.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
