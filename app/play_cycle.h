@@ -31,7 +31,6 @@ extern std::uint8_t PlayTimeExpired;
 // Back to program start; the program never needs it, every test does.
 void ResetPlayCycleState();
 
-namespace timer_ids {
 // Status texts the play cycle shows in pane 0, which holds each whole.
 inline constexpr const char* kBoardUnreadable = "Board cannot be read";
 inline constexpr const char* kSettingZoom = "Setting page zoom...";
@@ -41,6 +40,7 @@ inline constexpr const char* kPageDoesNotFit = "Page does not fit screen";
 // page pixel (percent 100: the text as it is).
 std::string WithPageScale(const std::string& text, int percent);
 
+namespace timer_ids {
 constexpr unsigned kMonitor = 104;
 constexpr unsigned kAutoPlay = 105;
 constexpr unsigned kPlayTimeLimit = 106;
