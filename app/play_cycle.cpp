@@ -64,7 +64,6 @@ bool SameCells(const BoardText& a, const BoardText& b) {
 const char kGameNotFound[] = "Game Not Found";
 const char kNoProgress[] = "Stopped: no progress";
 const char kPlayTimeUp[] = "Stopped: time limit";
-const char kBoardUnreadable[] = "Board cannot be read";
 // A page being drawn settles within a reading or two; more in a row than this
 // is something the user should hear about.
 constexpr int kUnrestingReadingsToTell = 3;
@@ -165,6 +164,10 @@ void PlayCycle::MonitorTimer() {
       MonitorStep();
     } else if (!screen_.HasWindow()) {
       SetMonitorStatus(kGameNotFound);
+    } else if (ZoomBeingSet()) {
+      SetMonitorStatus(kSettingZoom);
+    } else if (PageDoesNotFit()) {
+      SetMonitorStatus(kPageDoesNotFit);
     } else if (!screen_.IsReady()) {
       SetMonitorStatus(ZoomResetPending ? "searching for game area" : "Searching for game area");
     }
@@ -186,17 +189,21 @@ void PlayCycle::MonitorStep() {
   }
   // A page not at one device pixel per page pixel is read all the same; the
   // user sees at which scale, since it costs the reading some time.
-  const std::string scale =
-      PageScale.IsIdentity() ? ""
-                             : " (page at " + std::to_string(ScalePercent(PageScale.scale)) + " %)";
+  const int percent = PageScale.IsIdentity() ? 100 : ScalePercent(PageScale.scale);
   if (!SearchDone()) {
-    SetMonitorStatus("Thinking..." + scale);
+    SetMonitorStatus(WithPageScale("Thinking...", percent));
   } else if (PlayActive == 1) {
-    SetMonitorStatus(unrestingReadings_ >= kUnrestingReadingsToTell ? std::string(kBoardUnreadable)
-                                                                     : "Playing..." + scale);
+    SetMonitorStatus(unrestingReadings_ >= kUnrestingReadingsToTell
+                         ? std::string(kBoardUnreadable)
+                         : WithPageScale("Playing...", percent));
   } else {
-    SetMonitorStatus("Monitoring game..." + scale);
+    SetMonitorStatus(WithPageScale("Monitoring game...", percent));
   }
+}
+
+std::string WithPageScale(const std::string& text, int percent) {
+  if (percent == 100) return text;
+  return text + " (page at " + std::to_string(percent) + " %)";
 }
 
 void PlayCycle::SetMonitorStatus(const std::string& text) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "app/play_view.h"
 #include "engine/engine.h"
@@ -29,6 +30,15 @@ extern std::uint8_t PlayTimeExpired;
 
 // Back to program start; the program never needs it, every test does.
 void ResetPlayCycleState();
+
+// Status texts the play cycle shows in pane 0, which holds each whole.
+inline constexpr const char* kBoardUnreadable = "Board cannot be read";
+inline constexpr const char* kSettingZoom = "Setting page zoom...";
+// No zoom step lets 848 x 600 page pixels fit the monitor; the log has the sizes.
+inline constexpr const char* kPageDoesNotFit = "Page does not fit screen";
+// A status text with the page's scale, when it is not one device pixel per
+// page pixel (percent 100: the text as it is).
+std::string WithPageScale(const std::string& text, int percent);
 
 namespace timer_ids {
 constexpr unsigned kMonitor = 104;

@@ -26,3 +26,8 @@ Desktop& CurrentDesktop() {
 bool HasDesktop() { return installed != nullptr; }
 
 void InstallDesktop(Desktop* desktop) { installed = desktop; }
+
+Rect Desktop::WorkArea(WindowHandle) {
+  const Size s = PrimaryScreenSize();
+  return {0, 0, s.width, s.height};
+}

@@ -145,6 +145,9 @@ class Desktop {
   };
   virtual PrimaryButtonState UserPrimaryButton();
   virtual Size PrimaryScreenSize() = 0;
+  // The work area (the monitor less its taskbars) of the monitor that shows
+  // most of w; the primary screen where the desktop knows no better.
+  virtual Rect WorkArea(WindowHandle w);
   // Bounding rectangle of all monitors, in screen coordinates.
   virtual Rect VirtualScreen() = 0;
 

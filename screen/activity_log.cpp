@@ -119,6 +119,18 @@ void LogGameCounted(int games, int score, int tokens) {
 void LogAutoPlay(bool on) { Log(on ? "autoplay on" : "autoplay off"); }
 void LogZoomReset() { Log("zoom-reset"); }
 void LogPageScale(int percent) { Log("page-scale " + std::to_string(percent)); }
+void LogZoomStep(bool in, int percent) {
+  Log(std::string(in ? "zoom-in" : "zoom-out") + " page-scale " + std::to_string(percent));
+}
+void LogZoomSet(int fromPercent, int toPercent, int presses) {
+  Log("zoom-set page at " + std::to_string(fromPercent) + " %, " + std::to_string(presses) +
+      (presses == 1 ? " step" : " steps") + ", now at " + std::to_string(toPercent) + " %");
+}
+void LogPageCannotFit(int percent, int needWidth, int needHeight, int workWidth, int workHeight) {
+  Log("page-cannot-fit page at " + std::to_string(percent) + " % needs " +
+      std::to_string(needWidth) + " x " + std::to_string(needHeight) + ", screen has " +
+      std::to_string(workWidth) + " x " + std::to_string(workHeight));
+}
 void LogPageResize(int width, int height) {
   Log("resize " + std::to_string(width) + " " + std::to_string(height));
 }

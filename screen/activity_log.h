@@ -63,5 +63,10 @@ void LogGameCounted(int games, int score, int tokens);
 void LogAutoPlay(bool on);
 void LogZoomReset();
 void LogPageResize(int width, int height);
+// One Ctrl+plus (in) or Ctrl+minus press at the page scale measured before it.
+void LogZoomStep(bool in, int percent);
+// Stepping ended: the page's scale after the zoom reset and now.
+void LogZoomSet(int fromPercent, int toPercent, int presses);
+void LogPageCannotFit(int percent, int needWidth, int needHeight, int workWidth, int workHeight);
 // The page's scale as measured, in whole per cent of a device pixel per page pixel.
 void LogPageScale(int percent);

@@ -43,6 +43,11 @@ extern Point SizedHomePoint;
 // set the locator takes no other window, so a game that went away is never
 // replaced by whatever window is in front. Written by the play cycle.
 extern WindowHandle PlayWindow;
+// The locator is stepping the page's zoom towards one device pixel per page
+// pixel; and where no step lets the page fit the monitor, the page is not
+// played. Both for the status line.
+bool ZoomBeingSet();
+bool PageDoesNotFit();
 
 // The pictures of status items (and cells) that the board display shows, one
 // per board-text position; filled by the reader.

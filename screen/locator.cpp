@@ -8,6 +8,7 @@
 #include "screen/game_screen.h"
 #include "screen/page_area.h"
 #include "screen/page_scale_finder.h"
+#include "screen/zoom_plan.h"
 
 WindowHandle RememberedWindow = 0;
 bool AnchorLocked = false;
@@ -38,6 +39,11 @@ struct LocatorMemory {
   bool templateLastCycle = false;
   // Cycles in a row without an anchor at the page's scale.
   int missStreak = 0;
+  // Stepping the zoom after a reset: a key was pressed (the reset or a step)
+  // and the page's scale is to be measured once the browser has redrawn.
+  ZoomStepper zoom;
+  bool zoomMeasurePending = false;
+  std::uint32_t zoomKeyTime = 0;
 };
 // A lost anchor is looked for at the page's scale through a whole walk of
 // the sectors before the page is measured again: the walk alone is as quick
@@ -112,6 +118,13 @@ constexpr std::uint32_t kZoomResetDelayMs = 3000;
 // A window that showed the game and then shows no anchor this long has most
 // likely been zoomed: its zoom is reset once more.
 constexpr std::uint32_t kZoomRecheckMs = 5000;
+// A browser redraws a zoomed page within a frame or two; a capture sooner may
+// still show the last zoom.
+constexpr std::uint32_t kZoomSettleMs = 400;
+constexpr std::uint32_t kZoomUnseenMs = 3000;
+constexpr std::uint32_t kZoomGiveUpMs = 10000;
+constexpr int kZoomInKey = 0xBB;   // the plus key of the main keyboard
+constexpr int kZoomOutKey = 0xBD;  // its minus key
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -168,7 +181,7 @@ int PageExtent(int n, double scale) {
 // made anew under what was found, and the anchor searched there; returns its
 // screen code, 0 when only the home icon (or nothing) was found.
 int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect, bool atAnyScale,
-              Point* found) {
+              Point* found, bool* measured = nullptr, bool withHome = false) {
   const bool scaled = !PageScale.IsIdentity();
   // While scaled GameSnapshot holds the page pixels and DeviceSnapshot the
   // capture; both go back as they were when nothing new is found.
@@ -189,7 +202,8 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
     const bool home = FindHomeIcon(window, size.width, &icon);
     const int state = FindAnchor(window, area, found);
     // The loose home icon may pass at a near scale; the anchor may not.
-    if (state != 0 || (home && !HomeIconSeen)) {
+    if (state != 0 || (home && (!HomeIconSeen || withHome))) {
+      if (measured != nullptr) *measured = true;
       PageScale = {};
       LogPageScale(100);
       HomeIconSeen = home;
@@ -210,13 +224,17 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
     }
   }
   ScaleFinding finding;
-  if (!MeasurePageScale(*device, originKnown ? &origin : nullptr, area, !HomeIconSeen, &finding)) {
+  if (!MeasurePageScale(*device, originKnown ? &origin : nullptr, area, withHome || !HomeIconSeen,
+                        &finding)) {
     return keep();
   }
+  if (measured != nullptr) *measured = true;
   // The page of a window that showed the game at another scale has been
-  // zoomed: its zoom goes back where Ctrl+0 puts it, as a page without an
-  // anchor would, but the game is read at its new scale meanwhile.
-  if (finding.mapping.scale != PageScale.scale && window == memory.gameShownIn) {
+  // zoomed (not by our own steps): its zoom goes back where Ctrl+0 puts it,
+  // as a page without an anchor would, but the game is read at its new scale
+  // meanwhile.
+  if (finding.mapping.scale != PageScale.scale && window == memory.gameShownIn &&
+      !memory.zoom.Active()) {
     ZoomResetPending = true;
   }
   PageScale = finding.mapping;
@@ -231,7 +249,75 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
   return FindAnchor(window, {c.x - 25, c.y - 25, c.x + 25, c.y + 25}, found);
 }
 
+// The page's frame in the browser window (window size less the page area),
+// where it can be told.
+Size BrowserFrame(WindowHandle window, const BrowserFamily* family, const Rect& rect) {
+  Rect p;
+  bool known = false;
+  if (family != nullptr && family->pageArea != nullptr) {
+    const WindowHandle child = FindChildByClass(window, {family->pageArea}, {}, false);
+    known = child != 0 && CurrentDesktop().WindowRect(child, &p);
+  } else if (HomeIconSeen) {
+    const CxImage* device = DeviceSnapshot != nullptr ? DeviceSnapshot.get() : GameSnapshot.get();
+    known = PageAreaFromPicture(device, rect, PageToDevice(HomeIconPoint), &p);
+  }
+  if (!known) return {};
+  return {rect.Width() - p.Width(), rect.Height() - p.Height()};
+}
+
+// One step of the zoom stepping on the scale just measured: presses the next
+// key (when it may: the game in front, no hint move running) or ends it.
+// False while the page is not to be read or played: a step is under way, or
+// the page fits at no step.
+// unseen: the page was not found after the last step (too small to read).
+bool StepZoom(WindowHandle window, const BrowserFamily* family, const Rect& rect, bool mayPress,
+              bool unseen) {
+  Desktop& desktop = CurrentDesktop();
+  const Size frame = BrowserFrame(window, family, rect);
+  const Rect work = desktop.WorkArea(window);
+  const Size page = PageAreaAt(PageScale.scale);
+  const Size need{page.width + frame.width, page.height + frame.height};
+  const bool fits = need.width <= work.Width() && need.height <= work.Height();
+  const int percent = ScalePercent(PageScale.scale);
+  if (!memory.zoom.Active()) {
+    // It did not fit at any step; a larger work area, or the user's zoom,
+    // may change that, and then the zoom is prepared anew.
+    if (!fits) return false;
+    memory.zoom = {};
+    ZoomResetPending = true;
+    return true;
+  }
+  if (!mayPress) {
+    memory.zoomMeasurePending = memory.zoomMeasurePending || unseen;
+    return false;
+  }
+  const ZoomStepper::Key key =
+      unseen ? memory.zoom.Measured(0.0, false) : memory.zoom.Measured(PageScale.scale, fits);
+  if (key == ZoomStepper::Key::None) {
+    if (memory.zoom.CannotFit()) {
+      LogPageCannotFit(percent, need.width, need.height, work.Width(), work.Height());
+      return false;
+    }
+    if (memory.zoom.Presses() > 0) {
+      LogZoomSet(ScalePercent(memory.zoom.StartScale()), percent, memory.zoom.Presses());
+    }
+    return true;
+  }
+  const bool in = key == ZoomStepper::Key::ZoomIn;
+  LogZoomStep(in, percent);
+  SendKey(desktop, virtual_keys::Control, false);
+  SendKey(desktop, in ? kZoomInKey : kZoomOutKey, false);
+  SendKey(desktop, in ? kZoomInKey : kZoomOutKey, true);
+  SendKey(desktop, virtual_keys::Control, true);
+  memory.zoomMeasurePending = true;
+  memory.zoomKeyTime = desktop.TickCount();
+  return false;
+}
+
 }  // namespace
+
+bool ZoomBeingSet() { return memory.zoom.Active(); }
+bool PageDoesNotFit() { return memory.zoom.CannotFit(); }
 
 void ResetLocatorState() {
   RememberedWindow = 0;
@@ -399,13 +485,15 @@ bool GameScreen::LocateGame() {
     // Another window's page is measured afresh.
     if (!PageScale.IsIdentity()) LogPageScale(100);
     PageScale = {};
+    memory.zoom = {};
+    memory.zoomMeasurePending = false;
   }
 
   const std::string className = desktop.ClassName(gameWindow, 100);
   const BrowserFamily* family = FamilyOf(className);
   const std::uint32_t now = desktop.TickCount();
   if (!ZoomResetPending && !memory.zoomRearmed && !memory.templateLastCycle &&
-      gameWindow == memory.gameShownIn && now - memory.gameShownTime >= kZoomRecheckMs) {
+      !memory.zoom.Active() && gameWindow == memory.gameShownIn && now - memory.gameShownTime >= kZoomRecheckMs) {
     ZoomResetPending = true;
     memory.zoomRearmed = true;
   }
@@ -423,6 +511,10 @@ bool GameScreen::LocateGame() {
       SendKey(desktop, virtual_keys::Digit0, false);
       SendKey(desktop, virtual_keys::Digit0, true);
       SendKey(desktop, virtual_keys::Control, true);
+      // From where Ctrl+0 put it, towards one device pixel per page pixel.
+      memory.zoom.Start();
+      memory.zoomMeasurePending = true;
+      memory.zoomKeyTime = now;
     }
   } else if (HomeIconSeen && desktop.IsWindow(gameWindow) && family != nullptr) {
     // The portal's page: its screens without the game can be told from here
@@ -447,8 +539,10 @@ bool GameScreen::LocateGame() {
       // or cannot show all of it: a board or panel in full sight stays where
       // it is for the drags aimed at it.
       const bool tooSmall = p.Width() < pageWidth || p.Height() < pageHeight;
+      // Nor while its zoom is being stepped: the size follows the zoom.
       const bool mayResize =
-          !PlayActive || (!HintPlayActive && (!memory.templateLastCycle || tooSmall));
+          !memory.zoom.Active() &&
+          (!PlayActive || (!HintPlayActive && (!memory.templateLastCycle || tooSmall)));
       const int target = rect.Width() - p.Width() + pageWidth;
       // A page that is too wide or wrongly tall is first made a little too
       // narrow, so the width is always reached from below.
@@ -531,6 +625,43 @@ bool GameScreen::LocateGame() {
     // at 1:1 is seen at once.
     state = Remeasure(gameWindow, family, rect, measure, &found);
     if (state != 0) memory.missStreak = 0;
+  }
+  if (memory.zoom.Active() || memory.zoom.CannotFit()) {
+    const std::uint32_t sinceKey = desktop.TickCount() - memory.zoomKeyTime;
+    bool unseen = false;
+    if (memory.zoomMeasurePending && sinceKey >= kZoomSettleMs) {
+      // The page after the key, wherever its scale now is; the home icon
+      // alone will do (a page cut by the screen may hide every anchor).
+      bool measured = state != 0;
+      if (!measured && PageScale.IsIdentity()) {
+        state = FindAnchor(gameWindow, {0, 0, w - 1, h - 1}, &found);
+        measured = state != 0 || HomeIconSeen;
+      }
+      if (!measured) state = Remeasure(gameWindow, family, rect, true, &found, &measured, true);
+      if (measured) {
+        memory.zoomMeasurePending = false;
+      } else if (memory.zoom.Presses() > 0 && sinceKey >= kZoomUnseenMs) {
+        // Not found at any scale it can be read at since a step: as small
+        // as that, the step is taken for one too far.
+        memory.zoomMeasurePending = false;
+        unseen = true;
+      }
+    }
+    if (memory.zoomMeasurePending && sinceKey >= kZoomGiveUpMs) {
+      // The page is not to be seen at any scale since the reset: the game is
+      // left to the search as it would be without stepping.
+      memory.zoom.Stop();
+      memory.zoomMeasurePending = false;
+    } else if (memory.zoomMeasurePending ||
+               !StepZoom(gameWindow, family, rect,
+                         mayPrepare && desktop.ForegroundWindow() == gameWindow, unseen)) {
+      memory.templateLastCycle = state != 0;
+      if (state != 0) {
+        memory.gameShownIn = gameWindow;
+        memory.gameShownTime = desktop.TickCount();
+      }
+      return miss();
+    }
   }
   memory.templateLastCycle = state != 0;
   if (state != 0) {

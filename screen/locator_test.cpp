@@ -117,10 +117,38 @@ TEST_F(Locator, ResetsTheZoomOnceAfterThreeSecondsAndNotDuringAHintMove) {
   }
   EXPECT_EQ(browser.ZoomPercent(), 100);
   EXPECT_FALSE(ZoomResetPending);
+  // Nothing is read until the browser has had time to redraw the page.
+  EXPECT_FALSE(screen.LocateGame());
+  desktop.RunFor(500);
   EXPECT_TRUE(LocateWithin(screen));
   desktop.RunFor(10000);
   for (int i = 0; i < 5; ++i) screen.LocateGame();
   EXPECT_EQ(KeyInputs(), 4);
+}
+
+// The work area is too low for the page at every step it can be read at.
+TEST_F(Locator, APageThatFitsAtNoZoomStepIsNotPlayedUntilItDoes) {
+  desktop.SetTaskbarHeight(700);
+  quarro::FakeBrowser& browser = AddBrowser();
+  GameScreen screen;
+  for (int i = 0; i < 40 && !PageDoesNotFit(); ++i) {
+    screen.LocateGame();
+    desktop.RunFor(1000);
+  }
+  ASSERT_TRUE(PageDoesNotFit());
+  EXPECT_LT(browser.ZoomPercent(), 100);
+  EXPECT_FALSE(screen.LocateGame());
+  EXPECT_FALSE(screen.IsReady());
+  // The taskbar hidden: the zoom goes back to one device pixel per page pixel.
+  desktop.SetTaskbarHeight(0);
+  for (int i = 0; i < 30 && !(screen.IsReady() && browser.ZoomPercent() == 100); ++i) {
+    screen.LocateGame();
+    desktop.RunFor(1000);
+  }
+  EXPECT_FALSE(PageDoesNotFit());
+  EXPECT_EQ(browser.ZoomPercent(), 100);
+  EXPECT_TRUE(PageScale.IsIdentity());
+  EXPECT_TRUE(LocateWithin(screen));
 }
 
 TEST_F(Locator, ZoomResetWaitsForTheForeground) {

@@ -64,7 +64,7 @@ ZoomPlan PlanZoom(ZoomFamily family, double display, double defaultZoom, Size wo
   double chosenScale = 0;
   for (int i = 0; i < static_cast<int>(steps.size()); ++i) {
     const double s = PageScaleAt(family, display, steps[i]);
-    if (!fits(PageAreaAt(s))) continue;
+    if (s < kSmallestReadableScale - 1e-9 || !fits(PageAreaAt(s))) continue;
     const bool better = [&] {
       if (chosen < 0) return true;
       if (Same(chosenScale, 1.0)) return false;
@@ -98,4 +98,74 @@ ZoomPlan PlanZoom(ZoomFamily family, double display, double defaultZoom, Size wo
   plan.scale = chosenScale;
   plan.page = PageAreaAt(chosenScale);
   return plan;
+}
+
+namespace {
+// A browser steps its zoom a dozen times or so from end to end; past this
+// the keys are not doing what they should.
+constexpr int kMostPresses = 24;
+// Measured scales are read off the picture: a hundredth apart is the same.
+bool SameScale(double a, double b) { return std::abs(a - b) < 0.01; }
+}  // namespace
+
+void ZoomStepper::Start() { *this = ZoomStepper{}, active_ = true; }
+
+ZoomStepper::Key ZoomStepper::Finish(bool fits) {
+  active_ = false;
+  cannotFit_ = !fits;
+  return Key::None;
+}
+
+ZoomStepper::Key ZoomStepper::Measured(double s, bool fits) {
+  if (!active_) return Key::None;
+  if (presses_ == 0 && lastKey_ == Key::None) startScale_ = s;
+  const bool readable = s > kSmallestReadableScale - 0.01;
+  fits = fits && readable;
+  // A press that changed nothing: the end of the browser's range, or keys it
+  // does not take. The last press back to a step that fitted ends it too.
+  if (lastKey_ != Key::None && (SameScale(s, last_) || returning_ || presses_ >= kMostPresses)) {
+    return Finish(fits);
+  }
+  const bool above = s > 1.0 && !SameScale(s, 1.0);
+  const bool below = s < 1.0 && !SameScale(s, 1.0);
+  const bool lastAbove = last_ > 1.0 && !SameScale(last_, 1.0);
+  if (!above && !below && fits) return Finish(true);
+  Key next = Key::None;
+  if (lastKey_ == Key::ZoomIn) {
+    // Climbing from below: the first step above 1:1 that fits is the one;
+    // one too big sends it back to the last that fitted.
+    if (!readable) {
+      next = Key::ZoomIn;
+    } else if (!fits) {
+      if (!lastFits_) return Finish(false);
+      next = Key::ZoomOut;
+      returning_ = true;
+    } else if (above) {
+      return Finish(true);
+    } else {
+      next = Key::ZoomIn;
+    }
+  } else if (lastKey_ == Key::ZoomOut && below) {
+    // Past 1:1 on the way down the step above was the nearest, if it fitted;
+    // else shrinking until it fits, as long as it can still be read.
+    if (lastAbove && lastFits_) {
+      next = Key::ZoomIn;
+      returning_ = true;
+    } else if (fits) {
+      return Finish(true);
+    } else if (s < kSmallestReadableScale + 0.01) {
+      return Finish(false);
+    } else {
+      next = Key::ZoomOut;
+    }
+  } else if (above || (!fits && readable)) {
+    next = Key::ZoomOut;
+  } else {
+    next = Key::ZoomIn;  // below 1:1 and fits, or too small to read: up
+  }
+  last_ = s;
+  lastFits_ = fits;
+  lastKey_ = next;
+  ++presses_;
+  return next;
 }

@@ -15,6 +15,10 @@ enum class ZoomFamily {
   None,      // a browser whose zoom keys are not known: left as it is
 };
 
+// Below half a device pixel per page pixel the game's digits and edges are
+// lost: no step smaller is chosen.
+constexpr double kSmallestReadableScale = 0.5;
+
 // The family's zoom steps as factors, ascending.
 const std::vector<double>& ZoomSteps(ZoomFamily family);
 // Device pixels per page pixel at a display scale and a zoom.
@@ -39,3 +43,38 @@ ZoomPlan PlanZoom(ZoomFamily family, double display, double defaultZoom, Size wo
 
 // The page area in device pixels for the game's page at a scale.
 Size PageAreaAt(double scale);
+
+// The same choice made one key at a time on what is measured after each
+// press, for a browser whose family, display scale and default zoom are not
+// known: the page's scale is all the locator can see.
+class ZoomStepper {
+ public:
+  enum class Key { None, ZoomIn, ZoomOut };
+
+  // After a zoom reset: the next measurement is the first.
+  void Start();
+  // Stops stepping where the page is (another window, a hint move).
+  void Stop() { active_ = false; }
+  bool Active() const { return active_; }
+  // Stepping ended without a step at which the page fits.
+  bool CannotFit() const { return cannotFit_; }
+  // The page's scale measured after the last press (or the reset), and
+  // whether 848 x 600 page pixels at that scale fit the work area with the
+  // browser's frame. Returns the key to press next; None when stepping is over.
+  Key Measured(double scale, bool fits);
+
+  double StartScale() const { return startScale_; }
+  int Presses() const { return presses_; }
+
+ private:
+  Key Finish(bool fits);
+
+  bool active_ = false;
+  bool cannotFit_ = false;
+  bool returning_ = false;
+  int presses_ = 0;
+  double startScale_ = 1.0;
+  double last_ = 1.0;
+  bool lastFits_ = false;
+  Key lastKey_ = Key::None;
+};

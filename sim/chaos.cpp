@@ -71,6 +71,7 @@ class ChaosRun {
     HighScoreMode = options.highScore;
     for (int k = 0; k < kKindCount; ++k) report_.kinds.push_back({kKindNames[k]});
     desktop().AddMonitor(kSecondMonitor);
+    desktop().SetTaskbarHeight(where_.taskbarHeight);
     family_ = static_cast<int>(options.seed % 3);
     nextSeed_ = options.seed;
     OpenBrowser();

@@ -36,7 +36,8 @@ ScaledScene SceneFor(double displayScale, int defaultZoom, int family) {
   view.frameTop = quarro::FrameTopOf(static_cast<quarro::BrowserFamily>(family));
   view.sixtieths = static_cast<quarro::BrowserFamily>(family) == quarro::BrowserFamily::Firefox;
   const double s = quarro::PageScale(view);
-  constexpr int kTaskbar = 48, kLeft = 40, kTop = 30, kOurWindow = 270;
+  const int kTaskbar = scene.taskbarHeight;
+  constexpr int kLeft = 40, kTop = 30, kOurWindow = 270;
   const int side = quarro::DeviceFrameSide(view), top = quarro::DeviceFrameTop(view);
   scene.pageWidth = std::min(static_cast<int>(std::lround(quarro::kPageWidth * s)),
                              scene.monitorWidth - kOurWindow - kLeft - 2 * side);
@@ -49,14 +50,17 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
                                    const HeadlessCallbacks& callbacks) {
   const auto realStart = std::chrono::steady_clock::now();
   HeadlessReport report;
-  const ScaledScene where = SceneFor(options.displayScale, options.defaultZoom);
+  const ScaledScene where = SceneFor(options.displayScale, options.defaultZoom, options.family);
   AssistantScene scene(options.seed, {where.monitorWidth, where.monitorHeight});
   ThinkSpeed = options.thinkSpeed;
   HighScoreMode = options.highScore;
   FakeDesktop& desktop = scene.desktop;
+  desktop.SetTaskbarHeight(where.taskbarHeight);
   LookAhead = options.lookAhead;
   quarro::BrowserOptions browserOptions;
   browserOptions.seed = options.seed;
+  browserOptions.family = static_cast<quarro::BrowserFamily>(options.family);
+  browserOptions.shortGames = options.shortGames;
   browserOptions.displayScale = options.displayScale;
   browserOptions.defaultZoom = options.defaultZoom;
   browserOptions.page = {where.pageWidth, where.pageHeight};

@@ -19,6 +19,9 @@ struct HeadlessOptions {
   // (see ScaledScene).
   double displayScale = 1.0;
   int defaultZoom = 100;
+  // The browser (a quarro::BrowserFamily) and games of about ten moves.
+  int family = 0;
+  bool shortGames = false;
 };
 
 // Where a user at a display scale has things: a monitor as laptops at that
@@ -29,6 +32,7 @@ struct HeadlessOptions {
 struct ScaledScene {
   int monitorWidth = 1920;
   int monitorHeight = 1080;
+  int taskbarHeight = 48;
   int pageWidth = 848;  // the page area, device pixels
   int pageHeight = 600;
 };

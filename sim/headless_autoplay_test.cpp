@@ -10,7 +10,9 @@
 
 #include <unistd.h>
 
+#include "game/browser_family.h"
 #include "screen/activity_log.h"
+#include "screen/page_scale_finder.h"
 
 namespace {
 
@@ -86,6 +88,45 @@ TEST(HeadlessAutoPlay, PlaysOnPastAMoveThatLeavesOneCellEmptied) {
   EXPECT_GT(report.games[0].moves, 57);
   EXPECT_EQ(report.games[0].scoreRead, report.games[0].score);
   EXPECT_EQ(report.illegalMoves, 0);
+}
+
+// A laptop's display scale and the user's default zoom, in each browser: the
+// assistant steps the zoom to one device pixel per page pixel where a step
+// gives it (else the nearest step above whose page fits the monitor), sizes
+// the page there and reads every end panel as the game scored it.
+TEST(HeadlessAutoPlay, ReadsTheGameAtEveryDisplayScaleAndDefaultZoom) {
+  struct Case {
+    double display;
+    int zoom;
+    quarro::BrowserFamily family;
+    int percent;  // the page's scale it ends at
+  };
+  using F = quarro::BrowserFamily;
+  const Case cases[] = {
+      {1.0, 110, F::Chrome, 100},  {1.25, 100, F::Firefox, 100},
+      {1.5, 90, F::Chrome, 100},   {1.5, 110, F::Firefox, 100},
+      {1.75, 100, F::Chrome, 117}, {1.75, 110, F::Firefox, 118},
+      {2.0, 100, F::InternetExplorer, 100}, {2.5, 90, F::Chrome, 125},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.display) + " x " + std::to_string(c.zoom) + " family " +
+                 std::to_string(static_cast<int>(c.family)));
+    HeadlessOptions options;
+    options.games = 1;
+    options.seed = 7;
+    options.shortGames = true;
+    options.displayScale = c.display;
+    options.defaultZoom = c.zoom;
+    options.family = static_cast<int>(c.family);
+    const HeadlessReport report = RunHeadlessAutoPlay(options);
+    EXPECT_EQ(report.failure, "");
+    ASSERT_EQ(report.games.size(), 1u);
+    EXPECT_EQ(report.counted, 1);
+    EXPECT_EQ(report.illegalMoves, 0);
+    EXPECT_EQ(report.games[0].scoreRead, report.games[0].score);
+    EXPECT_EQ(report.games[0].tokensRead, report.games[0].tokens);
+    EXPECT_EQ(ScalePercent(PageScale.scale), c.percent);
+  }
 }
 
 }  // namespace

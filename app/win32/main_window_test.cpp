@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/bug_report.h"
+#include "app/play_cycle.h"
 #include "app/web_addresses.h"
 #include "app/win32/main_dialog.h"
 #include "app/win32/startup.h"
@@ -640,19 +641,26 @@ TEST(StartNotice, LogThatCannotBeOpenedIsSaidInPaneZero) {
   PumpFor(300);
   EXPECT_EQ(dialog->StatusText(0), kLogNotOpened);
 
+  // It and the other texts of the play cycle's own are whole within pane 0.
   const HDC dc = GetDC(hwnd);
   const HFONT font = CreateFontA(kStatusFontHeight, 0, 0, 0, kStatusFontWeight, FALSE, FALSE, FALSE,
                                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                  PROOF_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kStatusFontFace);
   const HGDIOBJ old = SelectObject(dc, font);
-  SIZE size{};
-  GetTextExtentPoint32A(dc, kLogNotOpened, static_cast<int>(std::strlen(kLogNotOpened)), &size);
+  const auto pane = dialog->StatusRects()[0];
+  for (const std::string text :
+       {std::string(kLogNotOpened), std::string(kBoardUnreadable), std::string(kSettingZoom),
+        std::string(kPageDoesNotFit), WithPageScale("Monitoring game...", 150),
+        WithPageScale("Playing...", 117)}) {
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    EXPECT_GT(size.cx, 0) << text;
+    EXPECT_LE(size.cx, pane.right - pane.left)
+        << text << ": pane 0 is " << pane.right - pane.left << " wide";
+  }
   SelectObject(dc, old);
   DeleteObject(font);
   ReleaseDC(hwnd, dc);
-  const auto pane = dialog->StatusRects()[0];
-  EXPECT_GT(size.cx, 0);
-  EXPECT_LE(size.cx, pane.right - pane.left) << "pane 0 is " << pane.right - pane.left << " wide";
   EXPECT_TRUE(IsWindowVisible(hwnd));
 }
 

@@ -204,6 +204,9 @@ class FakeDesktop : public Desktop {
   void AddMonitor(Rect bounds);
   const std::vector<Rect>& Monitors() const { return monitors_; }
   void SetDesktopColor(Color color) { desktopColor_ = color; }
+  // A taskbar this tall along the bottom of every monitor, outside the work
+  // area.
+  void SetTaskbarHeight(int height) { taskbarHeight_ = height; }
 
   // A new top-level window in front of the others (behind topmost ones).
   template <class W = FakeWindow, class... Args>
@@ -303,6 +306,7 @@ class FakeDesktop : public Desktop {
   PrimaryButtonState UserPrimaryButton() override;
   Size PrimaryScreenSize() override { return {monitors_[0].Width(), monitors_[0].Height()}; }
   Rect VirtualScreen() override;
+  Rect WorkArea(WindowHandle w) override;
 
   std::uint32_t TickCount() override;
   void Sleep(std::uint32_t ms) override;
@@ -342,6 +346,7 @@ class FakeDesktop : public Desktop {
   bool NextDue(std::uint64_t* due) const;
 
   std::vector<Rect> monitors_;
+  int taskbarHeight_ = 0;
   Color desktopColor_ = MakeColor(0, 0, 0);
   std::vector<std::unique_ptr<FakeWindow>> windows_;  // every window ever made
   std::vector<FakeWindow*> topLevel_;                 // front to back

@@ -93,6 +93,24 @@ void FakeDesktop::AddMonitor(Rect bounds) {
   if (bounds.Width() > 0 && bounds.Height() > 0) monitors_.push_back(bounds);
 }
 
+Rect FakeDesktop::WorkArea(WindowHandle w) {
+  Rect window;
+  Rect best = monitors_[0];
+  std::int64_t bestArea = 0;
+  if (WindowRect(w, &window)) {
+    for (const Rect& m : monitors_) {
+      const std::int64_t width = std::min(m.right, window.right) - std::max(m.left, window.left);
+      const std::int64_t height = std::min(m.bottom, window.bottom) - std::max(m.top, window.top);
+      if (width > 0 && height > 0 && width * height > bestArea) {
+        bestArea = width * height;
+        best = m;
+      }
+    }
+  }
+  best.bottom -= std::min(taskbarHeight_, best.Height());
+  return best;
+}
+
 Rect FakeDesktop::VirtualScreen() {
   Rect r = monitors_[0];
   for (const Rect& m : monitors_) {

@@ -60,6 +60,7 @@ class Win32Desktop final : public Desktop {
   bool MouseButtonsSwapped() override;
   PrimaryButtonState UserPrimaryButton() override;
   Size PrimaryScreenSize() override;
+  Rect WorkArea(WindowHandle w) override;
   Rect VirtualScreen() override;
 
   std::uint32_t TickCount() override;
