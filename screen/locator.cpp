@@ -202,7 +202,7 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
     const bool home = FindHomeIcon(window, size.width, &icon);
     const int state = FindAnchor(window, area, found);
     // The loose home icon may pass at a near scale; the anchor may not.
-    if (state != 0 || (home && (!HomeIconSeen || withHome))) {
+    if (state != 0 || (home && !HomeIconSeen)) {
       if (measured != nullptr) *measured = true;
       PageScale = {};
       LogPageScale(100);
@@ -633,11 +633,18 @@ bool GameScreen::LocateGame() {
       // The page after the key, wherever its scale now is; the home icon
       // alone will do (a page cut by the screen may hide every anchor).
       bool measured = state != 0;
+      const bool homeAtScale = HomeIconSeen;
       if (!measured && PageScale.IsIdentity()) {
         state = FindAnchor(gameWindow, {0, 0, w - 1, h - 1}, &found);
-        measured = state != 0 || HomeIconSeen;
+        measured = state != 0;
       }
+      // The loose home icon may pass at another scale: it is believed at the
+      // scale in force only when no other scale shows it.
       if (!measured) state = Remeasure(gameWindow, family, rect, true, &found, &measured, true);
+      if (!measured && PageScale.IsIdentity() && homeAtScale) {
+        measured = true;
+        HomeIconSeen = true;
+      }
       if (measured) {
         memory.zoomMeasurePending = false;
       } else if (memory.zoom.Presses() > 0 && sinceKey >= kZoomUnseenMs) {

@@ -33,8 +33,12 @@ class AssistantScene {
  public:
   // seed makes the executor's random click points repeatable. Our window
   // sits near the monitor's right edge, where the game's window is not.
-  explicit AssistantScene(std::uint64_t seed, Size monitor = {1920, 1080})
-      : monitor_(monitor), mainLeft_(monitor == Size{1920, 1080} ? 1300 : monitor.width - 260) {
+  // mainLeft: where our window's left edge is, when not the usual place.
+  explicit AssistantScene(std::uint64_t seed, Size monitor = {1920, 1080}, int mainLeft = -1)
+      : monitor_(monitor),
+        mainLeft_(mainLeft >= 0                    ? mainLeft
+                  : monitor == Size{1920, 1080} ? 1300
+                                                : monitor.width - 260) {
     ResetAssistant();
     std::srand(static_cast<unsigned>(seed));
     mainWindow.SetTopmost(true);

@@ -65,7 +65,7 @@ class ChaosRun {
       : options_(options),
         callbacks_(callbacks),
         where_(SceneFor(options.displayScale, options.defaultZoom)),
-        scene_(options.seed, {where_.monitorWidth, where_.monitorHeight}),
+        scene_(options.seed, {where_.monitorWidth, where_.monitorHeight}, where_.ourWindowLeft),
         random_(options.seed) {
     ThinkSpeed = options.thinkSpeed;
     HighScoreMode = options.highScore;

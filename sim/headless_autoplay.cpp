@@ -30,6 +30,7 @@ ScaledScene SceneFor(double displayScale, int defaultZoom, int family) {
     scene.monitorWidth = 2560;
     scene.monitorHeight = 1440;
   }
+  scene.ourWindowLeft = scene.monitorWidth - 260;
   quarro::View view;
   view.displayScale = displayScale;
   view.zoomPercent = defaultZoom;
@@ -51,7 +52,7 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
   const auto realStart = std::chrono::steady_clock::now();
   HeadlessReport report;
   const ScaledScene where = SceneFor(options.displayScale, options.defaultZoom, options.family);
-  AssistantScene scene(options.seed, {where.monitorWidth, where.monitorHeight});
+  AssistantScene scene(options.seed, {where.monitorWidth, where.monitorHeight}, where.ourWindowLeft);
   ThinkSpeed = options.thinkSpeed;
   HighScoreMode = options.highScore;
   FakeDesktop& desktop = scene.desktop;

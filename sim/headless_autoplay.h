@@ -33,6 +33,8 @@ struct ScaledScene {
   int monitorWidth = 1920;
   int monitorHeight = 1080;
   int taskbarHeight = 48;
+  // Our window's left edge: right of a page grown with the scale.
+  int ourWindowLeft = -1;
   int pageWidth = 848;  // the page area, device pixels
   int pageHeight = 600;
 };

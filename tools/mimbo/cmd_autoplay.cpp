@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "screen/activity_log.h"
 #include "sim/chaos.h"
 #include "sim/headless_autoplay.h"
 #include "tools/mimbo/command.h"
@@ -14,7 +15,7 @@ namespace {
 
 const char kUsage[] =
     "autoplay [--games N] [--seed S] [--think-speed N] [--high-score] [--lookahead] "
-    "[--progress] [--display-scale F] [--default-zoom P] [--chaos [--hours H]]";
+    "[--progress] [--display-scale F] [--default-zoom P] [--log FILE] [--chaos [--hours H]]";
 
 std::string Clock(std::uint64_t ms) {
   const std::uint64_t s = ms / 1000;
@@ -119,6 +120,9 @@ int RunAutoplay(const std::vector<std::string>& args) {
   HeadlessOptions options;
   int games = options.games, seed = 1, speed = options.thinkSpeed;
   bool progress = false, chaos = false;
+  // The assistant's activity log, as the programs write it: evidence of a
+  // run that went wrong.
+  std::string logPath;
   double hours = 1.0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -136,6 +140,8 @@ int RunAutoplay(const std::vector<std::string>& args) {
       options.lookAhead = true;
     } else if (a == "--progress") {
       progress = true;
+    } else if (a == "--log" && hasValue) {
+      logPath = args[++i];
     } else if (a == "--chaos") {
       chaos = true;
     } else if (a == "--hours" && hasValue) {
@@ -154,6 +160,10 @@ int RunAutoplay(const std::vector<std::string>& args) {
                    kUsage);
       return 2;
     }
+  }
+  if (!logPath.empty() && !Activity().Open(logPath)) {
+    std::fprintf(stderr, "mimbo autoplay: cannot open log file %s\n", logPath.c_str());
+    return 2;
   }
   if (chaos) return RunChaosCommand(options, static_cast<std::uint64_t>(seed), speed, hours);
   options.games = games;
