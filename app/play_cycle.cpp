@@ -6,6 +6,7 @@
 #include <string>
 
 #include "screen/activity_log.h"
+#include "screen/display_colors.h"
 #include "screen/page_scale_finder.h"
 #include "settings/settings.h"
 
@@ -165,6 +166,8 @@ void PlayCycle::MonitorTimer() {
       MonitorStep();
     } else if (!screen_.HasWindow()) {
       SetMonitorStatus(kGameNotFound);
+    } else if (DisplayColorsNotUnderstood) {
+      SetMonitorStatus(kColorsNotUnderstood);
     } else if (!screen_.IsReady()) {
       SetMonitorStatus(ZoomResetPending ? "searching for game area" : "Searching for game area");
     }
