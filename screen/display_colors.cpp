@@ -291,11 +291,13 @@ bool Prove(const CxImage& corrected, const Point* pageOrigin, const ShapeMatch& 
     Point p;
     const bool found = FindTemplate(patch.get(), tpl.get(), &p);
     MatchTolerance = saved;
-    if (!found) return false;
-    *mapping = {};
-    *state = match.anchor->state;
-    *anchor = {area.left + p.x, area.top + p.y};
-    return true;
+    if (found) {
+      *mapping = {};
+      *state = match.anchor->state;
+      *anchor = {area.left + p.x, area.top + p.y};
+      return true;
+    }
+    // A scale near 1 keeps the shape's flat pixels too.
   }
   ScaleFinding finding;
   if (!MeasurePageScale(corrected, pageOrigin, area, false, &finding) || finding.state == 7) {
@@ -333,19 +335,20 @@ int Miss(Color a, Color b) {
 
 // Learned from the pairs; a few that miss badly (a window over a corner, a
 // cursor) are left out once.
-bool LearnRobustly(std::vector<ColorPair> pairs, DisplayColorModel* model) {
+bool LearnRobustly(std::vector<ColorPair> pairs, DisplayColorModel* model,
+                   int tolerance = DisplayColorModel::kDefaultTolerance) {
   DisplayColorModel m;
-  if (m.Learn(pairs)) {
+  if (m.Learn(pairs, tolerance)) {
     *model = m;
     return true;
   }
   if (!m.Learn(pairs, 255)) return false;
   std::vector<ColorPair> kept;
   for (const ColorPair& p : pairs) {
-    if (Miss(m.ToPage(p.seen), p.meant) <= 3 * DisplayColorModel::kDefaultTolerance) kept.push_back(p);
+    if (Miss(m.ToPage(p.seen), p.meant) <= 3 * tolerance) kept.push_back(p);
   }
   if (kept.size() * 10 < pairs.size() * 9) return false;
-  if (!m.Learn(kept)) return false;
+  if (!m.Learn(kept, tolerance)) return false;
   *model = m;
   return true;
 }
@@ -426,7 +429,9 @@ bool ExplainCells(const CxImage& taken, const PageMapping& mapping, Point anchor
     if (d <= 48) pairs.push_back({c, nearest});
   }
   DisplayColorModel again;
-  if (!LearnRobustly(pairs, &again) || !explained(again)) return false;
+  // The model's few free curves cannot always meet both within the usual two
+  // levels: the cells are taught within the levels they are read by.
+  if (!LearnRobustly(pairs, &again, kCellMiss) || !explained(again)) return false;
   *model = again;
   return true;
 }
