@@ -167,8 +167,9 @@ def events(path, prefix):
 
 class Run:
     def __init__(self, browser, out, seed, short, start_screen=None, wm=None,
-                 display_scale=None):
+                 display_scale=None, color_profile=None):
         self.browser = browser
+        self.color_profile = color_profile
         self.wm = wm
         # A laptop's display scale: the browser's own, and the page draws its
         # canvas at the CSS size for the browser to stretch.
@@ -221,6 +222,12 @@ class Run:
         args = browsers.browser_command(PROGRAMS[self.browser], profile, WINDOW_SIZE,
                                         self.page_url, scale=self.scale,
                                         prefs=FIREFOX_ZOOM_STEPS)
+        if self.color_profile:
+            # Chromium colour-manages the page only when it composites with GL:
+            # GL on SwiftShader, to the display profile given.
+            args = [a for a in args if a != "--disable-gpu"]
+            args[1:1] = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                         "--force-color-profile=" + self.color_profile]
         self.browser_proc = Process(args, self.env,
                                     stderr=open(os.path.join(self.out, self.browser + ".log"), "w"))
         deadline = time.monotonic() + 90
@@ -386,7 +393,7 @@ def animation(run):
 
 def demo(args):
     run = Run(args.browser, args.out, args.seed, args.short, wm=args.wm,
-              display_scale=args.display_scale)
+              display_scale=args.display_scale, color_profile=args.color_profile)
     try:
         run.open_browser()
         run.prepare()
@@ -507,7 +514,10 @@ def main():
     parser.add_argument("--out")
     parser.add_argument("--wm", choices=sorted(WINDOW_MANAGERS))
     parser.add_argument("--display-scale", type=float, default=1.0)
+    parser.add_argument("--color-profile")
     args = parser.parse_args()
+    if args.color_profile and args.browser != "chromium":
+        parser.error("--color-profile is Chromium's")
     if args.games < 1 or args.seed < 0 or not 0.5 <= args.display_scale <= 3:
         parser.error("bad number")
     for path, how in ((PAGE, "cmake --preset web && cmake --build --preset web"),
