@@ -608,6 +608,9 @@ bool GameScreen::LocateGame() {
     return true;
   }
 
+  // On a display whose colours are not understood nothing is taken for the
+  // portal's page either: its buttons are not clicked on a guess.
+  if (DisplayColorsNotUnderstood) return miss();
   if (SizedWindow != 0 && desktop.IsWindow(SizedWindow)) {
     // The portal's buttons sit where they were while the page had its size.
     const bool sizedPoint = SizedHomePoint.x != 0 || SizedHomePoint.y != 0;

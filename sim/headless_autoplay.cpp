@@ -61,6 +61,7 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
   browserOptions.defaultZoom = options.defaultZoom;
   browserOptions.page = {where.pageWidth, where.pageHeight};
   browserOptions.displayColors = options.displayColors;
+  browserOptions.shortGames = options.shortGames;
   quarro::FakeBrowser& browser = quarro::AddFakeBrowser(desktop, {40, 30}, browserOptions);
   desktop.SetForegroundWindow(browser.Handle());
   GameScreen& screen = scene.screen;

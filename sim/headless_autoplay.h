@@ -21,6 +21,8 @@ struct HeadlessOptions {
   // (see ScaledScene).
   double displayScale = 1.0;
   int defaultZoom = 100;
+  // Games that end within about ten moves.
+  bool shortGames = false;
   // The monitor's colour management (see BrowserOptions::displayColors).
   std::function<void(CxImage&)> displayColors;
 };
