@@ -203,9 +203,10 @@ struct ShapeMatch {
   double score = 0;
 };
 
-bool FindShape(const CxImage& taken, ShapeMatch* out) {
+bool FindShape(const CxImage& taken, double knownScale, ShapeMatch* out) {
   bool found = false;
-  for (double scale : SearchScales()) {
+  const std::vector<double> known{1.0, knownScale};
+  for (double scale : knownScale != 1.0 ? known : SearchScales()) {
     for (const Anchor& a : kAnchors) {
       const Bitmap tpl = LoadBitmapResource(a.id);
       if (tpl == nullptr) continue;
@@ -457,10 +458,11 @@ void ResetDisplayColors() {
   takenCapture.reset();
 }
 
-ColorLearning LearnDisplayColors(const CxImage& taken, const Point* pageOrigin, ColorFinding* out) {
+ColorLearning LearnDisplayColors(const CxImage& taken, const Point* pageOrigin, ColorFinding* out,
+                                 double knownScale) {
   if (!taken.IsValid() || taken.BitsPerPixel() != 24) return ColorLearning::NoAnchor;
   ShapeMatch match;
-  if (!FindShape(taken, &match)) return ColorLearning::NoAnchor;
+  if (!FindShape(taken, knownScale, &match)) return ColorLearning::NoAnchor;
   // Found by its shape: the colours it has now give a first, rough map, under
   // which it is proved and its scale measured; then everything known on its
   // screen teaches the model, and the anchor must be found again through it.
@@ -469,8 +471,9 @@ ColorLearning LearnDisplayColors(const CxImage& taken, const Point* pageOrigin, 
   CxImage rough = taken;
   ChannelMap(ShapeOf(*tpl).Pairs(taken, match.centre, match.scale), rough);
   ColorFinding f;
+  // A shape that is not proved may be anything of a few colours.
   if (!Prove(rough, pageOrigin, match, &f.mapping, &f.state, &f.anchor)) {
-    return ColorLearning::NotUnderstood;
+    return ColorLearning::NoAnchor;
   }
   const std::vector<ColorPair> known = KnownPairs(taken, f.mapping, f.state, f.anchor);
   if (!LearnRobustly(known, &f.model)) return ColorLearning::NotUnderstood;

@@ -38,8 +38,10 @@ enum class ColorLearning { NoAnchor, Learned, NotUnderstood };
 // share a colour and how the colours rank), at 1:1 and at any plausible
 // scale, learns the colours from the known pixels around it, and proves the
 // anchor again with the strict match through what was learned. pageOrigin as
-// for MeasurePageScale.
-ColorLearning LearnDisplayColors(const CxImage& taken, const Point* pageOrigin, ColorFinding* out);
+// for MeasurePageScale. A page already measured at knownScale (not 1) is
+// looked at there and at 1:1 only.
+ColorLearning LearnDisplayColors(const CxImage& taken, const Point* pageOrigin, ColorFinding* out,
+                                 double knownScale = 1.0);
 
 // The known pixels of the screen with this anchor (state 1, 2, 3, page
 // centre `anchor`) on a capture as taken under `mapping`: true when nearly all
