@@ -136,7 +136,7 @@ std::vector<ColorPair> Shape::Pairs(const CxImage& taken, Point centre, double s
 // Probes per group are few: the search covers whole pictures.
 constexpr int kProbes = 5;
 constexpr int kMaxSpread = 10;
-constexpr int kMaxShift = 110;
+constexpr int kMaxShift = 160;
 constexpr int kOrderGap = 40;
 
 double Fit(const CxImage& taken, const Shape& shape, Point centre, double scale) {
@@ -363,7 +363,8 @@ constexpr std::uint32_t kCellColors[] = {
 // The most frequent flat colours of each cell (up to three, each on a few
 // pixels at least) on the capture as taken: the reader's sample of the cell,
 // in page pixels through the mapping.
-std::vector<Color> CellColors(const CxImage& taken, const PageMapping& mapping, Point anchor) {
+std::vector<Color> CellColors(const CxImage& taken, const PageMapping& mapping, Point anchor,
+                              std::vector<Color>* marks) {
   std::vector<Color> cells;
   for (int row = 0; row < 10; ++row) {
     for (int col = 0; col < 10; ++col) {
@@ -387,10 +388,27 @@ std::vector<Color> CellColors(const CxImage& taken, const PageMapping& mapping, 
       }
       std::sort(ranked.rbegin(), ranked.rend());
       for (std::size_t i = 0; i < ranked.size() && i < 3; ++i) cells.push_back(ranked[i].second);
+      // The marks' corners of the cell, as the reader samples them.
+      for (const ItemRect& m : {ItemRect{x + 4, y + 12, x + 18, y + 26},
+                                ItemRect{x - 23, y - 17, x - 9, y - 3}}) {
+        for (int py = m.top; py <= m.bottom; ++py) {
+          for (int px = m.left; px <= m.right; ++px) {
+            const Point d = mapping.ToDevice({px, py});
+            if (d.x < 1 || d.y < 1 || d.x + 1 >= taken.Width() || d.y + 1 >= taken.Height()) continue;
+            const Color c = PixelAt(taken, d.x, d.y);
+            if (PixelAt(taken, d.x - 1, d.y) == c && PixelAt(taken, d.x + 1, d.y) == c &&
+                PixelAt(taken, d.x, d.y - 1) == c && PixelAt(taken, d.x, d.y + 1) == c) {
+              marks->push_back(c);
+            }
+          }
+        }
+      }
     }
   }
   return cells;
 }
+
+constexpr std::uint32_t kMarkColors[] = {0x66D6EC, 0xFFFD05};
 
 // The cell colour nearest a page colour, and how far it is.
 int NearestCellColor(Color page, Color* nearest) {
@@ -413,13 +431,30 @@ constexpr int kCellMiss = 3;
 
 bool ExplainCells(const CxImage& taken, const PageMapping& mapping, Point anchor,
                   std::vector<ColorPair> pairs, DisplayColorModel* model) {
-  const std::vector<Color> cells = CellColors(taken, mapping, anchor);
+  std::vector<Color> marks;
+  std::vector<Color> cells = CellColors(taken, mapping, anchor, &marks);
+  // The marks are small and of colours found nowhere else: a pixel of the
+  // marks' corners that the model puts near a mark colour, and nearer it than
+  // any piece or tile colour, is taken for a mark and must come back as well.
+  std::map<Color, Color> markPairs;
+  for (Color c : marks) {
+    const Color page = model->ToPage(c);
+    Color other;
+    const int toCell = NearestCellColor(page, &other);
+    for (std::uint32_t rgb : kMarkColors) {
+      const int d = Miss(page, Hex(rgb));
+      if (d <= 40 && d < toCell) markPairs[c] = Hex(rgb);
+    }
+  }
   auto explained = [&](const DisplayColorModel& m) {
     for (Color c : cells) {
       Color nearest;
       if (NearestCellColor(m.ToPage(c), &nearest) > kCellMiss) {
         return false;
       }
+    }
+    for (const auto& [seen, meant] : markPairs) {
+      if (Miss(m.ToPage(seen), meant) > kCellMiss) return false;
     }
     return true;
   };
@@ -429,6 +464,7 @@ bool ExplainCells(const CxImage& taken, const PageMapping& mapping, Point anchor
     const int d = NearestCellColor(model->ToPage(c), &nearest);
     if (d <= 48) pairs.push_back({c, nearest});
   }
+  for (const auto& [seen, meant] : markPairs) pairs.push_back({seen, meant});
   DisplayColorModel again;
   // The model's few free curves cannot always meet both within the usual two
   // levels: the cells are taught within the levels they are read by.
