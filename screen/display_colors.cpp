@@ -504,12 +504,20 @@ ColorLearning LearnDisplayColors(const CxImage& taken, const Point* pageOrigin, 
   // screen teaches the model, and the anchor must be found again through it.
   const Bitmap tpl = LoadBitmapResource(match.anchor->id);
   if (tpl == nullptr) return ColorLearning::NoAnchor;
+  const std::vector<ColorPair> own = ShapeOf(*tpl).Pairs(taken, match.centre, match.scale);
   CxImage rough = taken;
-  ChannelMap(ShapeOf(*tpl).Pairs(taken, match.centre, match.scale), rough);
+  ChannelMap(own, rough);
   ColorFinding f;
-  // A shape that is not proved may be anything of a few colours.
   if (!Prove(rough, pageOrigin, match, &f.mapping, &f.state, &f.anchor)) {
-    return ColorLearning::NoAnchor;
+    // Colours of many hues mix the channels more than a map per channel
+    // follows: the anchor's own colours fitted as well as they go.
+    DisplayColorModel loose;
+    rough = taken;
+    if (loose.Learn(own, 255)) loose.Apply(rough);
+    // A shape that is not proved may be anything of a few colours.
+    if (!Prove(rough, pageOrigin, match, &f.mapping, &f.state, &f.anchor)) {
+      return ColorLearning::NoAnchor;
+    }
   }
   const std::vector<ColorPair> known = KnownPairs(taken, f.mapping, f.state, f.anchor);
   if (!LearnRobustly(known, &f.model)) return ColorLearning::NotUnderstood;
