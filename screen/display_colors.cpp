@@ -26,26 +26,26 @@ struct KnownPixel {
 // screen's backdrop, plaques, frame and button; the end panel's card, ribbon,
 // pictures and the board darkened behind it.
 constexpr KnownPixel kBoardKnown[] = {
-    {-154, -285, 0x241D55}, {98, -70, 0x1B2540},   {547, 90, 0x4E4595},   {216, -444, 0x5849AD},
-    {199, 80, 0x2E266E},    {107, 56, 0xA8723C},   {-188, -245, 0x483C95}, {-188, -95, 0x3C3283},
-    {603, -21, 0x362D7A},   {31, 7, 0xEE4A3F},     {571, -380, 0x6759BA}, {330, 64, 0x1A1444},
-    {-183, -320, 0x4E419E}, {-188, -170, 0x42378C}, {-81, -50, 0x554BA0},  {24, 32, 0xD92B2B},
+    {-154, -285, 0x241D55}, {98, -70, 0x1B2540},    {547, 90, 0x4E4595},    {216, -444, 0x5849AD},
+    {199, 80, 0x2E266E},    {107, 56, 0xA8723C},    {-188, -245, 0x483C95}, {-188, -95, 0x3C3283},
+    {603, -21, 0x362D7A},   {31, 7, 0xEE4A3F},      {571, -380, 0x6759BA},  {330, 64, 0x1A1444},
+    {-183, -320, 0x4E419E}, {-188, -170, 0x42378C}, {-81, -50, 0x554BA0},   {24, 32, 0xD92B2B},
     {-167, -220, 0x5F52AD},
 };
 constexpr KnownPixel kPanelAKnown[] = {
-    {-161, -74, 0xFFF6E5}, {167, -146, 0xF3E6FF}, {215, -297, 0x6C4BC9}, {-171, -318, 0x161138},
+    {-161, -74, 0xFFF6E5}, {167, -146, 0xF3E6FF},  {215, -297, 0x6C4BC9}, {-171, -318, 0x161138},
     {-65, -149, 0x000000}, {-288, -416, 0x2E2660}, {400, -333, 0x161B3A}, {330, -32, 0xFFE3A3},
-    {453, -351, 0x12152E}, {25, 30, 0xF7A8C8},    {225, -15, 0xA8E4FB},   {299, 10, 0x7CCDF2},
-    {-242, 65, 0x1D1746},  {499, -194, 0x261F54}, {-242, -69, 0x221B4D}, {-228, -137, 0x5B3FA8},
-    {460, -252, 0x52382D}, {-26, -6, 0x4CB050},   {324, -164, 0x979B9C}, {104, -167, 0xC9EF46},
+    {453, -351, 0x12152E}, {25, 30, 0xF7A8C8},     {225, -15, 0xA8E4FB},  {299, 10, 0x7CCDF2},
+    {-242, 65, 0x1D1746},  {499, -194, 0x261F54},  {-242, -69, 0x221B4D}, {-228, -137, 0x5B3FA8},
+    {460, -252, 0x52382D}, {-26, -6, 0x4CB050},    {324, -164, 0x979B9C}, {104, -167, 0xC9EF46},
     {376, -172, 0xFFF564}, {54, -178, 0xFFFBF0},
 };
 constexpr KnownPixel kPanelBKnown[] = {
-    {-160, -74, 0xFFF6E5}, {167, -146, 0xF3E6FF}, {-38, -297, 0x6C4BC9}, {-171, -318, 0x161138},
+    {-160, -74, 0xFFF6E5}, {167, -146, 0xF3E6FF},  {-38, -297, 0x6C4BC9}, {-171, -318, 0x161138},
     {-65, -149, 0x000000}, {-288, -416, 0x2E2660}, {370, -333, 0x161B3A}, {330, -32, 0xFFE3A3},
-    {453, -351, 0x12152E}, {25, 30, 0xEC6FA8},    {225, -15, 0x5DB8E8},   {299, 10, 0x3E9FD6},
-    {-242, 65, 0x1D1746},  {499, -194, 0x261F54}, {-242, -69, 0x221B4D}, {-228, -137, 0x5B3FA8},
-    {460, -252, 0x52382D}, {-26, -6, 0x2E7D32},   {324, -164, 0x979B9C}, {104, -167, 0xC9EF46},
+    {453, -351, 0x12152E}, {25, 30, 0xEC6FA8},     {225, -15, 0x5DB8E8},  {299, 10, 0x3E9FD6},
+    {-242, 65, 0x1D1746},  {499, -194, 0x261F54},  {-242, -69, 0x221B4D}, {-228, -137, 0x5B3FA8},
+    {460, -252, 0x52382D}, {-26, -6, 0x2E7D32},    {324, -164, 0x979B9C}, {104, -167, 0xC9EF46},
     {376, -172, 0xFFF564}, {54, -178, 0xFFFBF0},
 };
 
@@ -54,8 +54,7 @@ struct Anchor {
   int state;
   std::span<const KnownPixel> known;
 };
-const Anchor kAnchors[] = {
-    {186, 1, kPanelAKnown}, {183, 2, kPanelBKnown}, {157, 3, kBoardKnown}};
+const Anchor kAnchors[] = {{186, 1, kPanelAKnown}, {183, 2, kPanelBKnown}, {157, 3, kBoardKnown}};
 
 const Anchor* AnchorOf(int state) {
   for (const Anchor& a : kAnchors) {
@@ -110,8 +109,9 @@ Shape ShapeOf(const CxImage& tpl) {
     if (offsets.size() < 3) continue;
     shape.groups.push_back({color, std::move(offsets)});
   }
-  std::sort(shape.groups.begin(), shape.groups.end(),
-            [](const ColorGroup& a, const ColorGroup& b) { return a.offsets.size() > b.offsets.size(); });
+  std::sort(shape.groups.begin(), shape.groups.end(), [](const ColorGroup& a, const ColorGroup& b) {
+    return a.offsets.size() > b.offsets.size();
+  });
   return shape;
 }
 
@@ -174,7 +174,8 @@ double Fit(const CxImage& taken, const Shape& shape, Point centre, double scale)
       for (int ch = 0; ch < 3; ++ch) {
         const int meant = Level(shape.groups[a].meant, ch) - Level(shape.groups[b].meant, ch);
         const int seen = means[a][ch] - means[b][ch];
-        if (std::abs(meant) >= kOrderGap && (seen * meant <= 0 || std::abs(seen) < std::abs(meant) / 4)) {
+        if (std::abs(meant) >= kOrderGap &&
+            (seen * meant <= 0 || std::abs(seen) < std::abs(meant) / 4)) {
           return -1;
         }
       }
@@ -356,9 +357,9 @@ bool LearnRobustly(std::vector<ColorPair> pairs, DisplayColorModel* model,
 
 // What a cell's sample shows most of, on a board as drawn: a piece's face,
 // its second colour, a mark, or the empty tile.
-constexpr std::uint32_t kCellColors[] = {
-    0xC9EF46, 0x8DD032, 0xD99740, 0xFEEEB2, 0xF4D2A4, 0xFFE0AE, 0xF7DDB8, 0xE8B728, 0xECB425,
-    0xFE5E5F, 0x979B9C, 0xFFF564, 0xFFFBF0, 0xFFF1C9, 0xFFFFFF, 0x1F2B4D, 0x243259};
+constexpr std::uint32_t kCellColors[] = {0xC9EF46, 0x8DD032, 0xD99740, 0xFEEEB2, 0xF4D2A4, 0xFFE0AE,
+                                         0xF7DDB8, 0xE8B728, 0xECB425, 0xFE5E5F, 0x979B9C, 0xFFF564,
+                                         0xFFFBF0, 0xFFF1C9, 0xFFFFFF, 0x1F2B4D, 0x243259};
 
 // The most frequent flat colours of each cell (up to three, each on a few
 // pixels at least) on the capture as taken: the reader's sample of the cell,
@@ -389,12 +390,13 @@ std::vector<Color> CellColors(const CxImage& taken, const PageMapping& mapping, 
       std::sort(ranked.rbegin(), ranked.rend());
       for (std::size_t i = 0; i < ranked.size() && i < 3; ++i) cells.push_back(ranked[i].second);
       // The marks' corners of the cell, as the reader samples them.
-      for (const ItemRect& m : {ItemRect{x + 4, y + 12, x + 18, y + 26},
-                                ItemRect{x - 23, y - 17, x - 9, y - 3}}) {
+      for (const ItemRect& m :
+           {ItemRect{x + 4, y + 12, x + 18, y + 26}, ItemRect{x - 23, y - 17, x - 9, y - 3}}) {
         for (int py = m.top; py <= m.bottom; ++py) {
           for (int px = m.left; px <= m.right; ++px) {
             const Point d = mapping.ToDevice({px, py});
-            if (d.x < 1 || d.y < 1 || d.x + 1 >= taken.Width() || d.y + 1 >= taken.Height()) continue;
+            if (d.x < 1 || d.y < 1 || d.x + 1 >= taken.Width() || d.y + 1 >= taken.Height())
+              continue;
             const Color c = PixelAt(taken, d.x, d.y);
             if (PixelAt(taken, d.x - 1, d.y) == c && PixelAt(taken, d.x + 1, d.y) == c &&
                 PixelAt(taken, d.x, d.y - 1) == c && PixelAt(taken, d.x, d.y + 1) == c) {

@@ -53,18 +53,18 @@ TEST_P(UnderADisplayProfile, AutoPlayReadsAsOnAnSrgbDisplay) {
   EXPECT_EQ(report.illegalMoves, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Profiles, UnderADisplayProfile,
-    testing::Values(Case{"AdobeRGB1998", 1}, Case{"AdobeRGB1998", 1.5}, Case{"WideGamutRGB", 1},
-                    Case{"WideGamutRGB", 1.5}, Case{"Gamma5000K", 1}, Case{"Gamma5000K", 1.5},
-                    Case{"tone:5", 1}, Case{"tone:5", 1.5}),
-    [](const testing::TestParamInfo<Case>& info) {
-      std::string name = info.param.profile;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return name + (info.param.scale == 1 ? "_100" : "_150");
-    });
+INSTANTIATE_TEST_SUITE_P(Profiles, UnderADisplayProfile,
+                         testing::Values(Case{"AdobeRGB1998", 1}, Case{"AdobeRGB1998", 1.5},
+                                         Case{"WideGamutRGB", 1}, Case{"WideGamutRGB", 1.5},
+                                         Case{"Gamma5000K", 1}, Case{"Gamma5000K", 1.5},
+                                         Case{"tone:5", 1}, Case{"tone:5", 1.5}),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           std::string name = info.param.profile;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name + (info.param.scale == 1 ? "_100" : "_150");
+                         });
 
 // A display whose colours cannot be learned (a tone curve with a steep toe)
 // is said so, and nothing is played on it: no drag reaches the game.
