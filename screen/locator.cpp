@@ -245,6 +245,18 @@ int FollowDisplayColors(WindowHandle window, const BrowserFamily* family, const 
     DisplayColorsNotUnderstood = false;
     return state;
   }
+  if (state == 0 && DisplayColors.IsIdentity() && HomeIconSeen) {
+    // The portal's icon in exactly its own colours: the display shows sRGB
+    // and the page simply has no anchor; the search over the picture is dear.
+    const int saved = MatchTolerance;
+    MatchTolerance = 0;
+    Point p;
+    const Point h = HomeIconPoint;
+    const bool asIs =
+        LocateResource(window, 988, &p, h.x - 15, h.y - 15, h.x + 15, h.y + 15, false, false);
+    MatchTolerance = saved;
+    if (asIs) return 0;
+  }
   Point origin;
   bool originKnown = false;
   if (family != nullptr && family->pageArea != nullptr) {
