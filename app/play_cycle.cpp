@@ -6,6 +6,7 @@
 #include <string>
 
 #include "screen/activity_log.h"
+#include "screen/display_colors.h"
 #include "screen/page_scale_finder.h"
 #include "settings/settings.h"
 
@@ -168,6 +169,8 @@ void PlayCycle::MonitorTimer() {
       SetMonitorStatus(kSettingZoom);
     } else if (PageDoesNotFit()) {
       SetMonitorStatus(kPageDoesNotFit);
+    } else if (DisplayColorsNotUnderstood) {
+      SetMonitorStatus(kColorsNotUnderstood);
     } else if (!screen_.IsReady()) {
       SetMonitorStatus(ZoomResetPending ? "searching for game area" : "Searching for game area");
     }

@@ -47,6 +47,19 @@ std::unique_ptr<DisplayProfile> DisplayProfile::FromFile(const std::string& path
   return std::unique_ptr<DisplayProfile>(new DisplayProfile(t));
 }
 
+std::unique_ptr<DisplayProfile> DisplayProfile::FromArgument(const std::string& argument,
+                                                             std::string* error) {
+  if (argument.rfind("tone:", 0) != 0) return FromFile(argument, error);
+  const std::string n = argument.substr(5);
+  const bool digits = !n.empty() && n.size() <= 2 &&
+                      std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits || std::stoi(n) > 30) {
+    if (error) *error = "a tone curve is tone:N with N from 0 to 30, not " + argument;
+    return nullptr;
+  }
+  return ToneCurve(std::stoi(n));
+}
+
 std::unique_ptr<DisplayProfile> DisplayProfile::ToneCurve(int levels) {
   constexpr int kPoints = 4096;
   cmsToneCurve* curves[3] = {};

@@ -20,6 +20,10 @@ class DisplayProfile {
   // mid levels by up to `levels` per channel (red up, green down, blue up):
   // what a maker's calibration often amounts to.
   static std::unique_ptr<DisplayProfile> ToneCurve(int levels);
+  // What the command line takes: an ICC file, or "tone:N" for ToneCurve(N)
+  // (N from 0 to 30).
+  static std::unique_ptr<DisplayProfile> FromArgument(const std::string& argument,
+                                                      std::string* error);
 
   ~DisplayProfile();
   DisplayProfile(const DisplayProfile&) = delete;

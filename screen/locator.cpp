@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "screen/activity_log.h"
+#include "screen/display_colors.h"
 #include "screen/game_screen.h"
 #include "screen/page_area.h"
 #include "screen/page_scale_finder.h"
@@ -314,6 +315,73 @@ bool StepZoom(WindowHandle window, const BrowserFamily* family, const Rect& rect
   return false;
 }
 
+// The display's colours: checked on the known pixels when the anchor comes
+// back (and on every cycle while a model is in force), learned anew when
+// they do not fit or when no anchor is found. Returns the screen code as the
+// cycle should take it: 0 while the colours are not understood.
+int FollowDisplayColors(WindowHandle window, const BrowserFamily* family, const Rect& rect, int state,
+                        Point* found) {
+  const CxImage* shown = DeviceSnapshot != nullptr ? DeviceSnapshot.get() : GameSnapshot.get();
+  if (shown == nullptr) return state;
+  const CxImage* taken = CaptureAsTaken(shown);
+  if (state != 0 && DisplayColorsFit(*taken, PageScale, state, *found)) {
+    DisplayColorsNotUnderstood = false;
+    return state;
+  }
+  if (state == 0 && DisplayColors.IsIdentity() && HomeIconSeen) {
+    // The portal's icon in exactly its own colours: the display shows sRGB
+    // and the page simply has no anchor; the search over the picture is dear.
+    const int saved = MatchTolerance;
+    MatchTolerance = 0;
+    Point p;
+    const Point h = HomeIconPoint;
+    const bool asIs =
+        LocateResource(window, 988, &p, h.x - 15, h.y - 15, h.x + 15, h.y + 15, false, false);
+    MatchTolerance = saved;
+    if (asIs) return 0;
+  }
+  Point origin;
+  bool originKnown = false;
+  if (family != nullptr && family->pageArea != nullptr) {
+    const WindowHandle child = FindChildByClass(window, {family->pageArea}, {}, false);
+    Rect p;
+    if (child != 0 && CurrentDesktop().WindowRect(child, &p)) {
+      origin = {p.left - rect.left, p.top - rect.top};
+      originKnown = true;
+    }
+  }
+  const CxImage picture = *taken;
+  ColorFinding finding;
+  switch (LearnDisplayColors(picture, originKnown ? &origin : nullptr, &finding, PageScale.scale)) {
+    case ColorLearning::NoAnchor:
+      return state;
+    case ColorLearning::NotUnderstood:
+      DisplayColorsNotUnderstood = true;
+      return 0;
+    case ColorLearning::Learned:
+      break;
+  }
+  DisplayColors = finding.model;
+  DisplayColorsNotUnderstood = false;
+  Bitmap capture = std::make_unique<CxImage>(picture);
+  ApplyDisplayColors(capture);
+  if (finding.mapping.scale != PageScale.scale) LogPageScale(ScalePercent(finding.mapping.scale));
+  PageScale = finding.mapping;
+  // Page pixels made under other colours are not kept.
+  DeviceSnapshot.reset();
+  if (PageScale.IsIdentity()) {
+    GameSnapshot = std::move(capture);
+  } else {
+    SetPageCapture(std::move(capture), nullptr);
+  }
+  if (GameSnapshot == nullptr) return 0;
+  Point icon;
+  HomeIconSeen = FindHomeIcon(window, BitmapSize(GameSnapshot.get()).width, &icon);
+  if (HomeIconSeen) HomeIconPoint = icon;
+  const Point c = finding.anchor;
+  return FindAnchor(window, {c.x - 25, c.y - 25, c.x + 25, c.y + 25}, found);
+}
+
 }  // namespace
 
 bool ZoomBeingSet() { return memory.zoom.Active(); }
@@ -332,6 +400,7 @@ void ResetLocatorState() {
   memory = LocatorMemory{};
   PageScale = {};
   DeviceSnapshot.reset();
+  ResetDisplayColors();
 }
 
 std::vector<WindowHandle> CollectCandidateWindows() {
@@ -433,6 +502,7 @@ void GameScreen::CaptureGameWindow(WindowHandle window) {
   }
   CaptureRegion(CurrentDesktop().DesktopWindow(), r.left, r.top, r.right - 1, r.bottom - 1,
                 &GameSnapshot, false);
+  ApplyDisplayColors(GameSnapshot);
   // Once per capture the page goes back to the pixels the reader knows.
   if (PageScale.IsIdentity()) {
     DeviceSnapshot.reset();
@@ -626,6 +696,10 @@ bool GameScreen::LocateGame() {
     state = Remeasure(gameWindow, family, rect, measure, &found);
     if (state != 0) memory.missStreak = 0;
   }
+  if (state == 0 ? measure : !memory.templateLastCycle || !DisplayColors.IsIdentity()) {
+    state = FollowDisplayColors(gameWindow, family, rect, state, &found);
+    if (state != 0) memory.missStreak = 0;
+  }
   if (memory.zoom.Active() || memory.zoom.CannotFit()) {
     const std::uint32_t sinceKey = desktop.TickCount() - memory.zoomKeyTime;
     bool unseen = false;
@@ -684,6 +758,9 @@ bool GameScreen::LocateGame() {
     return true;
   }
 
+  // On a display whose colours are not understood nothing is taken for the
+  // portal's page either: its buttons are not clicked on a guess.
+  if (DisplayColorsNotUnderstood) return miss();
   if (SizedWindow != 0 && desktop.IsWindow(SizedWindow)) {
     // The portal's buttons sit where they were while the page had its size.
     const bool sizedPoint = SizedHomePoint.x != 0 || SizedHomePoint.y != 0;

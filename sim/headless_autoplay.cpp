@@ -65,6 +65,7 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
   browserOptions.displayScale = options.displayScale;
   browserOptions.defaultZoom = options.defaultZoom;
   browserOptions.page = {where.pageWidth, where.pageHeight};
+  browserOptions.displayColors = options.displayColors;
   quarro::FakeBrowser& browser = quarro::AddFakeBrowser(desktop, {40, 30}, browserOptions);
   desktop.SetForegroundWindow(browser.Handle());
   GameScreen& screen = scene.screen;
@@ -75,6 +76,17 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
   std::vector<HeadlessGame> finished;
   std::vector<std::pair<int, int>> readings;
   cycle.onGameCounted = [&](int score, int tokens) { readings.emplace_back(score, tokens); };
+  view.onBoard = [&](const BoardText& text) {
+    // A reading with nothing on it is no reading (the game was not found).
+    if (browser.GetView().screen != quarro::Screen::Board ||
+        text.find_first_not_of('.') == std::string::npos) {
+      return;
+    }
+    ++report.boardReadings;
+    const std::string shown = browser.ExpectedText();
+    if (text == shown) return;
+    if (report.wrongBoardReadings++ == 0) report.firstWrongReading = "read " + text + " shown " + shown;
+  };
   cycle.Start();
 
   if (!scene.RunUntil([&] { return screen.IsReady(); }, 60000)) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/cximage.h"
+
 struct HeadlessOptions {
   int games = 5;
   std::uint64_t seed = 1;
@@ -22,6 +24,8 @@ struct HeadlessOptions {
   // The browser (a quarro::BrowserFamily) and games of about ten moves.
   int family = 0;
   bool shortGames = false;
+  // The monitor's colour management (see BrowserOptions::displayColors).
+  std::function<void(CxImage&)> displayColors;
 };
 
 // Where a user at a display scale has things: a monitor as laptops at that
@@ -52,6 +56,11 @@ struct HeadlessGame {
 struct HeadlessReport {
   std::vector<HeadlessGame> games;  // finished games, in order
   int counted = 0;                  // the assistant's own games count
+  // Board readings taken while the game showed its board, and those that
+  // differ from what the page shows.
+  int boardReadings = 0;
+  int wrongBoardReadings = 0;
+  std::string firstWrongReading;  // "read ... shown ..."
   int illegalMoves = 0;             // drags the game refused
   std::uint64_t virtualMs = 0;
   double realSeconds = 0;

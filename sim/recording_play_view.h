@@ -24,6 +24,7 @@ class RecordingPlayView : public PlayView {
   void SetBoardText(const BoardText& text) override {
     board = text;
     ++boardWrites;
+    if (onBoard) onBoard(text);
   }
   void SetHint(const MoveList& moves) override {
     hint = moves;
@@ -37,6 +38,9 @@ class RecordingPlayView : public PlayView {
   bool IsAutoPlayButtonAt(Point screen) override {
     return autoPlayButton != 0 && desktop_.WindowFromPoint(screen) == autoPlayButton;
   }
+
+  // Each reading as it is shown, before anything is played on it.
+  std::function<void(const BoardText&)> onBoard;
 
   struct PaneWrite {
     int pane;

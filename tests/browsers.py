@@ -173,14 +173,22 @@ class PageServer:
         return self.proc.stop(signal.SIGINT) != -signal.SIGKILL
 
 
-def start_browser(program, work, name, size, url, env, scale=None, prefs=None):
+def start_browser(program, work, name, size, url, env, scale=None, prefs=None,
+                  color_profile=None):
     """program ("chromium" or "firefox-esr") showing url with the fresh profile
     work/NAME-profile, its messages in work/NAME.log (browser_command says the
-    rest): a Process."""
+    rest): a Process. color_profile: Chromium colour-manages the page to that
+    display profile (display-p3-d65...)."""
     profile = os.path.join(work, name + "-profile")
     shutil.rmtree(profile, ignore_errors=True)
     os.makedirs(profile)
     args = browser_command(program, profile, size, url, scale=scale, prefs=prefs)
+    if color_profile:
+        # Chromium colour-manages the page only when it composites with GL:
+        # GL on SwiftShader, to the display profile given.
+        args = [a for a in args if a != "--disable-gpu"]
+        args[1:1] = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                     "--force-color-profile=" + color_profile]
     return Process(args, env, stderr=open(os.path.join(work, name + ".log"), "w"))
 
 

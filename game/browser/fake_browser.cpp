@@ -183,6 +183,7 @@ void FakeBrowser::Repaint() {
 const CxImage& FakeBrowser::Picture() {
   if (pictureRevision_ != session_.Revision()) {
     if (RenderWindowImage(session_.CurrentGame(), session_.CurrentView(), &picture_)) {
+      if (options_.displayColors) options_.displayColors(picture_);
       pictureRevision_ = session_.Revision();
     }
   }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ struct BrowserOptions {
   int defaultZoom = 100;
   // Where the site's zoom is remembered; nullptr: nowhere.
   BrowserProfile* profile = nullptr;
+  // The monitor's colour management, as a colour-managed browser applies it:
+  // the window's picture (sRGB, after the scale's stretch) turned into the
+  // colours the panel is sent. Empty: sRGB as it is.
+  std::function<void(CxImage&)> displayColors;
 };
 
 // What the game saw happen, in order.

@@ -80,8 +80,9 @@ def events(path, prefix):
 
 class Run:
     def __init__(self, browser, out, seed, short, start_screen=None, wm=None,
-                 display_scale=None):
+                 display_scale=None, color_profile=None):
         self.browser = browser
+        self.color_profile = color_profile
         self.wm = wm
         # A laptop's display scale: the browser's own, and the page draws its
         # canvas at the CSS size for the browser to stretch.
@@ -130,7 +131,8 @@ class Run:
     def open_browser(self):
         self.browser_proc = browsers.start_browser(PROGRAMS[self.browser], self.out, self.browser,
                                                    WINDOW_SIZE, self.page_url, self.env,
-                                                   scale=self.scale, prefs=FIREFOX_ZOOM_STEPS)
+                                                   scale=self.scale, prefs=FIREFOX_ZOOM_STEPS,
+                                                   color_profile=self.color_profile)
         self.window = browsers.wait_window(self.env, self.browser_proc, 90,
                                            lambda: lines(self.game_log, "screen "))
         if self.window is None:
@@ -289,7 +291,7 @@ def animation(run):
 
 def demo(args):
     run = Run(args.browser, args.out, args.seed, args.short, wm=args.wm,
-              display_scale=args.display_scale)
+              display_scale=args.display_scale, color_profile=args.color_profile)
     try:
         run.open_browser()
         run.prepare()
@@ -410,7 +412,10 @@ def main():
     parser.add_argument("--out")
     parser.add_argument("--wm", choices=sorted(WINDOW_MANAGERS))
     parser.add_argument("--display-scale", type=float, default=1.0)
+    parser.add_argument("--color-profile")
     args = parser.parse_args()
+    if args.color_profile and args.browser != "chromium":
+        parser.error("--color-profile is Chromium's")
     if args.games < 1 or args.seed < 0 or not 0.5 <= args.display_scale <= 3:
         parser.error("bad number")
     missing = browsers.missing_build(((PAGE, browsers.WEB_BUILD),

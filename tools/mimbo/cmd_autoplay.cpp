@@ -3,9 +3,13 @@
 // the game reports next to what the assistant read off its end panel.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#ifdef MIMBO_DISPLAY_PROFILE
+#include "game/display_profile.h"
+#endif
 #include "screen/activity_log.h"
 #include "sim/chaos.h"
 #include "sim/headless_autoplay.h"
@@ -15,7 +19,8 @@ namespace {
 
 const char kUsage[] =
     "autoplay [--games N] [--seed S] [--think-speed N] [--high-score] [--lookahead] "
-    "[--progress] [--display-scale F] [--default-zoom P] [--log FILE] [--chaos [--hours H]]";
+    "[--progress] [--display-scale F] [--default-zoom P] [--icc FILE|tone:N] [--log FILE] "
+    "[--chaos [--hours H]]";
 
 std::string Clock(std::uint64_t ms) {
   const std::uint64_t s = ms / 1000;
@@ -123,6 +128,7 @@ int RunAutoplay(const std::vector<std::string>& args) {
   // The assistant's activity log, as the programs write it: evidence of a
   // run that went wrong.
   std::string logPath;
+  std::string icc;
   double hours = 1.0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -149,6 +155,11 @@ int RunAutoplay(const std::vector<std::string>& args) {
     } else if (a == "--display-scale" && hasValue) {
       ok = ParseDouble(args[++i], &options.displayScale) && options.displayScale >= 0.5 &&
            options.displayScale <= 3;
+    } else if (a == "--icc" && hasValue) {
+      // The monitor's colour profile (an ICC file), or a maker's tone curve
+      // of N levels (tone:N), applied to the page as a colour-managed
+      // browser does.
+      icc = args[++i];
     } else if (a == "--default-zoom" && hasValue) {
       ok = mimbo_cli::ParseInt(args[++i], &options.defaultZoom) && options.defaultZoom >= 25 &&
            options.defaultZoom <= 500;
@@ -164,6 +175,21 @@ int RunAutoplay(const std::vector<std::string>& args) {
   if (!logPath.empty() && !Activity().Open(logPath)) {
     std::fprintf(stderr, "mimbo autoplay: cannot open log file %s\n", logPath.c_str());
     return 2;
+  }
+  if (!icc.empty()) {
+#ifdef MIMBO_DISPLAY_PROFILE
+    std::string error;
+    std::shared_ptr<quarro::DisplayProfile> profile =
+        quarro::DisplayProfile::FromArgument(icc, &error);
+    if (profile == nullptr) {
+      std::fprintf(stderr, "mimbo autoplay: %s\n", error.c_str());
+      return 2;
+    }
+    options.displayColors = [profile](CxImage& picture) { profile->Apply(picture); };
+#else
+    std::fprintf(stderr, "mimbo autoplay: --icc needs a build with Little CMS\n");
+    return 2;
+#endif
   }
   if (chaos) return RunChaosCommand(options, static_cast<std::uint64_t>(seed), speed, hours);
   options.games = games;
@@ -191,7 +217,13 @@ int RunAutoplay(const std::vector<std::string>& args) {
   const int n = std::min(static_cast<int>(report.games.size()), games);
   PrintTotals(report.games, n, report.counted, report.illegalMoves, report.virtualMs,
               report.realSeconds);
-  bool clean = report.failure.empty() && report.counted == n && n == games;
+  std::printf("board-readings %d wrong %d\n", report.boardReadings, report.wrongBoardReadings);
+  if (report.wrongBoardReadings > 0) {
+    std::fprintf(stderr, "mimbo autoplay: first wrong reading: %s\n",
+                 report.firstWrongReading.c_str());
+  }
+  bool clean = report.failure.empty() && report.counted == n && n == games &&
+               report.wrongBoardReadings == 0;
   for (int i = 0; i < n; ++i) {
     const HeadlessGame& g = report.games[i];
     clean = clean && g.score == g.scoreRead && g.tokens == g.tokensRead;

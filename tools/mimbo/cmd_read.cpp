@@ -8,6 +8,10 @@
 // measured and read in page pixels; the anchor is still given in the
 // picture's own pixels.
 //
+// A picture under a display's colour profile (a colour-managed browser) is
+// read through the colours learned from it; a third line says so, or that the
+// colours were not understood (state 0, nothing read).
+//
 // A picture without an anchor is read as a sized browser window shows it:
 // state 7 (nothing read) while the home icon is in sight; without the icon,
 // state 8 around the icon point the program remembers from earlier cycles,
@@ -17,6 +21,7 @@
 #include <string>
 
 #include "imaging/analysis.h"
+#include "screen/display_colors.h"
 #include "screen/game_screen.h"
 #include "screen/page_scale_finder.h"
 #include "tools/mimbo/command.h"
@@ -63,6 +68,7 @@ int Run(const std::vector<std::string>& args) {
   // At 1:1 first, as the program looks; else the scale is measured and the
   // picture read in page pixels.
   Bitmap device;
+  const CxImage taken = *picture;
   GameSnapshot = std::move(picture);
   ScreenState = FindAnchor(0, {0, 0, w - 1, h - 1}, &screen.anchor);
   Point icon;
@@ -77,7 +83,36 @@ int Run(const std::vector<std::string>& args) {
       ScreenState = FindAnchor(0, {0, 0, w - 1, h - 1}, &screen.anchor);
     }
   }
+  std::string colors;
+  // An anchor found as it is may still sit among colours that moved.
+  if (ScreenState != 0 && !DisplayColorsFit(PageScale.IsIdentity() ? taken : *device, PageScale,
+                                            ScreenState, screen.anchor)) {
+    ScreenState = 0;
+  }
   if (ScreenState == 0) {
+    ColorFinding finding;
+    switch (LearnDisplayColors(taken, nullptr, &finding)) {
+      case ColorLearning::NoAnchor:
+        break;
+      case ColorLearning::NotUnderstood:
+        colors = kColorsNotUnderstood;
+        break;
+      case ColorLearning::Learned: {
+        DisplayColors = finding.model;
+        CxImage corrected = taken;
+        DisplayColors.Apply(corrected);
+        PageScale = finding.mapping;
+        GameSnapshot = PageScale.IsIdentity() ? std::make_unique<CxImage>(std::move(corrected))
+                                              : UnstretchPage(corrected, PageScale);
+        w = BitmapSize(GameSnapshot.get()).width;
+        h = BitmapSize(GameSnapshot.get()).height;
+        ScreenState = FindAnchor(0, {0, 0, w - 1, h - 1}, &screen.anchor);
+        colors = "colours learned, worst " + std::to_string(DisplayColors.MaxError()) + " levels";
+        break;
+      }
+    }
+  }
+  if (ScreenState == 0 && colors != kColorsNotUnderstood) {
     // No anchor: the home icon point stands in for it, as in a sized browser
     // window; a page that shows the icon is one to wait on.
     if (FindHomeIcon(0, w, &screen.anchor)) {
@@ -100,6 +135,7 @@ int Run(const std::vector<std::string>& args) {
   if (text[104] == 'X') {
     std::printf("score %d tokens %d\n", screen.ReadFinalScore(), screen.ReadTokens());
   }
+  if (!colors.empty()) std::printf("%s\n", colors.c_str());
   return 0;
 }
 

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "engine/engine.h"
+#ifdef MIMBO_DISPLAY_PROFILE
+#include "game/display_profile.h"
+#endif
 #include "game/render.h"
 #include "game/window_image.h"
 #include "tools/mimbo/command.h"
@@ -29,7 +32,7 @@ int Run(const std::vector<std::string>& args) {
   bool home = true, pageGiven = false;
   double scale = 1.0;
   quarro::Screen screen = quarro::Screen::Board;
-  std::string out;
+  std::string out, icc;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
@@ -62,6 +65,8 @@ int Run(const std::vector<std::string>& args) {
       ok = mimbo_cli::ParseInt(args[++i], &variant) && (variant == 0 || variant == 1);
     } else if (a == "--screen" && hasValue) {
       ok = quarro::ParseScreen(args[++i], &screen);
+    } else if (a == "--icc" && hasValue) {
+      icc = args[++i];
     } else if (a == "--no-home") {
       home = false;
     } else if (out.empty() && !a.empty() && a[0] != '-') {
@@ -93,7 +98,26 @@ int Run(const std::vector<std::string>& args) {
     view.page = {static_cast<int>(std::lround(quarro::kPageWidth * s)),
                  static_cast<int>(std::lround(quarro::kPageHeight * s))};
   }
-  if (!quarro::RenderWindowImage(game, view, &image) || !image.WriteBmp(out)) {
+  if (!quarro::RenderWindowImage(game, view, &image)) {
+    std::fprintf(stderr, "mimbo render: cannot render\n");
+    return 1;
+  }
+  if (!icc.empty()) {
+    // As the monitor is sent it: after the scale's stretch, through its profile.
+#ifdef MIMBO_DISPLAY_PROFILE
+    std::string error;
+    const auto profile = quarro::DisplayProfile::FromArgument(icc, &error);
+    if (profile == nullptr) {
+      std::fprintf(stderr, "mimbo render: %s\n", error.c_str());
+      return 2;
+    }
+    profile->Apply(image);
+#else
+    std::fprintf(stderr, "mimbo render: --icc needs a build with Little CMS\n");
+    return 2;
+#endif
+  }
+  if (!image.WriteBmp(out)) {
     std::fprintf(stderr, "mimbo render: cannot write %s\n", out.c_str());
     return 1;
   }
@@ -125,7 +149,8 @@ int Run(const std::vector<std::string>& args) {
 const mimbo_cli::Register kRender({
     "render",
     "render --seed N --screen board|panel-a|panel-b|continue|continue-game|back-to-game|lobby "
-    "[--moves K] [--zoom P] [--scale F] [--page WxH] [--variant 0|1] [--no-home] OUT.bmp",
+    "[--moves K] [--zoom P] [--scale F] [--page WxH] [--variant 0|1] [--no-home] "
+    "[--icc FILE|tone:N] OUT.bmp",
     Run,
 });
 
