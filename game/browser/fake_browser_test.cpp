@@ -268,6 +268,8 @@ TEST_P(FakeBrowserFamilies, AssistantResetsTheZoomAndReadsTheGame) {
   ASSERT_FALSE(browser.Events().empty());
   EXPECT_EQ(browser.Events().back().kind, BrowserEvent::Kind::Zoom);
 
+  // The page is read once the browser has had time to redraw it.
+  desktop.RunFor(500);
   bool located = false;
   for (int i = 0; i < 7 && !located; ++i) located = screen.LocateGame();
   ASSERT_TRUE(located);
