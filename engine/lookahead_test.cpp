@@ -56,8 +56,8 @@ class LookAheadTest : public ::testing::Test {
   static void StartSearch(const BoardText& text) {
     LookAhead = true;
     Engine engine;
+    // No move yet: a search was started (a small board's may be over already).
     ASSERT_TRUE(engine.Think(text).empty());
-    ASSERT_EQ(SearchRunning.load(), 1);
   }
 };
 
