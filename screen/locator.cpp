@@ -706,7 +706,9 @@ bool GameScreen::LocateGame() {
     if (memory.zoomMeasurePending && sinceKey >= kZoomSettleMs) {
       // The page after the key, wherever its scale now is; the home icon
       // alone will do (a page cut by the screen may hide every anchor).
-      bool measured = state != 0;
+      // Colours not understood: nothing on the page is to be believed, the
+      // scale included; the stepping ends where it is.
+      bool measured = state != 0 || DisplayColorsNotUnderstood;
       const bool homeAtScale = HomeIconSeen;
       if (!measured && PageScale.IsIdentity()) {
         state = FindAnchor(gameWindow, {0, 0, w - 1, h - 1}, &found);
