@@ -206,7 +206,8 @@ void PlayCycle::MonitorStep() {
 
 std::string WithPageScale(const std::string& text, int percent) {
   if (percent == 100) return text;
-  return text + " (page at " + std::to_string(percent) + " %)";
+  // Pane 0 holds about 24 characters: the state's first word and the scale.
+  return text.substr(0, text.find_first_of(" .")) + " at " + std::to_string(percent) + " %";
 }
 
 void PlayCycle::SetMonitorStatus(const std::string& text) {

@@ -37,7 +37,8 @@ inline constexpr const char* kSettingZoom = "Setting page zoom...";
 // No zoom step lets 848 x 600 page pixels fit the monitor; the log has the sizes.
 inline constexpr const char* kPageDoesNotFit = "Page does not fit screen";
 // A status text with the page's scale, when it is not one device pixel per
-// page pixel (percent 100: the text as it is).
+// page pixel ("Playing..." at 150: "Playing at 150 %"; percent 100: the text
+// as it is).
 std::string WithPageScale(const std::string& text, int percent);
 
 namespace timer_ids {
