@@ -119,8 +119,8 @@ constexpr std::uint32_t kZoomResetDelayMs = 3000;
 // A window that showed the game and then shows no anchor this long has most
 // likely been zoomed: its zoom is reset once more.
 constexpr std::uint32_t kZoomRecheckMs = 5000;
-// A browser redraws a zoomed page within a frame or two; a capture sooner may
-// still show the last zoom.
+// A browser redraws a zoomed page within a frame or two, and lays it out anew
+// within a second on a busy machine; a capture sooner may show either zoom.
 constexpr std::uint32_t kZoomSettleMs = 400;
 constexpr std::uint32_t kZoomUnseenMs = 3000;
 constexpr std::uint32_t kZoomGiveUpMs = 10000;
@@ -716,10 +716,23 @@ bool GameScreen::LocateGame() {
       }
       // The loose home icon may pass at another scale: it is believed at the
       // scale in force only when no other scale shows it.
-      if (!measured) state = Remeasure(gameWindow, family, rect, true, &found, &measured, true);
+      if (!measured) {
+        state = Remeasure(gameWindow, family, rect, true, &found, &measured, !homeAtScale);
+      }
       if (!measured && PageScale.IsIdentity() && homeAtScale) {
         measured = true;
         HomeIconSeen = true;
+      }
+      if (measured && state != 0 && PageScale.IsIdentity() && memory.zoom.Presses() > 0) {
+        // An anchor can pass the 1:1 search on a page one step below 1:1: a
+        // page of another scale that proves itself is believed first.
+        Point other;
+        bool elsewhere = false;
+        const int there = Remeasure(gameWindow, family, rect, true, &other, &elsewhere, false);
+        if (elsewhere && !PageScale.IsIdentity()) {
+          state = there;
+          found = other;
+        }
       }
       if (measured) {
         memory.zoomMeasurePending = false;

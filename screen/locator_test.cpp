@@ -119,7 +119,7 @@ TEST_F(Locator, ResetsTheZoomOnceAfterThreeSecondsAndNotDuringAHintMove) {
   EXPECT_FALSE(ZoomResetPending);
   // Nothing is read until the browser has had time to redraw the page.
   EXPECT_FALSE(screen.LocateGame());
-  desktop.RunFor(500);
+  desktop.RunFor(1000);
   EXPECT_TRUE(LocateWithin(screen));
   desktop.RunFor(10000);
   for (int i = 0; i < 5; ++i) screen.LocateGame();

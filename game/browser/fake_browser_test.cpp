@@ -269,7 +269,7 @@ TEST_P(FakeBrowserFamilies, AssistantResetsTheZoomAndReadsTheGame) {
   EXPECT_EQ(browser.Events().back().kind, BrowserEvent::Kind::Zoom);
 
   // The page is read once the browser has had time to redraw it.
-  desktop.RunFor(500);
+  desktop.RunFor(1000);
   bool located = false;
   for (int i = 0; i < 7 && !located; ++i) located = screen.LocateGame();
   ASSERT_TRUE(located);
