@@ -129,7 +129,9 @@ TEST(HeadlessAutoPlay, ReadsTheGameAtEveryDisplayScaleAndDefaultZoom) {
     EXPECT_EQ(report.illegalMoves, 0);
     EXPECT_EQ(report.games[0].scoreRead, report.games[0].score);
     EXPECT_EQ(report.games[0].tokensRead, report.games[0].tokens);
-    if (c.percent != 0) EXPECT_EQ(ScalePercent(PageScale.scale), c.percent);
+    if (c.percent != 0) {
+      EXPECT_EQ(ScalePercent(PageScale.scale), c.percent);
+    }
   }
 }
 
