@@ -177,6 +177,25 @@ int PageExtent(int n, double scale) {
   return scale == 1.0 ? n : static_cast<int>(std::ceil(n * scale - 1e-6));
 }
 
+// The screen rectangle of the window that shows the page, where the browser
+// has one.
+bool PageAreaWindowRect(WindowHandle window, const BrowserFamily* family, Rect* page) {
+  if (family == nullptr || family->pageArea == nullptr) return false;
+  const WindowHandle child = FindChildByClass(window, {family->pageArea}, {}, false);
+  return child != 0 && CurrentDesktop().WindowRect(child, page);
+}
+
+// The page area's screen rectangle: its own window's, or on X11 (no such
+// window) measured on the last picture of the window from the home icon.
+bool PageAreaRect(WindowHandle window, const BrowserFamily* family, const Rect& rect, Rect* page) {
+  if (family != nullptr && family->pageArea != nullptr) {
+    return PageAreaWindowRect(window, family, page);
+  }
+  if (!HomeIconSeen) return false;
+  const CxImage* device = DeviceSnapshot != nullptr ? DeviceSnapshot.get() : GameSnapshot.get();
+  return PageAreaFromPicture(device, rect, PageToDevice(HomeIconPoint), page);
+}
+
 // The capture in device pixels looked at again when nothing was found at the
 // page's last scale: at 1:1 first, then at any other scale. The snapshot is
 // made anew under what was found, and the anchor searched there; returns its
@@ -214,16 +233,9 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
     device = std::move(GameSnapshot);
   }
   if (!atAnyScale) return keep();
-  Point origin;
-  bool originKnown = false;
-  if (family != nullptr && family->pageArea != nullptr) {
-    const WindowHandle child = FindChildByClass(window, {family->pageArea}, {}, false);
-    Rect p;
-    if (child != 0 && CurrentDesktop().WindowRect(child, &p)) {
-      origin = {p.left - rect.left, p.top - rect.top};
-      originKnown = true;
-    }
-  }
+  Rect p;
+  const bool originKnown = PageAreaWindowRect(window, family, &p);
+  const Point origin{p.left - rect.left, p.top - rect.top};
   ScaleFinding finding;
   if (!MeasurePageScale(*device, originKnown ? &origin : nullptr, area, withHome || !HomeIconSeen,
                         &finding)) {
@@ -254,15 +266,7 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
 // where it can be told.
 Size BrowserFrame(WindowHandle window, const BrowserFamily* family, const Rect& rect) {
   Rect p;
-  bool known = false;
-  if (family != nullptr && family->pageArea != nullptr) {
-    const WindowHandle child = FindChildByClass(window, {family->pageArea}, {}, false);
-    known = child != 0 && CurrentDesktop().WindowRect(child, &p);
-  } else if (HomeIconSeen) {
-    const CxImage* device = DeviceSnapshot != nullptr ? DeviceSnapshot.get() : GameSnapshot.get();
-    known = PageAreaFromPicture(device, rect, PageToDevice(HomeIconPoint), &p);
-  }
-  if (!known) return {};
+  if (!PageAreaRect(window, family, rect, &p)) return {};
   return {rect.Width() - p.Width(), rect.Height() - p.Height()};
 }
 
@@ -340,16 +344,9 @@ int FollowDisplayColors(WindowHandle window, const BrowserFamily* family, const 
     MatchTolerance = saved;
     if (asIs) return 0;
   }
-  Point origin;
-  bool originKnown = false;
-  if (family != nullptr && family->pageArea != nullptr) {
-    const WindowHandle child = FindChildByClass(window, {family->pageArea}, {}, false);
-    Rect p;
-    if (child != 0 && CurrentDesktop().WindowRect(child, &p)) {
-      origin = {p.left - rect.left, p.top - rect.top};
-      originKnown = true;
-    }
-  }
+  Rect p;
+  const bool originKnown = PageAreaWindowRect(window, family, &p);
+  const Point origin{p.left - rect.left, p.top - rect.top};
   const CxImage picture = *taken;
   ColorFinding finding;
   switch (LearnDisplayColors(picture, originKnown ? &origin : nullptr, &finding, PageScale.scale)) {
@@ -590,20 +587,11 @@ bool GameScreen::LocateGame() {
     // The portal's page: its screens without the game can be told from here
     // on, whether or not its size can be set.
     SizedWindow = gameWindow;
-    // The page area is a child window on Windows; on X11 it is measured on
-    // the last picture of the window.
-    const WindowHandle page =
-        family->pageArea != nullptr ? FindChildByClass(gameWindow, {family->pageArea}, {}, false)
-                                    : 0;
     Rect p;
     // The page's size in device pixels: 848 x 600 page pixels at its scale.
     const int pageWidth = PageExtent(kPageWidth, PageScale.scale);
     const int pageHeight = PageExtent(kPageHeight, PageScale.scale);
-    const CxImage* devicePicture =
-        DeviceSnapshot != nullptr ? DeviceSnapshot.get() : GameSnapshot.get();
-    if ((page != 0 && desktop.WindowRect(page, &p)) ||
-        (family->pageArea == nullptr &&
-         PageAreaFromPicture(devicePicture, rect, PageToDevice(HomeIconPoint), &p))) {
+    if (PageAreaRect(gameWindow, family, rect, &p)) {
       pageMeasured = p.Width() == pageWidth && p.Height() == pageHeight;
       // While auto-play runs the page is resized only when it shows no game
       // or cannot show all of it: a board or panel in full sight stays where
