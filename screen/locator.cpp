@@ -702,25 +702,25 @@ bool GameScreen::LocateGame() {
         state = FindAnchor(gameWindow, {0, 0, w - 1, h - 1}, &found);
         measured = state != 0;
       }
-      // The loose home icon may pass at another scale: it is believed at the
-      // scale in force only when no other scale shows it.
-      if (!measured) {
-        state = Remeasure(gameWindow, family, rect, true, &found, &measured, !homeAtScale);
+      // The loose home icon passes at near scales: at 1:1 it is believed only
+      // when no other scale shows it, and after a step not at all (it passes
+      // on a page one step below 1:1).
+      const bool stepped = memory.zoom.Presses() > 0;
+      if (!measured) state = Remeasure(gameWindow, family, rect, true, &found, &measured, true);
+      if (measured && state == 0 && homeAtScale && !stepped && DeviceSnapshot != nullptr &&
+          std::abs(PageScale.scale - 1.0) < 0.03) {
+        // The icon alone a hair off 1:1 while it passes at 1:1: a page at
+        // 1:1 that a real browser draws a little unlike ours.
+        GameSnapshot = std::move(DeviceSnapshot);
+        PageScale = {};
+        LogPageScale(100);
+        Point icon;
+        HomeIconSeen = FindHomeIcon(gameWindow, BitmapSize(GameSnapshot.get()).width, &icon);
+        if (HomeIconSeen) HomeIconPoint = icon;
       }
-      if (!measured && PageScale.IsIdentity() && homeAtScale) {
+      if (!measured && PageScale.IsIdentity() && homeAtScale && !stepped) {
         measured = true;
         HomeIconSeen = true;
-      }
-      if (measured && state != 0 && PageScale.IsIdentity() && memory.zoom.Presses() > 0) {
-        // An anchor can pass the 1:1 search on a page one step below 1:1: a
-        // page of another scale that proves itself is believed first.
-        Point other;
-        bool elsewhere = false;
-        const int there = Remeasure(gameWindow, family, rect, true, &other, &elsewhere, false);
-        if (elsewhere && !PageScale.IsIdentity()) {
-          state = there;
-          found = other;
-        }
       }
       if (measured) {
         memory.zoomMeasurePending = false;

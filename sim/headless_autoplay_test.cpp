@@ -99,17 +99,13 @@ TEST(HeadlessAutoPlay, ReadsTheGameAtEveryDisplayScaleAndDefaultZoom) {
     double display;
     int zoom;
     quarro::BrowserFamily family;
-    // The page's scale it ends at; 0: not checked. At 175 % the step below
-    // 117 % (a page at 87.5 %) can pass the 1:1 anchor search, and the
-    // stepping then ends believing 1:1; play goes on through the zoom
-    // recheck and reads right, which is what is checked there.
-    int percent;
+    int percent;  // the page's scale it ends at
   };
   using F = quarro::BrowserFamily;
   const Case cases[] = {
       {1.0, 110, F::Chrome, 100},  {1.25, 100, F::Firefox, 100},
       {1.5, 90, F::Chrome, 100},   {1.5, 110, F::Firefox, 100},
-      {1.75, 100, F::Chrome, 0},   {1.75, 110, F::Firefox, 0},
+      {1.75, 100, F::Chrome, 117}, {1.75, 110, F::Firefox, 118},
       {2.0, 100, F::InternetExplorer, 100}, {2.5, 90, F::Chrome, 125},
   };
   for (const Case& c : cases) {
@@ -129,9 +125,7 @@ TEST(HeadlessAutoPlay, ReadsTheGameAtEveryDisplayScaleAndDefaultZoom) {
     EXPECT_EQ(report.illegalMoves, 0);
     EXPECT_EQ(report.games[0].scoreRead, report.games[0].score);
     EXPECT_EQ(report.games[0].tokensRead, report.games[0].tokens);
-    if (c.percent != 0) {
-      EXPECT_EQ(ScalePercent(PageScale.scale), c.percent);
-    }
+    EXPECT_EQ(ScalePercent(PageScale.scale), c.percent);
   }
 }
 
