@@ -648,7 +648,7 @@ TEST(StartNotice, LogThatCannotBeOpenedIsSaidInPaneZero) {
                                  PROOF_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kStatusFontFace);
   const HGDIOBJ old = SelectObject(dc, font);
   const auto pane = dialog->StatusRects()[0];
-  for (const std::string text :
+  for (const std::string& text :
        {std::string(kLogNotOpened), std::string(kBoardUnreadable), std::string(kSettingZoom),
         std::string(kPageDoesNotFit), WithPageScale("Monitoring game...", 150),
         WithPageScale("Playing...", 117)}) {
