@@ -196,6 +196,8 @@ bool PageAreaRect(WindowHandle window, const BrowserFamily* family, const Rect& 
   return PageAreaFromPicture(device, rect, PageToDevice(HomeIconPoint), page);
 }
 
+int AdoptScale(WindowHandle window, Bitmap device, const ScaleFinding& finding, Point* found);
+
 // The capture in device pixels looked at again when nothing was found at the
 // page's last scale: at 1:1 first, then at any other scale. The snapshot is
 // made anew under what was found, and the anchor searched there; returns its
@@ -242,6 +244,11 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
     return keep();
   }
   if (measured != nullptr) *measured = true;
+  return AdoptScale(window, std::move(device), finding, found);
+}
+
+// Reads the page anew at the scale just measured on its device capture.
+int AdoptScale(WindowHandle window, Bitmap device, const ScaleFinding& finding, Point* found) {
   // The page of a window that showed the game at another scale has been
   // zoomed (not by our own steps): its zoom goes back where Ctrl+0 puts it,
   // as a page without an anchor would, but the game is read at its new scale
@@ -721,6 +728,24 @@ bool GameScreen::LocateGame() {
       if (!measured && PageScale.IsIdentity() && homeAtScale && !stepped) {
         measured = true;
         HomeIconSeen = true;
+      }
+      if (measured && stepped && PageScale.IsIdentity() && GameSnapshot != nullptr &&
+          !DisplayColorsNotUnderstood) {
+        // An anchor, or the loose home icon, can pass at 1:1 on the page one
+        // step below it: a page of another scale that proves itself is
+        // believed first (one within 3 % of 1:1 is the 1:1 page, drawn a
+        // little unlike ours).
+        Rect p;
+        const bool originKnown = PageAreaWindowRect(gameWindow, family, &p);
+        const Point origin{p.left - rect.left, p.top - rect.top};
+        const Size seen = BitmapSize(GameSnapshot.get());
+        ScaleFinding other;
+        if (MeasurePageScale(*GameSnapshot, originKnown ? &origin : nullptr,
+                             {0, 0, seen.width - 1, seen.height - 1}, true, &other) &&
+            std::abs(other.mapping.scale - 1.0) >= 0.03) {
+          Bitmap device = std::move(GameSnapshot);
+          state = AdoptScale(gameWindow, std::move(device), other, &found);
+        }
       }
       if (measured) {
         memory.zoomMeasurePending = false;
