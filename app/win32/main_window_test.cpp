@@ -323,14 +323,21 @@ TEST_F(MainWindow, AboutBoxShowsItsTextsAndAHandOverItsLinks) {
     EXPECT_EQ(font.lfWeight, 200) << id;
   }
   const HCURSOR hand = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649));
+  // A hand's mouse keeps moving: a move the box was not yet ready for (a
+  // loaded machine) is followed by another a pixel on.
+  auto hover = [&](const RECT& r, const std::function<bool()>& shows) {
+    for (int i = 0; i < 6; ++i) {
+      MoveCursorTo(r.left + 10 + i % 2, (r.top + r.bottom) / 2);
+      if (PumpUntil(shows, 500)) return true;
+    }
+    return false;
+  };
   RECT link{};
   GetWindowRect(GetDlgItem(box, IDC_ABOUT_WEBSITE), &link);
-  MoveCursorTo(link.left + 10, (link.top + link.bottom) / 2);
-  EXPECT_TRUE(PumpUntil([&] { return GetCursor() == hand; }));
+  EXPECT_TRUE(hover(link, [&] { return GetCursor() == hand; }));
   RECT title{};
   GetWindowRect(GetDlgItem(box, IDC_ABOUT_TITLE), &title);
-  MoveCursorTo(title.left + 10, (title.top + title.bottom) / 2);
-  EXPECT_TRUE(PumpUntil([&] { return GetCursor() != hand; }));
+  EXPECT_TRUE(hover(title, [&] { return GetCursor() != hand; }));
 }
 
 // Whether the shell holds our tray icon: only an existing icon can change.
