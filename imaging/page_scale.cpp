@@ -178,8 +178,10 @@ Bitmap UnstretchRegion(const CxImage& device, const PageMapping& mapping, int l,
   const Axis ay(mapping.originY, mapping.scale, t, b, device.Height());
   if (ax.DeviceCount() <= 0 || ay.DeviceCount() <= 0) return nullptr;
   const int lanes = 3 * ax.count;
-  // Rows first: every device row needed, solved along x into page columns.
-  std::vector<float> rows(static_cast<std::size_t>(ay.DeviceCount()) * lanes, 0.0f);
+  // Each device row is solved along x into page columns and at once added
+  // into the normal equations along y (no picture of solved rows is kept:
+  // it is the dear part at a large scale).
+  std::vector<float> cols(static_cast<std::size_t>(ay.count) * lanes, 0.0f);
   std::vector<float> rhs(static_cast<std::size_t>(ax.count) * 3);
   const bool direct = device.BitsPerPixel() == 24;
   for (int jy = 0; jy < ay.DeviceCount(); ++jy) {
@@ -208,18 +210,13 @@ Bitmap UnstretchRegion(const CxImage& device, const PageMapping& mapping, int l,
       }
     }
     ax.Solve(rhs.data(), 3);
-    std::copy(rhs.begin(), rhs.end(), rows.begin() + static_cast<std::ptrdiff_t>(jy) * lanes);
-  }
-  // Then the columns, all at once, along y.
-  std::vector<float> cols(static_cast<std::size_t>(ay.count) * lanes, 0.0f);
-  for (int jy = 0; jy < ay.DeviceCount(); ++jy) {
-    const float* src = &rows[static_cast<std::size_t>(jy) * lanes];
+    const float* row = rhs.data();
     float* lo = &cols[static_cast<std::size_t>(ay.lo[jy]) * lanes];
     float* hi = &cols[static_cast<std::size_t>(ay.hi[jy]) * lanes];
     const float wl = ay.wlo[jy], wh = ay.whi[jy];
     for (int k = 0; k < lanes; ++k) {
-      lo[k] += wl * src[k];
-      hi[k] += wh * src[k];
+      lo[k] += wl * row[k];
+      hi[k] += wh * row[k];
     }
   }
   ay.Solve(cols.data(), lanes);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "game/render.h"
@@ -79,6 +80,14 @@ struct PictureBrowser {
   }
 };
 inline void CopyPicture(const CxImage& from, Point at, CxImage& to) {
+  if (from.BitsPerPixel() == 24 && to.BitsPerPixel() == 24 && at.x >= 0 && at.y >= 0 &&
+      at.x + to.Width() <= from.Width() && at.y + to.Height() <= from.Height()) {
+    // All of it inside the picture: whole rows (a capture repaints it each time).
+    for (int y = 0; y < to.Height(); ++y) {
+      std::memcpy(to.RowFromTop(y), from.RowFromTop(y + at.y) + 3 * at.x, 3 * to.Width());
+    }
+    return;
+  }
   for (int y = 0; y < to.Height(); ++y) {
     for (int x = 0; x < to.Width(); ++x) {
       const int sx = x + at.x, sy = y + at.y;

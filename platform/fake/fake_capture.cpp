@@ -19,9 +19,13 @@ void FillRect(CxImage& image, Rect r, Color color) {
   r = Intersect(r, {0, 0, image.Width(), image.Height()});
   if (IsEmpty(r)) return;
   const std::uint8_t bgr[3] = {BlueOf(color), GreenOf(color), RedOf(color)};
-  for (std::int32_t y = r.top; y < r.bottom; ++y) {
-    std::uint8_t* p = image.RowFromTop(y) + 3 * r.left;
-    for (std::int32_t x = r.left; x < r.right; ++x, p += 3) std::memcpy(p, bgr, 3);
+  // One row pixel by pixel, the others copied from it: a whole-screen fill
+  // comes with every capture.
+  std::uint8_t* first = image.RowFromTop(r.top) + 3 * r.left;
+  for (std::int32_t x = r.left; x < r.right; ++x) std::memcpy(first + 3 * (x - r.left), bgr, 3);
+  const std::size_t bytes = 3 * static_cast<std::size_t>(r.Width());
+  for (std::int32_t y = r.top + 1; y < r.bottom; ++y) {
+    std::memcpy(image.RowFromTop(y) + 3 * r.left, first, bytes);
   }
 }
 
