@@ -202,8 +202,10 @@ class EndToEnd : public ::testing::Test {
     const std::size_t toggles = EventsStartingWith(MimboLog(), "autoplay ").size();
     for (int attempt = 0; attempt < 2; ++attempt) {
       Press(IDC_AUTOPLAY);
+      // Long enough for a busy machine: a click repeated while the first is
+      // still on its way is a second press, and undoes the first.
       if (WaitFor([&] { return EventsStartingWith(MimboLog(), "autoplay ").size() > toggles; },
-                  3000)) {
+                  10000)) {
         return true;
       }
       std::printf("e2e: AutoPlay click %d not taken\n", attempt + 1);
