@@ -163,16 +163,30 @@ class Run:
         deadline = time.monotonic() + timeout
         while not test():
             if time.monotonic() > deadline:
+                self.shot("failure")  # the screen as it was when the wait gave up
                 raise Failure("%s: not within %d s" % (what, timeout))
             if self.mimbo is not None and not self.mimbo.running():
                 raise Failure("%s: quarro-mimbo has ended" % what)
             time.sleep(0.25)
 
+    def page_sized(self):
+        # At a display scale the browser's viewport is a fraction of a CSS
+        # pixel off the device pixels it covers (1.5 x Chromium's 67 %, a
+        # toolbar of 130.5 device pixels), and the page reports it rounded
+        # up: within 2 CSS pixels is the size asked for.
+        slack = 2 if self.scale else 0
+        for l in lines(self.game_log, "page "):
+            w, _, h = l.split()[1].partition("x")
+            if w.isdigit() and h.isdigit() and abs(int(w) - 848) <= slack and \
+                    abs(int(h) - 600) <= slack:
+                return True
+        return False
+
     def prepare(self, autoplay=True):
         self.start_mimbo(autoplay)
         time.sleep(1)
         self.focus()
-        self.wait("the page sized to 848x600", lambda: "page 848x600" in lines(self.game_log), 60)
+        self.wait("the page sized to 848x600", self.page_sized, 60)
         resets = len(events(self.mimbo_log, "zoom-reset"))
         print("== the assistant reset the zoom (%d time) and sized the page: %s" %
               (resets, " ".join(lines(self.game_log, "page "))), flush=True)
