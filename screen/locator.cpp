@@ -193,7 +193,7 @@ bool PageAreaRect(WindowHandle window, const BrowserFamily* family, const Rect& 
   }
   if (!HomeIconSeen) return false;
   const CxImage* device = DeviceSnapshot != nullptr ? DeviceSnapshot.get() : GameSnapshot.get();
-  return PageAreaFromPicture(device, rect, PageToDevice(HomeIconPoint), page);
+  return PageAreaFromPicture(device, rect, PageToDevice(HomeIconPoint), page, PageScale.scale);
 }
 
 int AdoptScale(WindowHandle window, Bitmap device, const ScaleFinding& finding, Point* found);

@@ -1,5 +1,6 @@
 #include "screen/page_area.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -31,13 +32,17 @@ bool IsWindowlessPageBrowser(const std::string& className) {
   return false;
 }
 
-bool PageAreaFromPicture(const CxImage* picture, const Rect& window, Point homeIcon, Rect* page) {
+bool PageAreaFromPicture(const CxImage* picture, const Rect& window, Point homeIcon, Rect* page,
+                         double scale) {
   if (picture == nullptr || !picture->IsValid() || picture->Width() != window.Width() ||
-      picture->Height() != window.Height()) {
+      picture->Height() != window.Height() || !(scale > 0)) {
     return false;
   }
   const CxImage& p = *picture;
-  int x = homeIcon.x + kIconReach;
+  // A stretched page blends one more device pixel at the icon's edge.
+  const int reach = scale == 1.0 ? kIconReach : static_cast<int>(std::ceil(kIconReach * scale)) + 1;
+  const int sidebarInner = static_cast<int>(std::lround(kSidebarInner * scale));
+  int x = homeIcon.x + reach;
   const int y = homeIcon.y;
   if (!IsSidebar(p, x, y)) return false;
   while (IsSidebar(p, x + 1, y)) ++x;
@@ -46,7 +51,7 @@ bool PageAreaFromPicture(const CxImage* picture, const Rect& window, Point homeI
   while (IsSidebar(p, x, top - 1)) --top;
   while (IsSidebar(p, x, bottom + 1)) ++bottom;
   // A sidebar all the way down on both of its edges, not a dark patch.
-  const int inner = right - kSidebarInner;
+  const int inner = right - sidebarInner;
   if (!IsSidebar(p, inner, top) || !IsSidebar(p, inner, bottom) || IsSidebar(p, x, top - 1) ||
       IsSidebar(p, inner, top - 1)) {
     return false;
@@ -55,7 +60,7 @@ bool PageAreaFromPicture(const CxImage* picture, const Rect& window, Point homeI
   // taken while the browser had not yet drawn the page at the window's new
   // size breaks that, and is not measured.
   const int frame = p.Width() - right;
-  if (frame >= right - kSidebarInner || bottom + 1 + frame != p.Height()) return false;
+  if (frame >= right - sidebarInner || bottom + 1 + frame != p.Height()) return false;
   *page = Rect{window.left + frame, window.top + top, window.left + right, window.top + bottom + 1};
   return true;
 }

@@ -19,4 +19,7 @@ bool IsWindowlessPageBrowser(const std::string& className);
 // the bottom as on the right. False when the picture is not of this window
 // size, no sidebar is there, or the page does not fill the window that way
 // (a picture from before the browser redrew the page at a new size).
-bool PageAreaFromPicture(const CxImage* picture, const Rect& window, Point homeIcon, Rect* page);
+// scale: device pixels per page pixel (the icon's box and the sidebar grow
+// with it).
+bool PageAreaFromPicture(const CxImage* picture, const Rect& window, Point homeIcon, Rect* page,
+                         double scale = 1.0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/window_image.h"
+#include "screen/scaled_window_test_util.h"
 #include "screen/screen_test_util.h"
 
 namespace {
@@ -46,6 +47,31 @@ TEST_F(PageAreaOnScreens, MeasuredFromTheSidebarAroundTheHomeIcon) {
     Rect page;
     ASSERT_TRUE(PageAreaFromPicture(&picture, window, icon, &page));
     EXPECT_EQ(page, (Rect{108, 134, 108 + c.page.width, 134 + c.page.height}));
+  }
+}
+
+TEST_F(PageAreaOnScreens, MeasuredOnAStretchedPage) {
+  // The page at a zoom step that is not 1:1 (175 % x 67 %, 250 % x 50 %, a
+  // step below 1:1): the icon's box and the sidebar are wider in device
+  // pixels, and their edges blended.
+  const quarro::Game game = PlayedGame(3, 4);
+  for (const double scale : {7.0 / 6, 1.25, 5.0 / 6, 2.0}) {
+    SCOPED_TRACE(scale);
+    quarro::View view;
+    const ScaledWindow shown = RenderScaledWindow(game, view, scale);
+    // The icon's centre in page pixels, as the reader finds it.
+    const Point iconPage{quarro::kHomeIcon.x - quarro::kFrameSide,
+                         quarro::kHomeIcon.y - view.frameTop};
+    const Point icon{static_cast<std::int32_t>(
+                         std::lround(shown.pageOrigin.x + (iconPage.x + 0.5) * scale - 0.5)),
+                     static_cast<std::int32_t>(
+                         std::lround(shown.pageOrigin.y + (iconPage.y + 0.5) * scale - 0.5))};
+    const Rect window{100, 50, 100 + shown.picture.Width(), 50 + shown.picture.Height()};
+    Rect page;
+    ASSERT_TRUE(PageAreaFromPicture(&shown.picture, window, icon, &page, scale));
+    EXPECT_EQ(page, (Rect{100 + shown.pageOrigin.x, 50 + shown.pageOrigin.y,
+                          100 + shown.pageOrigin.x + shown.page.width,
+                          50 + shown.pageOrigin.y + shown.page.height}));
   }
 }
 
