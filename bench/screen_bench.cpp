@@ -139,6 +139,9 @@ void BM_ReadCycleAtPageScaleBoardChanging(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     scene.browser.Show(pictures[turn ^= 1]);
+    // The fake browser paints its next picture when first looked at: that is
+    // the test double's work, not the read cycle's.
+    scene.desktop.Screenshot();
     state.ResumeTiming();
     BoardText text = scene.screen.ReadScreen();
     benchmark::DoNotOptimize(text.data());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -10,6 +11,9 @@ namespace {
 // Page pixels solved beyond each side of a region: the inverse's reach falls
 // off by about a quarter per pixel, so these make the region's edge exact.
 constexpr int kMargin = 5;
+// Page pixels beyond a changed device pixel that its change still moves by
+// more than a fraction of a level.
+constexpr int kReach = 3;
 // A little smoothness keeps page pixels that no device pixel sees (beyond the
 // picture, or lost by a scale below 1) at their neighbours' value; small
 // enough to leave a level unchanged where the page is seen.
@@ -177,57 +181,73 @@ Bitmap UnstretchRegion(const CxImage& device, const PageMapping& mapping, int l,
   const Axis ax(mapping.originX, mapping.scale, l, r, device.Width());
   const Axis ay(mapping.originY, mapping.scale, t, b, device.Height());
   if (ax.DeviceCount() <= 0 || ay.DeviceCount() <= 0) return nullptr;
-  const int lanes = 3 * ax.count;
-  // Each device row is solved along x into page columns and at once added
-  // into the normal equations along y (no picture of solved rows is kept:
-  // it is the dear part at a large scale).
-  std::vector<float> cols(static_cast<std::size_t>(ay.count) * lanes, 0.0f);
-  std::vector<float> rhs(static_cast<std::size_t>(ax.count) * 3);
+  // Along y first, every device column and channel a lane of its own, then
+  // along x with every page row a lane: both passes run over whole rows of
+  // floats (the per-row solve of a single row is a chain of dependent steps).
+  const int wd = ax.DeviceCount();
+  const int deviceLanes = 3 * wd;
+  std::vector<float> rows(static_cast<std::size_t>(ay.count) * deviceLanes, 0.0f);
+  std::vector<float> line(deviceLanes);
   const bool direct = device.BitsPerPixel() == 24;
   for (int jy = 0; jy < ay.DeviceCount(); ++jy) {
     const int y = ay.deviceFirst + jy;
-    std::fill(rhs.begin(), rhs.end(), 0.0f);
-    const std::uint8_t* src = direct ? device.RowFromTop(y) : nullptr;
-    for (int jx = 0; jx < ax.DeviceCount(); ++jx) {
-      const int x = ax.deviceFirst + jx;
-      float px[3];
-      if (src != nullptr) {
-        px[0] = src[3 * x];
-        px[1] = src[3 * x + 1];
-        px[2] = src[3 * x + 2];
-      } else {
-        const RgbQuad q = Pixel(device, x, y);
-        px[0] = q.blue;
-        px[1] = q.green;
-        px[2] = q.red;
-      }
-      float* lo = &rhs[3 * ax.lo[jx]];
-      float* hi = &rhs[3 * ax.hi[jx]];
-      const float wl = ax.wlo[jx], wh = ax.whi[jx];
-      for (int k = 0; k < 3; ++k) {
-        lo[k] += wl * px[k];
-        hi[k] += wh * px[k];
+    if (direct) {
+      const std::uint8_t* src = device.RowFromTop(y) + 3 * ax.deviceFirst;
+      for (int k = 0; k < deviceLanes; ++k) line[k] = src[k];
+    } else {
+      for (int jx = 0; jx < wd; ++jx) {
+        const RgbQuad q = Pixel(device, ax.deviceFirst + jx, y);
+        line[3 * jx] = q.blue;
+        line[3 * jx + 1] = q.green;
+        line[3 * jx + 2] = q.red;
       }
     }
-    ax.Solve(rhs.data(), 3);
-    const float* row = rhs.data();
-    float* lo = &cols[static_cast<std::size_t>(ay.lo[jy]) * lanes];
-    float* hi = &cols[static_cast<std::size_t>(ay.hi[jy]) * lanes];
+    float* lo = &rows[static_cast<std::size_t>(ay.lo[jy]) * deviceLanes];
+    float* hi = &rows[static_cast<std::size_t>(ay.hi[jy]) * deviceLanes];
     const float wl = ay.wlo[jy], wh = ay.whi[jy];
-    for (int k = 0; k < lanes; ++k) {
-      lo[k] += wl * row[k];
-      hi[k] += wh * row[k];
+    for (int k = 0; k < deviceLanes; ++k) {
+      lo[k] += wl * line[k];
+      hi[k] += wh * line[k];
     }
   }
-  ay.Solve(cols.data(), lanes);
+  ay.Solve(rows.data(), deviceLanes);
+
+  // Device columns by page rows: cols[jx][3 * i + c] = rows[i][3 * jx + c].
+  const int pageLanes = 3 * ay.count;
+  std::vector<float> columns(static_cast<std::size_t>(wd) * pageLanes);
+  for (int i = 0; i < ay.count; ++i) {
+    const float* src = &rows[static_cast<std::size_t>(i) * deviceLanes];
+    for (int jx = 0; jx < wd; ++jx) {
+      float* dst = &columns[static_cast<std::size_t>(jx) * pageLanes + 3 * i];
+      dst[0] = src[3 * jx];
+      dst[1] = src[3 * jx + 1];
+      dst[2] = src[3 * jx + 2];
+    }
+  }
+  std::vector<float> page(static_cast<std::size_t>(ax.count) * pageLanes, 0.0f);
+  for (int jx = 0; jx < wd; ++jx) {
+    const float* src = &columns[static_cast<std::size_t>(jx) * pageLanes];
+    float* lo = &page[static_cast<std::size_t>(ax.lo[jx]) * pageLanes];
+    float* hi = &page[static_cast<std::size_t>(ax.hi[jx]) * pageLanes];
+    const float wl = ax.wlo[jx], wh = ax.whi[jx];
+    for (int k = 0; k < pageLanes; ++k) {
+      lo[k] += wl * src[k];
+      hi[k] += wh * src[k];
+    }
+  }
+  ax.Solve(page.data(), pageLanes);
 
   auto out = std::make_unique<CxImage>();
   const int w = r - l + 1, h = b - t + 1;
   if (!out->Create(w, h, 24)) return nullptr;
   for (int y = 0; y < h; ++y) {
-    const float* src = &cols[static_cast<std::size_t>(y + kMargin) * lanes + 3 * kMargin];
     std::uint8_t* dst = out->RowFromTop(y);
-    for (int i = 0; i < 3 * w; ++i) dst[i] = ToByte(src[i]);
+    for (int x = 0; x < w; ++x) {
+      const float* src = &page[static_cast<std::size_t>(x + kMargin) * pageLanes + 3 * (y + kMargin)];
+      dst[3 * x] = ToByte(src[0]);
+      dst[3 * x + 1] = ToByte(src[1]);
+      dst[3 * x + 2] = ToByte(src[2]);
+    }
   }
   return out;
 }
@@ -248,6 +268,116 @@ void PasteUnstretched(const CxImage& device, const PageMapping& mapping, CxImage
   if (exact == nullptr) return;
   for (int y = t; y <= b; ++y) {
     std::copy_n(exact->RowFromTop(y - t), 3 * (r - l + 1), page->RowFromTop(y) + 3 * l);
+  }
+}
+
+std::vector<Rect> ChangedAreas(const CxImage& before, const CxImage& after) {
+  const int w = after.Width(), h = after.Height();
+  if (!after.IsValid() || w <= 0 || h <= 0) return {};
+  if (!before.IsValid() || before.Width() != w || before.Height() != h ||
+      before.BitsPerPixel() != 24 || after.BitsPerPixel() != 24) {
+    return {{0, 0, w, h}};
+  }
+  // Rows are looked at a strip at a time; in a strip, changed columns fewer
+  // than kJoin apart make one box. Boxes that near each other are joined too:
+  // refreshing a box costs a margin round it, which near boxes share.
+  constexpr int kStrip = 16;
+  constexpr int kJoin = 16;
+  // Beyond this many boxes (noise all over) one box round them all is cheaper.
+  constexpr std::size_t kMostBoxes = 64;
+  const std::size_t bytes = 3 * static_cast<std::size_t>(w);
+  std::vector<Rect> boxes;
+  std::vector<std::uint8_t> changed(w);
+  for (int top = 0; top < h; top += kStrip) {
+    const int end = std::min(h, top + kStrip);
+    int first = -1, last = -1;
+    std::fill(changed.begin(), changed.end(), std::uint8_t{0});
+    for (int y = top; y < end; ++y) {
+      const std::uint8_t* a = before.RowFromTop(y);
+      const std::uint8_t* b = after.RowFromTop(y);
+      if (std::memcmp(a, b, bytes) == 0) continue;
+      if (first < 0) first = y;
+      last = y;
+      // Only between the first and the last byte that differ.
+      auto word = [](const std::uint8_t* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+      };
+      std::size_t lo = 0, hi = bytes;
+      while (lo + 8 <= bytes && word(a + lo) == word(b + lo)) lo += 8;
+      while (a[lo] == b[lo]) ++lo;
+      while (hi >= lo + 8 && word(a + hi - 8) == word(b + hi - 8)) hi -= 8;
+      while (a[hi - 1] == b[hi - 1]) --hi;
+      const int to = static_cast<int>((hi - 1) / 3);
+      for (int x = static_cast<int>(lo / 3); x <= to; ++x) {
+        changed[x] |= (a[3 * x] ^ b[3 * x]) | (a[3 * x + 1] ^ b[3 * x + 1]) |
+                      (a[3 * x + 2] ^ b[3 * x + 2]);
+      }
+    }
+    if (first < 0) continue;
+    for (int x = 0; x < w;) {
+      if (changed[x] == 0) {
+        ++x;
+        continue;
+      }
+      int runEnd = x;
+      for (int u = x + 1; u < w && u - runEnd <= kJoin; ++u) {
+        if (changed[u] != 0) runEnd = u;
+      }
+      boxes.push_back({x, first, runEnd + 1, last + 1});
+      x = runEnd + 1;
+    }
+  }
+  auto unite = [](const Rect& p, const Rect& q) {
+    return Rect{std::min(p.left, q.left), std::min(p.top, q.top), std::max(p.right, q.right),
+                std::max(p.bottom, q.bottom)};
+  };
+  if (boxes.size() > kMostBoxes) {
+    Rect all = boxes.front();
+    for (const Rect& r : boxes) all = unite(all, r);
+    return {all};
+  }
+  auto near = [](const Rect& p, const Rect& q) {
+    return p.left - kJoin <= q.right && q.left - kJoin <= p.right && p.top - kJoin <= q.bottom &&
+           q.top - kJoin <= p.bottom;
+  };
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (std::size_t i = 0; i < boxes.size() && !joined; ++i) {
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        if (near(boxes[i], boxes[j])) {
+          boxes[i] = unite(boxes[i], boxes[j]);
+          boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+          joined = true;
+          break;
+        }
+      }
+    }
+  }
+  return boxes;
+}
+
+void RefreshUnstretched(const CxImage& before, const CxImage& after, const PageMapping& mapping,
+                        CxImage* page) {
+  if (page == nullptr) return;
+  const Size size = mapping.PageSize({after.Width(), after.Height()});
+  if (!page->IsValid() || page->BitsPerPixel() != 24 || page->Width() != size.width ||
+      page->Height() != size.height || !before.IsValid() || before.Width() != after.Width() ||
+      before.Height() != after.Height()) {
+    Bitmap whole = UnstretchPage(after, mapping);
+    if (whole != nullptr) {
+      *page = std::move(*whole);
+    } else {
+      page->Clear();
+    }
+    return;
+  }
+  for (const Rect& r : ChangedAreas(before, after)) {
+    const Point from = mapping.ToPage({r.left, r.top});
+    const Point to = mapping.ToPage({r.right - 1, r.bottom - 1});
+    PasteUnstretched(after, mapping, page, from.x - kReach, from.y - kReach, to.x + kReach,
+                     to.y + kReach);
   }
 }
 

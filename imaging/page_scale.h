@@ -47,6 +47,17 @@ Bitmap UnstretchPage(const CxImage& device, const PageMapping& mapping);
 void PasteUnstretched(const CxImage& device, const PageMapping& mapping, CxImage* page, int l,
                       int t, int r, int b);
 
+// Where two device pictures of one size differ: a few boxes (right and bottom
+// exclusive) that together hold every differing pixel, near neighbours joined.
+// Pictures that cannot be compared give one box over the whole of `after`.
+std::vector<Rect> ChangedAreas(const CxImage& before, const CxImage& after);
+
+// The page picture of `before` made the page picture of `after`: only the
+// page pixels within the inverse's reach of a changed device pixel are made
+// again. Pictures that cannot be compared make the whole page afresh.
+void RefreshUnstretched(const CxImage& before, const CxImage& after, const PageMapping& mapping,
+                        CxImage* page);
+
 // The scales one page pixel may have on a display: each Windows display scale
 // by each page zoom step of Chromium and of Firefox (whose device pixel is a
 // whole number of 1/60 CSS pixels), from 0.5 to 3, ascending, 1 among them.

@@ -111,6 +111,81 @@ TEST(Unstretch, RefusesWhatItCannotMake) {
   EXPECT_NE(UnstretchRegion(page, {1.5, 0, 0}, 500, 500, 520, 510), nullptr);
 }
 
+// Boxes hold every pixel that differs, and no more than its neighbourhood:
+// blobs far apart stay apart, near ones are joined.
+TEST(ChangedAreas, BoxEveryDifference) {
+  const CxImage before = Blocks(300, 200, 5);
+  auto covered = [](const std::vector<Rect>& boxes, int x, int y) {
+    return std::any_of(boxes.begin(), boxes.end(), [&](const Rect& r) {
+      return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    });
+  };
+  struct Case {
+    const char* name;
+    std::vector<Point> changes;
+    std::size_t boxes;
+  };
+  const Case cases[] = {
+      {"nothing", {}, 0},
+      {"one pixel", {{150, 100}}, 1},
+      {"corners", {{0, 0}, {299, 199}}, 2},
+      {"same rows, far apart", {{10, 50}, {11, 52}, {280, 51}}, 2},
+      {"a few pixels apart", {{100, 100}, {108, 104}, {100, 112}}, 1},
+      {"across a strip's edge", {{40, 15}, {40, 16}, {200, 31}, {200, 32}}, 2},
+  };
+  for (const Case& c : cases) {
+    CxImage after = before;
+    for (Point p : c.changes) {
+      const RgbQuad q = after.ReadPixel(p.x, 199 - p.y);
+      after.WritePixel(p.x, 199 - p.y, MakeColor(q.red ^ 1, q.green, q.blue));
+    }
+    const std::vector<Rect> boxes = ChangedAreas(before, after);
+    EXPECT_EQ(boxes.size(), c.boxes) << c.name;
+    long area = 0;
+    for (const Rect& r : boxes) area += long{r.Width()} * r.Height();
+    EXPECT_LE(area, 40L * 40L) << c.name;
+    for (Point p : c.changes) EXPECT_TRUE(covered(boxes, p.x, p.y)) << c.name;
+  }
+  // Pictures that cannot be compared: all of the new one.
+  const CxImage other = Blocks(301, 200, 5);
+  EXPECT_EQ(ChangedAreas(before, other), (std::vector<Rect>{{0, 0, 301, 200}}));
+}
+
+// A page refreshed where its capture changed is the page made afresh, at
+// every scale and wherever the change lies (edges and corners included).
+TEST(Unstretch, RefreshedPageIsThePageMadeAfresh) {
+  const CxImage before = Blocks(120, 90, 11);
+  CxImage after = before;
+  // Blocks of new colour: one at a corner, two in the same rows, one inside.
+  const Rect changes[] = {{0, 0, 5, 4}, {20, 40, 26, 47}, {90, 41, 97, 44}, {55, 70, 60, 89}};
+  std::mt19937 random(3);
+  for (const Rect& r : changes) {
+    const Color c = MakeColor(static_cast<std::uint8_t>(random()),
+                              static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()));
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) after.WritePixel(x, 89 - y, c);
+  }
+  for (double scale : {1.25, 1.5, 1.75, 7.0 / 6, 2.5}) {
+    const Point origin{7, 31};
+    const Size device{origin.x + static_cast<int>(std::ceil(120 * scale)) + 5,
+                      origin.y + static_cast<int>(std::ceil(90 * scale)) + 5};
+    const CxImage was = Stretch(before, scale, origin, device);
+    const CxImage now = Stretch(after, scale, origin, device);
+    const PageMapping m = MappingFromPageOrigin(scale, origin);
+    const Bitmap page = UnstretchPage(was, m);
+    const Bitmap afresh = UnstretchPage(now, m);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(afresh, nullptr);
+    RefreshUnstretched(was, now, m, page.get());
+    EXPECT_LE(MaxDifference(*afresh, *page, 0, 0, page->Width() - 1, page->Height() - 1), 1)
+        << scale;
+    // And the page's own new pixels came back.
+    const Point first = m.ToPage(origin);
+    const Bitmap back = CopyRegion(*page, first.x, first.y, 120, 90);
+    EXPECT_LE(MaxDifference(after, *back, 0, 0, 119, 89), 3) << scale;
+  }
+}
+
 TEST(PageScales, HoldTheDisplayAndZoomPairs) {
   const std::vector<double>& scales = PlausiblePageScales();
   auto has = [&](double s) {

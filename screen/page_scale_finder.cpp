@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 PageMapping PageScale;
 Bitmap DeviceSnapshot;
@@ -192,33 +191,12 @@ void SetPageCapture(Bitmap device, Bitmap lastPage) {
   const Bitmap previous = std::move(DeviceSnapshot);
   GameSnapshot.reset();
   if (device == nullptr) return;
-  const bool comparable =
-      previous != nullptr && lastPage != nullptr && lastPage->BitsPerPixel() == 24 &&
-      lastPage->Width() == PageScale.PageSize({device->Width(), device->Height()}).width &&
-      lastPage->Height() == PageScale.PageSize({device->Width(), device->Height()}).height &&
-      lastMapping.scale == PageScale.scale && lastMapping.originX == PageScale.originX &&
-      lastMapping.originY == PageScale.originY && previous->Width() == device->Width() &&
-      previous->Height() == device->Height() && previous->BitsPerPixel() == 24 &&
-      device->BitsPerPixel() == 24;
-  if (comparable) {
-    // The band of rows that changed, in device rows.
-    const std::size_t bytes = 3 * static_cast<std::size_t>(device->Width());
-    int first = -1, last = -1;
-    for (int y = 0; y < device->Height(); ++y) {
-      if (std::memcmp(previous->RowFromTop(y), device->RowFromTop(y), bytes) != 0) {
-        if (first < 0) first = y;
-        last = y;
-      }
-    }
+  // The last page pixels are kept where the capture has not changed.
+  if (previous != nullptr && lastPage != nullptr && lastMapping.scale == PageScale.scale &&
+      lastMapping.originX == PageScale.originX && lastMapping.originY == PageScale.originY) {
     GameSnapshot = std::move(lastPage);
-    if (first >= 0) {
-      // Page rows within reach of the changed device rows, and the inverse's
-      // reach beyond them.
-      const int top = PageScale.ToPage({0, first}).y - 8;
-      const int bottom = PageScale.ToPage({0, last}).y + 8;
-      PasteUnstretched(*device, PageScale, GameSnapshot.get(), 0, top, GameSnapshot->Width() - 1,
-                       bottom);
-    }
+    RefreshUnstretched(*previous, *device, PageScale, GameSnapshot.get());
+    if (!GameSnapshot->IsValid()) GameSnapshot.reset();
   } else {
     GameSnapshot = UnstretchPage(*device, PageScale);
   }

@@ -2,6 +2,7 @@
 // to the monitors, read through CaptureScreen.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/fake/fake_desktop.h"
 
@@ -103,16 +104,36 @@ void FakeDesktop::DrawOutlines(CxImage& out, Rect area) {
 }
 
 void FakeDesktop::ComposeInto(CxImage& out, Rect area) {
-  FillRect(out, {0, 0, out.Width(), out.Height()}, MakeColor(0, 0, 0));
+  // `out` is new, so black where no monitor is.
   const std::vector<FakeWindow*> order = topLevel_;  // painting may reorder
   for (const Rect& monitor : monitors_) {
     const Rect clip = Intersect(monitor, area);
     if (IsEmpty(clip)) continue;
-    FillRect(out,
-             {clip.left - area.left, clip.top - area.top, clip.right - area.left,
-              clip.bottom - area.top},
-             desktopColor_);
-    for (auto it = order.rbegin(); it != order.rend(); ++it) DrawWindow(**it, out, area, clip);
+    // A shown window over the whole clip hides the desktop and all behind it
+    // (a window's surface is opaque): only it and what lies above are drawn.
+    auto bottom = order.rbegin();
+    bool covered = false;
+    for (auto it = order.begin(); it != order.end(); ++it) {
+      if (!Shows(**it)) continue;
+      const Rect placed = (*it)->ScreenRect();
+      if (placed.left > clip.left || placed.top > clip.top || placed.right < clip.right ||
+          placed.bottom < clip.bottom) {
+        continue;
+      }
+      const CxImage& surface = (*it)->Surface();
+      if (surface.IsValid() && surface.BitsPerPixel() == 24) {
+        bottom = std::make_reverse_iterator(it + 1);
+        covered = true;
+      }
+      break;
+    }
+    if (!covered) {
+      FillRect(out,
+               {clip.left - area.left, clip.top - area.top, clip.right - area.left,
+                clip.bottom - area.top},
+               desktopColor_);
+    }
+    for (auto it = bottom; it != order.rend(); ++it) DrawWindow(**it, out, area, clip);
   }
   if (drawOutlines_) DrawOutlines(out, area);
 }
