@@ -50,6 +50,33 @@ function(mimbo_wine_session)
            COMMAND ${PROJECT_SOURCE_DIR}/cmake/check-imports ${MIMBO_OBJDUMP} ${CMAKE_BINARY_DIR})
 endfunction()
 
+# mimbo_add_dpi_test(NAME DPI COMMAND ...)
+# A cross-build test run in a Wine session whose display has DPI logical pixels
+# per inch: a prefix of its own (the shared session stays at 96), its screen as
+# big at 100 % as the shared one. The test sees MIMBO_DPI in its environment.
+function(mimbo_add_dpi_test name dpi)
+  cmake_parse_arguments(ARG "" "" "COMMAND" ${ARGN})
+  if(NOT CMAKE_CROSSCOMPILING)
+    return()
+  endif()
+  math(EXPR width "1280 * ${dpi} / 96")
+  math(EXPR height "1024 * ${dpi} / 96")
+  set(env "MIMBO_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-dpi${dpi}" "MIMBO_DPI=${dpi}"
+          "MIMBO_SCREEN=${width}x${height}")
+  set(fixture wine_session_dpi${dpi})
+  get_property(done GLOBAL PROPERTY MIMBO_${fixture})
+  if(NOT done)
+    set_property(GLOBAL PROPERTY MIMBO_${fixture} ON)
+    set(run ${PROJECT_SOURCE_DIR}/cmake/wine-run)
+    add_test(NAME ${fixture}_start COMMAND ${run} --start)
+    add_test(NAME ${fixture}_stop COMMAND ${run} --stop)
+    set_tests_properties(${fixture}_start PROPERTIES FIXTURES_SETUP ${fixture} ENVIRONMENT "${env}")
+    set_tests_properties(${fixture}_stop PROPERTIES FIXTURES_CLEANUP ${fixture} ENVIRONMENT "${env}")
+  endif()
+  add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture} ENVIRONMENT "${env}")
+endfunction()
+
 # mimbo_win32_manifest(target [ADMINISTRATOR] [COMMON_CONTROLS])
 # Embeds the application manifest: DPI aware, so every coordinate the program
 # sees is a physical pixel, and the execution level. The program asks for

@@ -1,5 +1,6 @@
 #include "app/win32/main_dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -124,6 +125,14 @@ BOOL CBaseTemplateDlg::OnInitDialog() {
     PlaceChild(Item(IDC_DISPLAY), kHighDpiDisplayRect);
     SetWindowPos(hwnd, nullptr, 0, 0, resize.width, resize.height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The factors allow for the frames of their day; a thicker caption, menu
+    // or frame must not take rows or columns from the skin.
+    GetClientRect(hwnd, &client);
+    if (client.right < skin.cx || client.bottom < skin.cy) {
+      SizeClientTo(std::max<int>(client.right, skin.cx), std::max<int>(client.bottom, skin.cy));
+    }
+    // A thinner one leaves the client larger than the skin.
+    KeepStatusPanesOnSkin();
   }
   KeepDialogPixels(hwnd);
   // An elevated program hears the shell's broadcast only when it says so.

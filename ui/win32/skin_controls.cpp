@@ -333,8 +333,27 @@ bool CSkinDialog::OnPaint() {
   if (dc == nullptr) return true;
   const HDC memory = CreateCompatibleDC(dc);
   const HGDIOBJ old = SelectObject(memory, skin_.Handle());
-  BitBlt(dc, 0, 0, client_.right - client_.left, client_.bottom - client_.top, memory, 0,
-         SkinTopRow(expanded_ != 0, collapsedOffset_), SRCCOPY);
+  const int top = SkinTopRow(expanded_ != 0, collapsedOffset_);
+  BitBlt(dc, 0, 0, client_.right - client_.left, client_.bottom - client_.top, memory, 0, top,
+         SRCCOPY);
+  // Beyond the skin (a high-DPI window whose frame is thinner than the one
+  // its size allows for) the skin's last column and row carry on.
+  const SIZE skin = skin_.Size();
+  const int skinBottom = skin.cy - top;
+  const int width = std::min<int>(client_.right, skin.cx);
+  const int height = std::min<int>(client_.bottom, skinBottom);
+  if (client_.right > skin.cx && height > 0) {
+    StretchBlt(dc, skin.cx, 0, client_.right - skin.cx, height, memory, skin.cx - 1, top, 1, height,
+               SRCCOPY);
+  }
+  if (client_.bottom > skinBottom && skinBottom > 0) {
+    StretchBlt(dc, 0, skinBottom, width, client_.bottom - skinBottom, memory, 0, skin.cy - 1, width,
+               1, SRCCOPY);
+    if (client_.right > skin.cx) {
+      StretchBlt(dc, skin.cx, skinBottom, client_.right - skin.cx, client_.bottom - skinBottom,
+                 memory, skin.cx - 1, skin.cy - 1, 1, 1, SRCCOPY);
+    }
+  }
   SelectObject(memory, old);
   DeleteDC(memory);
   if (statusFont_ == nullptr) {
@@ -364,7 +383,17 @@ void CSkinDialog::OnSize(UINT /*type*/, int /*width*/, int height) {
 
 void CSkinDialog::PlaceStatusPanes() {
   GetClientRect(Handle(), &client_);
-  statusRects_ = StatusPaneRects(client_.right, client_.bottom);
+  statusRects_ = StatusPaneRects(client_.right - beyondSkin_.cx, client_.bottom - beyondSkin_.cy);
+}
+
+void CSkinDialog::KeepStatusPanesOnSkin() {
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  const SIZE skin = skin_.Size();
+  beyondSkin_ = {std::max<LONG>(0, client.right - skin.cx),
+                 std::max<LONG>(0, client.bottom - skin.cy)};
+  PlaceStatusPanes();
+  InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 bool CSkinDialog::OnMessage(UINT msg, WPARAM /*wp*/, LPARAM lp, LRESULT* result) {

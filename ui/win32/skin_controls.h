@@ -119,6 +119,10 @@ class CSkinDialog : public Dialog {
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
   // Fits the status panes to the client area as it is now.
   void PlaceStatusPanes();
+  // When the expanded client area is larger than the skin, the panes stay on
+  // the skin's status boxes (from now on, collapsed too) and the skin's last
+  // row and column fill the rest.
+  void KeepStatusPanesOnSkin();
 
   // In the order they are bound: AutoPlay, Play Hint, Show Hint, Collapse.
   CBitmapBtn autoPlay_, playHint_, showHint_, collapse_;
@@ -129,6 +133,8 @@ class CSkinDialog : public Dialog {
   RECT client_{};
   int expanded_ = 0;
   int collapsedOffset_ = 0;
+  // Client pixels right of and below the skin, which the panes leave alone.
+  SIZE beyondSkin_{};
 };
 
 }  // namespace ui
