@@ -26,8 +26,9 @@ struct ControlPlacement {
 std::array<ControlPlacement, 5> StartupPlacements(std::int32_t clientWidth,
                                                   std::int32_t clientHeight);
 
-// The board display's rectangle on high-DPI screens.
-inline constexpr Rect kHighDpiDisplayRect{8, 11, 8 + 220, 11 + 180};
+// The board display's rectangle on high-DPI screens, tall enough for all ten
+// rows of 20-pixel cells.
+inline constexpr Rect kHighDpiDisplayRect{8, 11, 8 + 220, 11 + 200};
 
 // The high-DPI resize: whether the window is resized, and to what size, for
 // the screen's horizontal plus vertical logical pixels per inch and the skin

@@ -167,6 +167,9 @@ TEST(MainWindowAtHighDpi, ClientShowsTheWholeSkinWithTheStatusTextsOnIt) {
       EXPECT_TRUE(Inside(r, client)) << id << ": " << r.left << "," << r.top << " - " << r.right
                                      << "," << r.bottom << "; " << sizes;
     }
+    // All ten rows of 20-pixel cells fit on the board display.
+    const RECT display = ClientRectOf(hwnd, GetDlgItem(hwnd, IDC_DISPLAY));
+    EXPECT_GE(display.bottom - display.top, 10 * 20) << sizes;
     EXPECT_EQ(SkinDifferences(hwnd, *skinPicture, 0), "") << sizes;
     // Collapsed, the skin from the collapse step down; the panes go along.
     PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_COLLAPSE, BN_CLICKED),
