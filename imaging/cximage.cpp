@@ -64,6 +64,14 @@ void CxImage::SetError(const char* text) const {
 }
 
 bool CxImage::Create(std::int32_t width, std::int32_t height, int bitsPerPixel) {
+  return Allocate(width, height, bitsPerPixel, true);
+}
+
+bool CxImage::CreateForOverwrite(std::int32_t width, std::int32_t height, int bitsPerPixel) {
+  return Allocate(width, height, bitsPerPixel, false);
+}
+
+bool CxImage::Allocate(std::int32_t width, std::int32_t height, int bitsPerPixel, bool cleared) {
   Clear();
   if (width <= 0 || height <= 0) {
     SetError("CxImage::Create : width and height must be greater than zero");
@@ -78,7 +86,19 @@ bool CxImage::Create(std::int32_t width, std::int32_t height, int bitsPerPixel) 
     return false;
   }
   try {
-    block_.assign(static_cast<std::size_t>(total), 0);
+    if (cleared) {
+      block_.assign(static_cast<std::size_t>(total), 0);
+    } else {
+      block_.resize(static_cast<std::size_t>(total));
+      const std::size_t rows = kHeaderSize + 4ull * colors;
+      std::memset(block_.data(), 0, rows);
+      const std::size_t used = (static_cast<std::size_t>(width) * bpp + 7) / 8;
+      if (used < stride) {
+        for (std::int32_t y = 0; y < height; ++y) {
+          std::memset(block_.data() + rows + y * stride + used, 0, stride - used);
+        }
+      }
+    }
   } catch (const std::bad_alloc&) {
     block_.clear();
     SetError("CxImage::Create can't allocate memory");

@@ -10,8 +10,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/color.h"
@@ -60,6 +62,10 @@ class CxImage {
   // Requested depth maps to 1, 4, 8 or 24 bits. Pixel rows are zero-filled
   // (the allocator gives us that for free; callers must not rely on it).
   bool Create(std::int32_t width, std::int32_t height, int bitsPerPixel);
+  // As Create, but the pixels are left as the allocator gives them (header,
+  // palette and row padding are set): for a caller that writes every pixel,
+  // a capture of a large screen need not be cleared first.
+  bool CreateForOverwrite(std::int32_t width, std::int32_t height, int bitsPerPixel);
   bool Clear();
 
   bool IsValid() const { return !block_.empty(); }
@@ -111,7 +117,28 @@ class CxImage {
   std::size_t RowsOffset() const { return kHeaderSize + 4 * std::size_t{head_.biClrUsed}; }
   std::size_t ByteOffset(std::int32_t x, std::int32_t y) const;
 
-  std::vector<std::uint8_t> block_;
+  // An allocator that leaves bytes it is not given a value for unset.
+  template <class T>
+  struct Unset : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = Unset<U>;
+    };
+    Unset() noexcept = default;
+    template <class U>
+    Unset(const Unset<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  };
+  bool Allocate(std::int32_t width, std::int32_t height, int bitsPerPixel, bool cleared);
+
+  std::vector<std::uint8_t, Unset<std::uint8_t>> block_;
   BitmapInfoHeader head_;
   std::uint32_t stride_ = 0;
   int backgroundIndex_ = -1;

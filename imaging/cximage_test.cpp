@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -48,6 +49,23 @@ TEST(CxImageCreate, HeaderFollowsThePackedBitmapLayout) {
     EXPECT_EQ(img.PixelRows(), b + 40 + 4 * c.colors);
     for (int i = 0; i < c.colors; ++i) EXPECT_EQ(img.PaletteColor(i), RgbQuad{});
     EXPECT_EQ(img.BackgroundIndex(), -1);
+
+    // Made for overwriting over memory left dirty, then every pixel written:
+    // the same block, padding and palette included.
+    const std::size_t used = (std::size_t(c.w) * c.bpp + 7) / 8;
+    auto written = [&](CxImage& image) {
+      for (int y = 0; y < c.h; ++y) std::memset(image.RowFromTop(y), 0x5A, used);
+    };
+    std::fill(img.Block(), img.Block() + img.BlockSize(), std::uint8_t{0xFF});
+    img.Clear();
+    CxImage reused;
+    ASSERT_TRUE(reused.CreateForOverwrite(c.w, c.h, c.requested));
+    written(reused);
+    CxImage cleared;
+    ASSERT_TRUE(cleared.Create(c.w, c.h, c.requested));
+    written(cleared);
+    ASSERT_EQ(reused.BlockSize(), cleared.BlockSize());
+    EXPECT_TRUE(std::equal(reused.Block(), reused.Block() + reused.BlockSize(), cleared.Block()));
   }
 }
 

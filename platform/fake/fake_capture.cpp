@@ -2,7 +2,6 @@
 // to the monitors, read through CaptureScreen.
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include "platform/fake/fake_desktop.h"
 
@@ -103,37 +102,40 @@ void FakeDesktop::DrawOutlines(CxImage& out, Rect area) {
   }
 }
 
+std::size_t FakeDesktop::CoveringWindow(const std::vector<FakeWindow*>& order, Rect clip) {
+  // A window's surface is opaque, so the topmost shown window over all of the
+  // clip hides the desktop and everything behind it.
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (!Shows(*order[i])) continue;
+    const Rect placed = order[i]->ScreenRect();
+    if (placed.left > clip.left || placed.top > clip.top || placed.right < clip.right ||
+        placed.bottom < clip.bottom) {
+      continue;
+    }
+    const CxImage& surface = order[i]->Surface();
+    return surface.IsValid() && surface.BitsPerPixel() == 24 ? i : order.size();
+  }
+  return order.size();
+}
+
 void FakeDesktop::ComposeInto(CxImage& out, Rect area) {
-  // `out` is new, so black where no monitor is.
+  // Where no monitor is, `out` stays as it came: black.
   const std::vector<FakeWindow*> order = topLevel_;  // painting may reorder
   for (const Rect& monitor : monitors_) {
     const Rect clip = Intersect(monitor, area);
     if (IsEmpty(clip)) continue;
-    // A shown window over the whole clip hides the desktop and all behind it
-    // (a window's surface is opaque): only it and what lies above are drawn.
-    auto bottom = order.rbegin();
-    bool covered = false;
-    for (auto it = order.begin(); it != order.end(); ++it) {
-      if (!Shows(**it)) continue;
-      const Rect placed = (*it)->ScreenRect();
-      if (placed.left > clip.left || placed.top > clip.top || placed.right < clip.right ||
-          placed.bottom < clip.bottom) {
-        continue;
-      }
-      const CxImage& surface = (*it)->Surface();
-      if (surface.IsValid() && surface.BitsPerPixel() == 24) {
-        bottom = std::make_reverse_iterator(it + 1);
-        covered = true;
-      }
-      break;
-    }
-    if (!covered) {
+    // Only the covering window and what lies above it are drawn.
+    const std::size_t covering = CoveringWindow(order, clip);
+    std::size_t bottom = covering;
+    if (covering == order.size()) {
       FillRect(out,
                {clip.left - area.left, clip.top - area.top, clip.right - area.left,
                 clip.bottom - area.top},
                desktopColor_);
+    } else {
+      bottom = covering + 1;
     }
-    for (auto it = bottom; it != order.rend(); ++it) DrawWindow(**it, out, area, clip);
+    for (std::size_t i = bottom; i-- > 0;) DrawWindow(*order[i], out, area, clip);
   }
   if (drawOutlines_) DrawOutlines(out, area);
 }
@@ -141,20 +143,29 @@ void FakeDesktop::ComposeInto(CxImage& out, Rect area) {
 bool FakeDesktop::CaptureScreen(std::int32_t left, std::int32_t top, std::int32_t width,
                                 std::int32_t height, CxImage* out) {
   if (out == nullptr) return false;
-  CxImage picture;
-  if (width <= 0 || height <= 0 || !picture.Create(width, height, 24)) {
-    out->Clear();
-    return false;
-  }
   // 64-bit edges: a wild rectangle must not overflow.
   const std::int64_t right = std::int64_t{left} + width;
   const std::int64_t bottom = std::int64_t{top} + height;
-  if (right > INT32_MAX || bottom > INT32_MAX) {
+  if (width <= 0 || height <= 0 || right > INT32_MAX || bottom > INT32_MAX) {
     out->Clear();
     return false;
   }
-  ComposeInto(picture,
-              {left, top, static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)});
+  const Rect area{left, top, static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
+  // A capture that one window covers on one monitor is all that window's
+  // pixels: a large one need not be cleared first.
+  const bool onOneMonitor = std::any_of(monitors_.begin(), monitors_.end(), [&](const Rect& m) {
+    return m.left <= area.left && m.top <= area.top && m.right >= area.right &&
+           m.bottom >= area.bottom;
+  });
+  const std::vector<FakeWindow*> order = topLevel_;  // painting may reorder
+  const bool covered = onOneMonitor && CoveringWindow(order, area) < order.size();
+  CxImage picture;
+  if (!(covered ? picture.CreateForOverwrite(width, height, 24)
+                : picture.Create(width, height, 24))) {
+    out->Clear();
+    return false;
+  }
+  ComposeInto(picture, area);
   *out = std::move(picture);
   return true;
 }

@@ -332,6 +332,10 @@ class FakeDesktop : public Desktop {
   FakeWindow* DeepestAt(FakeWindow& window, Point screen, Rect clip) const;
   bool Shows(const FakeWindow& window) const;
 
+  // Index in `order` (front to back) of the window that covers all of the
+  // clip, order.size() when none does.
+  std::size_t CoveringWindow(const std::vector<FakeWindow*>& order, Rect clip);
+  // `out` is black, or wholly covered by one window on one monitor.
   void ComposeInto(CxImage& out, Rect area);
   void DrawWindow(FakeWindow& window, CxImage& out, Rect area, Rect clip);
   void DrawOutlines(CxImage& out, Rect area);

@@ -40,7 +40,8 @@ bool Win32Desktop::CaptureScreen(std::int32_t left, std::int32_t top, std::int32
   out->Clear();
   if (width <= 0 || height <= 0) return false;
   CxImage image;
-  if (!image.Create(width, height, 24)) return false;
+  // Every row is copied from the DIB below.
+  if (!image.CreateForOverwrite(width, height, 24)) return false;
 
   ScreenDc screen;
   if (screen.dc == nullptr) return false;

@@ -138,8 +138,8 @@ bool XDesktop::CaptureScreen(std::int32_t left, std::int32_t top, std::int32_t w
   out->Clear();
   if (width <= 0 || height <= 0) return false;
   CxImage image;
-  if (!image.Create(width, height, 24)) return false;
-  // Outside the screen reads black, whatever the allocator gave.
+  if (!image.CreateForOverwrite(width, height, 24)) return false;
+  // Outside the screen reads black.
   for (std::int32_t y = 0; y < height; ++y) std::memset(image.RowFromTop(y), 0, 3u * width);
 
   RefreshMonitors();
