@@ -298,21 +298,18 @@ std::vector<Rect> ChangedAreas(const CxImage& before, const CxImage& after) {
       if (std::memcmp(a, b, bytes) == 0) continue;
       if (first < 0) first = y;
       last = y;
-      // Only between the first and the last byte that differ.
+      // A word at a time: most of a changed row is unchanged.
       auto word = [](const std::uint8_t* p) {
         std::uint64_t v;
         std::memcpy(&v, p, sizeof v);
         return v;
       };
-      std::size_t lo = 0, hi = bytes;
-      while (lo + 8 <= bytes && word(a + lo) == word(b + lo)) lo += 8;
-      while (a[lo] == b[lo]) ++lo;
-      while (hi >= lo + 8 && word(a + hi - 8) == word(b + hi - 8)) hi -= 8;
-      while (a[hi - 1] == b[hi - 1]) --hi;
-      const int to = static_cast<int>((hi - 1) / 3);
-      for (int x = static_cast<int>(lo / 3); x <= to; ++x) {
-        changed[x] |= (a[3 * x] ^ b[3 * x]) | (a[3 * x + 1] ^ b[3 * x + 1]) |
-                      (a[3 * x + 2] ^ b[3 * x + 2]);
+      for (std::size_t at = 0; at < bytes; at += 8) {
+        const std::size_t stop = std::min(at + 8, bytes);
+        if (stop - at == 8 && word(a + at) == word(b + at)) continue;
+        for (std::size_t k = at; k < stop; ++k) {
+          if (a[k] != b[k]) changed[k / 3] = 1;
+        }
       }
     }
     if (first < 0) continue;
