@@ -82,6 +82,18 @@ struct Axis {
 
   int DeviceCount() const { return deviceLast - deviceFirst + 1; }
 
+  // Adds device line j (relative to deviceFirst), `lanes` values, into the
+  // right-hand sides of the two unknowns it weighs on.
+  void Accumulate(int j, const float* line, float* rhs, int lanes) const {
+    float* a = rhs + static_cast<std::size_t>(lo[j]) * lanes;
+    float* b = rhs + static_cast<std::size_t>(hi[j]) * lanes;
+    const float wa = wlo[j], wb = whi[j];
+    for (int k = 0; k < lanes; ++k) {
+      a[k] += wa * line[k];
+      b[k] += wb * line[k];
+    }
+  }
+
   // Solves `lanes` independent systems stored side by side: rhs[i * lanes + k].
   void Solve(float* rhs, int lanes) const {
     for (int i = 0; i < count; ++i) {
@@ -202,13 +214,7 @@ Bitmap UnstretchRegion(const CxImage& device, const PageMapping& mapping, int l,
         line[3 * jx + 2] = q.red;
       }
     }
-    float* lo = &rows[static_cast<std::size_t>(ay.lo[jy]) * deviceLanes];
-    float* hi = &rows[static_cast<std::size_t>(ay.hi[jy]) * deviceLanes];
-    const float wl = ay.wlo[jy], wh = ay.whi[jy];
-    for (int k = 0; k < deviceLanes; ++k) {
-      lo[k] += wl * line[k];
-      hi[k] += wh * line[k];
-    }
+    ay.Accumulate(jy, line.data(), rows.data(), deviceLanes);
   }
   ay.Solve(rows.data(), deviceLanes);
 
@@ -226,14 +232,7 @@ Bitmap UnstretchRegion(const CxImage& device, const PageMapping& mapping, int l,
   }
   std::vector<float> page(static_cast<std::size_t>(ax.count) * pageLanes, 0.0f);
   for (int jx = 0; jx < wd; ++jx) {
-    const float* src = &columns[static_cast<std::size_t>(jx) * pageLanes];
-    float* lo = &page[static_cast<std::size_t>(ax.lo[jx]) * pageLanes];
-    float* hi = &page[static_cast<std::size_t>(ax.hi[jx]) * pageLanes];
-    const float wl = ax.wlo[jx], wh = ax.whi[jx];
-    for (int k = 0; k < pageLanes; ++k) {
-      lo[k] += wl * src[k];
-      hi[k] += wh * src[k];
-    }
+    ax.Accumulate(jx, &columns[static_cast<std::size_t>(jx) * pageLanes], page.data(), pageLanes);
   }
   ax.Solve(page.data(), pageLanes);
 
