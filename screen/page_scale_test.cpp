@@ -221,6 +221,38 @@ TEST_F(PageScaleTest, NearScalesAreToldApart) {
   }
 }
 
+// A browser that shows each zoom key's page a second and a half late, as
+// one compositing on a busy CPU does: a picture of the page before the key
+// is not taken for the key's page, so the stepping ends at 1:1 (80 % at a
+// display scale of 1.25) after one reset, not a step past it.
+TEST_F(PageScaleTest, ZoomStepsWaitForTheBrowserToRedraw) {
+  quarro::FakeBrowser& browser =
+      AddBrowser({.zoomPercent = 125, .displayScale = 1.25, .zoomRedrawMs = 1500});
+  GameScreen screen;
+  bool stepping = false;
+  for (int i = 0; i < 160 && !(stepping && !ZoomBeingSet()); ++i) {
+    screen.LocateGame();
+    stepping = stepping || ZoomBeingSet();
+    desktop.RunFor(250);
+  }
+  ASSERT_TRUE(stepping);
+  EXPECT_FALSE(ZoomBeingSet());
+  EXPECT_EQ(browser.ZoomPercent(), 80);
+  int resets = 0;
+  for (const auto& sent : desktop.InputLog()) {
+    resets += sent.input.kind == Input::Kind::Keyboard && sent.input.key.virtualKey == 0x30 &&
+              (sent.input.key.flags & key_flags::KeyUp) == 0;
+  }
+  EXPECT_EQ(resets, 1);
+  BoardText read(kBoardTextLength, '.');
+  for (int i = 0; i < kCyclesToMeasure && read != browser.ExpectedText(); ++i) {
+    desktop.RunFor(500);
+    read = screen.ReadScreen();
+  }
+  EXPECT_EQ(read, browser.ExpectedText());
+  EXPECT_TRUE(PageScale.IsIdentity());
+}
+
 // The user zooms the page while it is watched: the scale is measured again,
 // and again when the zoom goes back. A window of no known browser: nothing
 // is sized or zoomed for it, and the pixel phase is found without a page
