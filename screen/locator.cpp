@@ -47,9 +47,11 @@ struct LocatorMemory {
   bool zoomMeasurePending = false;
   std::uint32_t zoomKeyTime = 0;
   // What the window's lower part showed on the last capture, and on the last
-  // one before the key: a page not yet redrawn since the key is not measured.
+  // one before the key: a page not yet redrawn since a key that changes it is
+  // not measured.
   std::uint64_t pageLook = 0;
   std::uint64_t keyPageLook = 0;
+  bool awaitRedraw = false;
 };
 // A lost anchor is looked for at the page's scale through a whole walk of
 // the sectors before the page is measured again: the walk alone is as quick
@@ -333,6 +335,7 @@ bool StepZoom(WindowHandle window, const BrowserFamily* family, const Rect& rect
   memory.zoomMeasurePending = true;
   memory.zoomKeyTime = desktop.TickCount();
   memory.keyPageLook = memory.pageLook;
+  memory.awaitRedraw = true;
   return false;
 }
 
@@ -355,11 +358,11 @@ std::uint64_t LowerPartLook(const CxImage* picture) {
 }
 
 // The page is to be measured after a zoom key: settled, and redrawn since
-// the key (or long enough for a key that changed nothing).
+// a key that changes it (or long enough for one that changed nothing).
 bool ZoomMeasureDue(std::uint32_t now) {
   const std::uint32_t since = now - memory.zoomKeyTime;
   return memory.zoomMeasurePending && since >= kZoomSettleMs &&
-         (memory.pageLook != memory.keyPageLook || since >= kZoomRedrawMs);
+         (!memory.awaitRedraw || memory.pageLook != memory.keyPageLook || since >= kZoomRedrawMs);
 }
 
 // The display's colours: checked on the known pixels when the anchor comes
@@ -626,6 +629,9 @@ bool GameScreen::LocateGame() {
       memory.zoomMeasurePending = true;
       memory.zoomKeyTime = now;
       memory.keyPageLook = memory.pageLook;
+      // A page that showed its anchor at 1:1 is most often where Ctrl+0
+      // puts it already: it is measured as soon as it may have been redrawn.
+      memory.awaitRedraw = !PageScale.IsIdentity() || !memory.templateLastCycle;
     }
   } else if (HomeIconSeen && desktop.IsWindow(gameWindow) && family != nullptr) {
     // The portal's page: its screens without the game can be told from here
