@@ -196,11 +196,18 @@ TEST_F(PageScaleTest, ABoardThatChangesIsReadAnew) {
 // near scale too, and the phase is found only to a fraction of a pixel. The
 // scale comes out exact whether or not the page area's origin is known, and
 // wherever the window's picture starts on the page's pixel grid.
+#ifdef NDEBUG
+constexpr double kNearScales[] = {1.125, 1.5625, 1.35, 1.3125, 1.575};
+constexpr int kCuts[] = {0, 1, 3};
+#else
+constexpr double kNearScales[] = {1.125, 1.575};
+constexpr int kCuts[] = {0, 1};
+#endif
 TEST_F(PageScaleTest, NearScalesAreToldApart) {
   const quarro::Game game = PlayedGame(1, 0);
-  for (double scale : {1.125, 1.5625, 1.35, 1.3125, 1.575}) {
+  for (double scale : kNearScales) {
     const ScaledWindow window = RenderScaledWindow(game, ViewOf(Screen::Board), scale);
-    for (int cut : {0, 1, 3}) {
+    for (int cut : kCuts) {
       // The window's picture without its first `cut` columns and rows.
       const Bitmap picture = CopyRegion(window.picture, cut, cut, window.picture.Width() - cut,
                                         window.picture.Height() - cut);
