@@ -75,6 +75,11 @@ Color PixelAt(const CxImage& picture, int x, int y) {
   return MakeColor(p[2], p[1], p[0]);
 }
 
+int Miss(Color a, Color b) {
+  return std::max({std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)),
+                   std::abs(BlueOf(a) - BlueOf(b))});
+}
+
 bool Inside(const CxImage& picture, Point p) {
   return p.x >= 0 && p.y >= 0 && p.x < picture.Width() && p.y < picture.Height();
 }
@@ -88,7 +93,9 @@ struct ColorGroup {
 };
 struct Shape {
   std::vector<ColorGroup> groups;  // largest first
-  std::vector<ColorPair> Pairs(const CxImage& taken, Point centre, double scale) const;
+  // flatOnly: only where the capture is of one colour around the pixel too.
+  std::vector<ColorPair> Pairs(const CxImage& taken, Point centre, double scale,
+                               bool flatOnly = false) const;
 };
 
 Shape ShapeOf(const CxImage& tpl) {
@@ -120,12 +127,25 @@ Point Scaled(Point centre, Point offset, double scale) {
           centre.y + static_cast<int>(std::lround(offset.y * scale))};
 }
 
-std::vector<ColorPair> Shape::Pairs(const CxImage& taken, Point centre, double scale) const {
+// Levels a neighbour may differ by on a flat part of the capture.
+constexpr int kFlatLevels = 2;
+
+std::vector<ColorPair> Shape::Pairs(const CxImage& taken, Point centre, double scale,
+                                    bool flatOnly) const {
   std::vector<ColorPair> pairs;
   for (const ColorGroup& g : groups) {
     for (Point o : g.offsets) {
       const Point p = Scaled(centre, o, scale);
-      if (Inside(taken, p)) pairs.push_back({PixelAt(taken, p.x, p.y), g.meant});
+      if (!Inside(taken, p)) continue;
+      const Color c = PixelAt(taken, p.x, p.y);
+      bool flat = true;
+      for (int dy = -1; dy <= 1 && flatOnly && flat; ++dy) {
+        for (int dx = -1; dx <= 1 && flat; ++dx) {
+          const Point n{p.x + dx, p.y + dy};
+          flat = Inside(taken, n) && Miss(PixelAt(taken, n.x, n.y), c) <= kFlatLevels;
+        }
+      }
+      if (flat) pairs.push_back({c, g.meant});
     }
   }
   return pairs;
@@ -330,11 +350,6 @@ std::vector<ColorPair> KnownPairs(const CxImage& taken, const PageMapping& mappi
   return pairs;
 }
 
-int Miss(Color a, Color b) {
-  return std::max({std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)),
-                   std::abs(BlueOf(a) - BlueOf(b))});
-}
-
 // Learned from the pairs; a few that miss badly (a window over a corner, a
 // cursor) are left out once.
 bool LearnRobustly(std::vector<ColorPair> pairs, DisplayColorModel* model,
@@ -506,7 +521,12 @@ ColorLearning LearnDisplayColors(const CxImage& taken, const Point* pageOrigin, 
   // screen teaches the model, and the anchor must be found again through it.
   const Bitmap tpl = LoadBitmapResource(match.anchor->id);
   if (tpl == nullptr) return ColorLearning::NoAnchor;
-  const std::vector<ColorPair> own = ShapeOf(*tpl).Pairs(taken, match.centre, match.scale);
+  // The shape passes at 1:1 on a page a few per cent off it, its outer
+  // pixels then across the edges of its colours: the rough map is taught
+  // only where the capture is flat around them.
+  const Shape shape = ShapeOf(*tpl);
+  std::vector<ColorPair> own = shape.Pairs(taken, match.centre, match.scale, true);
+  if (own.empty()) own = shape.Pairs(taken, match.centre, match.scale);
   CxImage rough = taken;
   ChannelMap(own, rough);
   ColorFinding f;

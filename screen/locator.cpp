@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "screen/activity_log.h"
 #include "screen/display_colors.h"
@@ -45,6 +46,12 @@ struct LocatorMemory {
   ZoomStepper zoom;
   bool zoomMeasurePending = false;
   std::uint32_t zoomKeyTime = 0;
+  // What the window's lower part showed on the last capture, and on the last
+  // one before the key: a page not yet redrawn since a key that changes it is
+  // not measured.
+  std::uint64_t pageLook = 0;
+  std::uint64_t keyPageLook = 0;
+  bool awaitRedraw = false;
 };
 // A lost anchor is looked for at the page's scale through a whole walk of
 // the sectors before the page is measured again: the walk alone is as quick
@@ -122,6 +129,10 @@ constexpr std::uint32_t kZoomRecheckMs = 5000;
 // A browser redraws a zoomed page within a frame or two, and lays it out anew
 // within a second on a busy machine; a capture sooner may show either zoom.
 constexpr std::uint32_t kZoomSettleMs = 400;
+// A page that still shows what it showed before the key is measured only
+// this long after it: a browser compositing on a busy CPU may take a second
+// or more to show a zoom, and a key that changes nothing must end too.
+constexpr std::uint32_t kZoomRedrawMs = 2000;
 constexpr std::uint32_t kZoomUnseenMs = 3000;
 constexpr std::uint32_t kZoomGiveUpMs = 10000;
 constexpr int kZoomInKey = 0xBB;   // the plus key of the main keyboard
@@ -323,7 +334,35 @@ bool StepZoom(WindowHandle window, const BrowserFamily* family, const Rect& rect
   SendKey(desktop, virtual_keys::Control, true);
   memory.zoomMeasurePending = true;
   memory.zoomKeyTime = desktop.TickCount();
+  memory.keyPageLook = memory.pageLook;
+  memory.awaitRedraw = true;
   return false;
+}
+
+// A fingerprint of the window's lower two thirds as captured: the browser's
+// own zoom bubble and icon, drawn at once, are above them.
+std::uint64_t LowerPartLook(const CxImage* picture) {
+  if (picture == nullptr || !picture->IsValid()) return 0;
+  std::uint64_t h = 1469598103934665603ull;
+  const std::size_t bytes =
+      static_cast<std::size_t>(picture->Width()) * picture->BitsPerPixel() / 8;
+  for (int y = picture->Height() / 3; y < picture->Height(); y += 2) {
+    const std::uint8_t* row = picture->RowFromTop(y);
+    for (std::size_t i = 0; i + 8 <= bytes; i += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, row + i, 8);
+      h = (h ^ v) * 1099511628211ull;
+    }
+  }
+  return h;
+}
+
+// The page is to be measured after a zoom key: settled, and redrawn since
+// a key that changes it (or long enough for one that changed nothing).
+bool ZoomMeasureDue(std::uint32_t now) {
+  const std::uint32_t since = now - memory.zoomKeyTime;
+  return memory.zoomMeasurePending && since >= kZoomSettleMs &&
+         (!memory.awaitRedraw || memory.pageLook != memory.keyPageLook || since >= kZoomRedrawMs);
 }
 
 // The display's colours: checked on the known pixels when the anchor comes
@@ -589,6 +628,10 @@ bool GameScreen::LocateGame() {
       memory.zoom.Start();
       memory.zoomMeasurePending = true;
       memory.zoomKeyTime = now;
+      memory.keyPageLook = memory.pageLook;
+      // A page that showed its anchor at 1:1 is most often where Ctrl+0
+      // puts it already: it is measured as soon as it may have been redrawn.
+      memory.awaitRedraw = !PageScale.IsIdentity() || !memory.templateLastCycle;
     }
   } else if (HomeIconSeen && desktop.IsWindow(gameWindow) && family != nullptr) {
     // The portal's page: its screens without the game can be told from here
@@ -634,6 +677,11 @@ bool GameScreen::LocateGame() {
   if (locked) SearchSector = 7;
 
   CaptureGameWindow(gameWindow);
+  if (ZoomResetPending || memory.zoom.Active()) {
+    // As taken: colours learned meanwhile change the corrected picture.
+    memory.pageLook = LowerPartLook(
+        CaptureAsTaken(DeviceSnapshot != nullptr ? DeviceSnapshot.get() : GameSnapshot.get()));
+  }
   auto miss = [&] {
     anchor = {};
     MatchTolerance = kDefaultMatchTolerance;
@@ -691,14 +739,22 @@ bool GameScreen::LocateGame() {
     state = Remeasure(gameWindow, family, rect, measure, &found);
     if (state != 0) memory.missStreak = 0;
   }
-  if (state == 0 ? measure : !memory.templateLastCycle || !DisplayColors.IsIdentity()) {
+  // Colours found not understood before the last zoom key were another
+  // page's (a browser may show the old zoom for a while after the key): once
+  // the page is to be measured after the key they are looked at anew, else
+  // that verdict would end the stepping at the scale it had.
+  const bool zoomDue = ZoomMeasureDue(desktop.TickCount());
+  const bool zoomLook = zoomDue && DisplayColorsNotUnderstood;
+  if (zoomLook) DisplayColorsNotUnderstood = false;
+  if (zoomLook ||
+      (state == 0 ? measure : !memory.templateLastCycle || !DisplayColors.IsIdentity())) {
     state = FollowDisplayColors(gameWindow, family, rect, state, &found);
     if (state != 0) memory.missStreak = 0;
   }
   if (memory.zoom.Active() || memory.zoom.CannotFit()) {
     const std::uint32_t sinceKey = desktop.TickCount() - memory.zoomKeyTime;
     bool unseen = false;
-    if (memory.zoomMeasurePending && sinceKey >= kZoomSettleMs) {
+    if (zoomDue) {
       // The page after the key, wherever its scale now is; the home icon
       // alone will do (a page cut by the screen may hide every anchor).
       // Colours not understood: nothing on the page is to be believed, the

@@ -46,26 +46,135 @@ std::vector<double> FineScales(double coarse) {
   return near;
 }
 
-// Phases of one axis for a page whose origin is a whole device pixel, those
-// that put a page pixel's centre nearest the device pixel `centre` first.
-std::vector<double> Phases(double scale, int centre) {
-  std::vector<std::pair<double, double>> found;  // distance, phase
+// Phases of one axis for a page whose origin is a whole device pixel: those
+// that put a page pixel's centre within a few tenths of a device pixel of
+// `centre` (where the template's centre was seen, to a fraction of a pixel).
+// A scale of many phases (1.5625 has 25, a sixteenth apart) keeps a few
+// spread over that reach, the nearest among them: phases closer than that
+// give the same page pixels within rounding.
+constexpr double kPhaseReach = 0.3;
+constexpr std::size_t kMostPhases = 8;
+std::vector<double> Phases(double scale, double centre) {
+  struct Phase {
+    double offset;  // of the nearest page pixel's centre from `centre`
+    double phase;
+  };
+  std::vector<Phase> found;
   for (int n = 0; n < 240; ++n) {
     const double phase = n - std::floor(n / scale) * scale;
     bool seen = false;
-    for (const auto& f : found) seen = seen || std::abs(f.second - phase) < 1e-6;
+    for (const Phase& f : found) seen = seen || std::abs(f.phase - phase) < 1e-6;
     if (seen) continue;
     const double page = std::round((centre + 0.5 - phase) / scale - 0.5);
-    const double device = phase + (page + 0.5) * scale - 0.5;
-    found.push_back({std::abs(device - centre), phase});
+    found.push_back({phase + (page + 0.5) * scale - 0.5 - centre, phase});
   }
-  std::sort(found.begin(), found.end());
-  std::vector<double> phases;
-  for (const auto& f : found) {
-    if (phases.size() >= 6) break;
-    phases.push_back(f.second);
+  const auto nearer = [](const Phase& a, const Phase& b) {
+    return std::abs(a.offset) < std::abs(b.offset);
+  };
+  std::sort(found.begin(), found.end(), nearer);
+  std::vector<Phase> near;
+  for (const Phase& f : found) {
+    if (near.size() < 2 || std::abs(f.offset) <= kPhaseReach) near.push_back(f);
+  }
+  std::vector<double> phases{near.front().phase};
+  if (near.size() <= kMostPhases) {
+    for (std::size_t k = 1; k < near.size(); ++k) phases.push_back(near[k].phase);
+    return phases;
+  }
+  std::sort(near.begin(), near.end(),
+            [](const Phase& a, const Phase& b) { return a.offset < b.offset; });
+  for (std::size_t k = 0; k < kMostPhases; ++k) {
+    const double phase = near[k * (near.size() - 1) / (kMostPhases - 1)].phase;
+    if (phase != phases.front()) phases.push_back(phase);
   }
   return phases;
+}
+
+// Where the template's centre pixel sits on the device at this scale, to a
+// sixteenth of a device pixel near the whole pixel `coarse`: the template
+// stretched as the browser stretches a page (bilinear, pixel centres kept),
+// compared with the device pixels it covers. The coarse search places it to
+// a pixel or so only, and at a scale of many phases the page pixels come out
+// right only under a phase a tenth of a pixel or so from the true one.
+struct Centre {
+  double x, y;
+};
+Centre PreciseCentre(const CxImage& device, const CxImage& tpl, double scale, Point coarse) {
+  const int tw = tpl.Width(), th = tpl.Height();
+  std::vector<float> page(static_cast<std::size_t>(3 * tw * th));
+  for (int v = 0; v < th; ++v) {
+    for (int u = 0; u < tw; ++u) {
+      const RgbQuad q = tpl.ReadPixel(u, th - 1 - v);
+      float* p = &page[3 * (static_cast<std::size_t>(v) * tw + u)];
+      p[0] = q.red;
+      p[1] = q.green;
+      p[2] = q.blue;
+    }
+  }
+  // The device around the coarse centre, far enough for the template and a
+  // pixel either side.
+  const int reachX = static_cast<int>(std::ceil(tw * scale / 2)) + 2;
+  const int reachY = static_cast<int>(std::ceil(th * scale / 2)) + 2;
+  const int x0 = coarse.x - reachX, y0 = coarse.y - reachY;
+  const int dw = 2 * reachX + 1, dh = 2 * reachY + 1;
+  std::vector<float> seen(static_cast<std::size_t>(3 * dw * dh), -1.0f);
+  for (int y = 0; y < dh; ++y) {
+    if (y0 + y < 0 || y0 + y >= device.Height()) continue;
+    for (int x = 0; x < dw; ++x) {
+      if (x0 + x < 0 || x0 + x >= device.Width()) continue;
+      const RgbQuad q = device.ReadPixel(x0 + x, device.Height() - 1 - (y0 + y));
+      float* p = &seen[3 * (static_cast<std::size_t>(y) * dw + x)];
+      p[0] = q.red;
+      p[1] = q.green;
+      p[2] = q.blue;
+    }
+  }
+  auto error = [&](double cx, double cy) {
+    // Device pixels whose page point lies within the template.
+    const int left = static_cast<int>(std::ceil(cx - (tw / 2) * scale));
+    const int right = static_cast<int>(std::floor(cx + (tw - 1 - tw / 2) * scale));
+    const int top = static_cast<int>(std::ceil(cy - (th / 2) * scale));
+    const int bottom = static_cast<int>(std::floor(cy + (th - 1 - th / 2) * scale));
+    double total = 0;
+    int n = 0;
+    for (int y = std::max(top, y0); y <= std::min(bottom, y0 + dh - 1); ++y) {
+      const double v = std::clamp((y - cy) / scale + th / 2, 0.0, th - 1.0);
+      const int iv = std::min(static_cast<int>(v), th - 2);
+      const float tv = static_cast<float>(v - iv);
+      for (int x = std::max(left, x0); x <= std::min(right, x0 + dw - 1); ++x) {
+        const float* want = &seen[3 * (static_cast<std::size_t>(y - y0) * dw + (x - x0))];
+        if (want[0] < 0) continue;
+        const double u = std::clamp((x - cx) / scale + tw / 2, 0.0, tw - 1.0);
+        const int iu = std::min(static_cast<int>(u), tw - 2);
+        const float tu = static_cast<float>(u - iu);
+        const float* a = &page[3 * (static_cast<std::size_t>(iv) * tw + iu)];
+        const float* c = a + 3 * tw;
+        for (int k = 0; k < 3; ++k) {
+          const float top = a[k] + tu * (a[k + 3] - a[k]);
+          const float low = c[k] + tu * (c[k + 3] - c[k]);
+          const float d = top + tv * (low - top) - want[k];
+          total += d * d;
+        }
+        ++n;
+      }
+    }
+    return n > 0 ? total / n : 1e18;
+  };
+  Centre best{double(coarse.x), double(coarse.y)};
+  double least = error(best.x, best.y);
+  // A quarter-pixel grid over a pixel either way, then sixteenths around the
+  // best of it.
+  for (const double step : {0.25, 1.0 / 16}) {
+    const Centre from = best;
+    const int reach = step == 0.25 ? 4 : 3;
+    for (int j = -reach; j <= reach; ++j) {
+      for (int i = -reach; i <= reach; ++i) {
+        const double e = error(from.x + i * step, from.y + j * step);
+        if (e < least) least = e, best = {from.x + i * step, from.y + j * step};
+      }
+    }
+  }
+  return best;
 }
 
 // How far the device pixels are from the page pixels stretched back under
@@ -130,6 +239,22 @@ bool ProvedOnPage(const CxImage& device, const PageMapping& m, const Target& tar
   return true;
 }
 
+// Page pixels either side of a proved centre over which near scales are told
+// apart: the template's own patch is too small for it (1.111 and 1.125 both
+// give it back within rounding), while a scale a per cent off puts the
+// page's edges a device pixel off some sixty page pixels away.
+constexpr int kWideReach = 64;
+
+double WideResidual(const CxImage& device, const PageMapping& m, Point pageCentre) {
+  const Size page = m.PageSize({device.Width(), device.Height()});
+  const int l = std::max(0, pageCentre.x - kWideReach);
+  const int t = std::max(0, pageCentre.y - kWideReach);
+  const int r = std::min(page.width - 1, pageCentre.x + kWideReach);
+  const int b = std::min(page.height - 1, pageCentre.y + kWideReach);
+  const Bitmap patch = UnstretchRegion(device, m, l, t, r, b);
+  return patch != nullptr ? Residual(device, m, *patch, l, t) : 1e18;
+}
+
 bool Measure(const CxImage& device, const Point* pageOrigin, const Target& target, ItemRect area,
              ScaleFinding* out) {
   const Bitmap tpl = LoadBitmapResource(target.id);
@@ -139,32 +264,49 @@ bool Measure(const CxImage& device, const Point* pageOrigin, const Target& targe
                               area.bottom, 40, 12, 4, &candidates)) {
     return false;
   }
-  bool found = false;
-  double best = 0;
+  struct Proved {
+    PageMapping mapping;
+    Point centre;
+    double difference;
+  };
   for (const ScaledMatch& coarse : candidates) {
+    // Each scale's best mapping (its phase told by the template's patch),
+    // then the scales against each other over a wider part of the page.
+    std::vector<Proved> proved;
     for (double s : FineScales(coarse.scale)) {
       std::vector<PageMapping> mappings;
       if (pageOrigin != nullptr) {
         mappings.push_back(MappingFromPageOrigin(s, *pageOrigin));
       } else {
-        for (double px : Phases(s, coarse.centre.x)) {
-          for (double py : Phases(s, coarse.centre.y)) mappings.push_back({s, px, py});
+        const Centre c = PreciseCentre(device, *tpl, s, coarse.centre);
+        for (double px : Phases(s, c.x)) {
+          for (double py : Phases(s, c.y)) mappings.push_back({s, px, py});
         }
       }
+      bool found = false;
+      Proved best{};
       for (const PageMapping& m : mappings) {
         Point centre;
         double difference = 0;
         if (ProvedOnPage(device, m, target, *tpl, coarse.centre, &centre, &difference) &&
-            difference <= kMaxResidual && (!found || difference < best)) {
-          *out = {m, target.state, centre};
-          best = difference;
+            difference <= kMaxResidual && (!found || difference < best.difference)) {
+          best = {m, centre, difference};
           found = true;
         }
       }
+      if (found) proved.push_back(best);
     }
-    if (found) break;
+    double least = 0;
+    for (const Proved& p : proved) {
+      const double wide = WideResidual(device, p.mapping, p.centre);
+      if (&p == &proved.front() || wide < least) {
+        *out = {p.mapping, target.state, p.centre};
+        least = wide;
+      }
+    }
+    if (!proved.empty()) return true;
   }
-  return found;
+  return false;
 }
 
 }  // namespace

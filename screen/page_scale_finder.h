@@ -25,7 +25,9 @@ struct ScaleFinding {
 // right edge, at every plausible scale other than 1. A candidate counts only
 // when its template is found again, as the 1:1 search wants it, on the page
 // pixels computed under the candidate mapping, and those pixels stretched
-// again give the capture back within rounding. pageOrigin, when known
+// again give the capture back within rounding; of the scales that pass (a
+// scale a per cent off passes on the template's patch too), the one that
+// gives a wider part of the page back best. pageOrigin, when known
 // (the page area's window), is the device pixel of the page's top-left and
 // fixes the pixel phase; otherwise the phase is searched. False when nothing
 // is found at any scale.

@@ -189,6 +189,77 @@ TEST_F(PageScaleTest, ABoardThatChangesIsReadAnew) {
   }
 }
 
+// Scales of a laptop's display times a zoom step that lie a per cent from
+// another plausible scale (1.125 from 10/9, 1.35 from 4/3, 1.575 from 1.6)
+// or have many pixel phases (1.5625 has 25, a sixteenth of a device pixel
+// apart): the anchor's own patch gives the page back within rounding at the
+// near scale too, and the phase is found only to a fraction of a pixel. The
+// scale comes out exact whether or not the page area's origin is known, and
+// wherever the window's picture starts on the page's pixel grid.
+#ifdef NDEBUG
+constexpr double kNearScales[] = {1.125, 1.5625, 1.35, 1.3125, 1.575};
+constexpr int kCuts[] = {0, 1, 3};
+#else
+constexpr double kNearScales[] = {1.125, 1.575};
+constexpr int kCuts[] = {0, 1};
+#endif
+TEST_F(PageScaleTest, NearScalesAreToldApart) {
+  const quarro::Game game = PlayedGame(1, 0);
+  for (double scale : kNearScales) {
+    const ScaledWindow window = RenderScaledWindow(game, ViewOf(Screen::Board), scale);
+    for (int cut : kCuts) {
+      // The window's picture without its first `cut` columns and rows.
+      const Bitmap picture = CopyRegion(window.picture, cut, cut, window.picture.Width() - cut,
+                                        window.picture.Height() - cut);
+      ASSERT_NE(picture, nullptr);
+      const ItemRect all{0, 0, picture->Width() - 1, picture->Height() - 1};
+      const Point origin{window.pageOrigin.x - cut, window.pageOrigin.y - cut};
+      for (bool originKnown : {false, true}) {
+        const std::string what = std::to_string(scale) + " cut " + std::to_string(cut) +
+                                 (originKnown ? " origin known" : "");
+        ScaleFinding finding;
+        ASSERT_TRUE(
+            MeasurePageScale(*picture, originKnown ? &origin : nullptr, all, false, &finding))
+            << what;
+        EXPECT_NEAR(finding.mapping.scale, scale, 1e-9) << what;
+        EXPECT_EQ(finding.state, 3) << what;
+      }
+    }
+  }
+}
+
+// A browser that shows each zoom key's page a second and a half late, as
+// one compositing on a busy CPU does: a picture of the page before the key
+// is not taken for the key's page, so the stepping ends at 1:1 (80 % at a
+// display scale of 1.25) after one reset, not a step past it.
+TEST_F(PageScaleTest, ZoomStepsWaitForTheBrowserToRedraw) {
+  quarro::FakeBrowser& browser =
+      AddBrowser({.zoomPercent = 125, .displayScale = 1.25, .zoomRedrawMs = 1500});
+  GameScreen screen;
+  bool stepping = false;
+  for (int i = 0; i < 160 && !(stepping && !ZoomBeingSet()); ++i) {
+    screen.LocateGame();
+    stepping = stepping || ZoomBeingSet();
+    desktop.RunFor(250);
+  }
+  ASSERT_TRUE(stepping);
+  EXPECT_FALSE(ZoomBeingSet());
+  EXPECT_EQ(browser.ZoomPercent(), 80);
+  int resets = 0;
+  for (const auto& sent : desktop.InputLog()) {
+    resets += sent.input.kind == Input::Kind::Keyboard && sent.input.key.virtualKey == 0x30 &&
+              (sent.input.key.flags & key_flags::KeyUp) == 0;
+  }
+  EXPECT_EQ(resets, 1);
+  BoardText read(kBoardTextLength, '.');
+  for (int i = 0; i < kCyclesToMeasure && read != browser.ExpectedText(); ++i) {
+    desktop.RunFor(500);
+    read = screen.ReadScreen();
+  }
+  EXPECT_EQ(read, browser.ExpectedText());
+  EXPECT_TRUE(PageScale.IsIdentity());
+}
+
 // The user zooms the page while it is watched: the scale is measured again,
 // and again when the zoom goes back. A window of no known browser: nothing
 // is sized or zoomed for it, and the pixel phase is found without a page

@@ -8,7 +8,9 @@
 
 #include "game/browser/fake_browser.h"
 #include "game/display_profile.h"
+#include "game/policy.h"
 #include "screen/display_colors.h"
+#include "screen/scaled_window_test_util.h"
 #include "sim/assistant_scene.h"
 #include "sim/headless_autoplay.h"
 
@@ -65,6 +67,25 @@ INSTANTIATE_TEST_SUITE_P(Profiles, UnderADisplayProfile,
                            }
                            return name + (info.param.scale == 1 ? "_100" : "_150");
                          });
+
+// A page a few per cent from 1:1 (a display at 1.25 or 1.5 with the page at
+// 90 %): the anchor's shape passes at 1:1 there, its outer pixels across the
+// edges of its colours, and still the colours are learned and the page's
+// scale with them.
+TEST(DisplayColors, LearnedOffAPageAFewPerCentFromOneToOne) {
+  const auto profile = Profile("WideGamutRGB");
+  if (profile == nullptr) GTEST_SKIP() << "no WideGamutRGB (colord-data)";
+  const quarro::Game game = quarro::PlayGreedy(1, 0);
+  for (double scale : {1.125, 1.35}) {
+    ScaledWindow window = RenderScaledWindow(game, quarro::View{}, scale);
+    profile->Apply(window.picture);
+    ColorFinding finding;
+    ASSERT_EQ(LearnDisplayColors(window.picture, nullptr, &finding), ColorLearning::Learned)
+        << scale;
+    EXPECT_NEAR(finding.mapping.scale, scale, 1e-9);
+    EXPECT_EQ(finding.state, 3);
+  }
+}
 
 // A display whose colours cannot be learned (a tone curve with a steep toe)
 // is said so, and nothing is played on it: no drag reaches the game.

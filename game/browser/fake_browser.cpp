@@ -117,6 +117,13 @@ void FakeBrowser::OnKey(const FakeKeyEvent& event) {
     return;
   }
   if (!event.down || !controlDown_) return;
+  const bool zoomKey = vk == virtual_keys::Digit0 || vk == kNumpad0 || vk == kZoomInKey ||
+                       vk == kNumpadAdd || vk == kZoomOutKey || vk == kNumpadSubtract;
+  if (zoomKey && options_.zoomRedrawMs > 0) {
+    if (!zoomDrawing_) beforeZoom_ = Picture();
+    zoomDrawing_ = true;
+    zoomShownAt_ = Owner().TickCount() + options_.zoomRedrawMs;
+  }
   if (vk == virtual_keys::Digit0 || vk == kNumpad0) {
     session_.ResetZoom();
   } else if (vk == kZoomInKey || vk == kNumpadAdd) {
@@ -190,13 +197,23 @@ const CxImage& FakeBrowser::Picture() {
   return picture_;
 }
 
+const CxImage& FakeBrowser::Shown() {
+  if (zoomDrawing_ && static_cast<std::int32_t>(Owner().TickCount() - zoomShownAt_) < 0) {
+    // Painted again on every look until the key's page is drawn.
+    Repaint();
+    return beforeZoom_;
+  }
+  zoomDrawing_ = false;
+  return Picture();
+}
+
 void FakeBrowser::Paint(CxImage& surface) {
-  CopyBlock(Picture(), 0, 0, surface, 0, 0, surface.Width(), surface.Height());
+  CopyBlock(Shown(), 0, 0, surface, 0, 0, surface.Width(), surface.Height());
 }
 
 void FakeBrowser::PaintPage(CxImage& surface) {
   const Point origin = PageOrigin();
-  CopyBlock(Picture(), origin.x, origin.y, surface, 0, 0, surface.Width(), surface.Height());
+  CopyBlock(Shown(), origin.x, origin.y, surface, 0, 0, surface.Width(), surface.Height());
 }
 
 void FakeBrowser::PageMouse(const FakeMouseEvent& event) {

@@ -57,6 +57,9 @@ struct BrowserOptions {
   // the window's picture (sRGB, after the scale's stretch) turned into the
   // colours the panel is sent. Empty: sRGB as it is.
   std::function<void(CxImage&)> displayColors;
+  // A browser compositing on a busy CPU: a zoom key's page shows only this
+  // many milliseconds after the last key, the page as it was until then.
+  std::uint32_t zoomRedrawMs = 0;
 };
 
 // What the game saw happen, in order.
@@ -127,6 +130,9 @@ class FakeBrowser : public FakeWindow {
  private:
   // The session's picture, rendered again only when it changed.
   const CxImage& Picture();
+  // What the window shows: the picture, or the one before a zoom key while
+  // the key's page is not yet drawn.
+  const CxImage& Shown();
   // Repaints when the session changed since the last look, and keeps the
   // site's zoom in the profile.
   void Follow();
@@ -138,6 +144,9 @@ class FakeBrowser : public FakeWindow {
   bool controlDown_ = false;
   CxImage picture_;
   std::uint64_t pictureRevision_ = ~std::uint64_t{0};
+  CxImage beforeZoom_;
+  bool zoomDrawing_ = false;
+  std::uint32_t zoomShownAt_ = 0;
   std::uint64_t seenRevision_ = 0;
 };
 
