@@ -185,6 +185,16 @@ bool PageAreaWindowRect(WindowHandle window, const BrowserFamily* family, Rect* 
   return child != 0 && CurrentDesktop().WindowRect(child, page);
 }
 
+// The page area's top-left in the window's capture, where its own window
+// tells it (else the finders search the pixel phase).
+bool PageOriginInCapture(WindowHandle window, const BrowserFamily* family, const Rect& rect,
+                         Point* origin) {
+  Rect p;
+  if (!PageAreaWindowRect(window, family, &p)) return false;
+  *origin = {p.left - rect.left, p.top - rect.top};
+  return true;
+}
+
 // The page area's screen rectangle: its own window's, or on X11 (no such
 // window) measured on the last picture of the window from the home icon.
 bool PageAreaRect(WindowHandle window, const BrowserFamily* family, const Rect& rect, Rect* page) {
@@ -235,9 +245,8 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
     device = std::move(GameSnapshot);
   }
   if (!atAnyScale) return keep();
-  Rect p;
-  const bool originKnown = PageAreaWindowRect(window, family, &p);
-  const Point origin{p.left - rect.left, p.top - rect.top};
+  Point origin;
+  const bool originKnown = PageOriginInCapture(window, family, rect, &origin);
   ScaleFinding finding;
   if (!MeasurePageScale(*device, originKnown ? &origin : nullptr, area, withHome || !HomeIconSeen,
                         &finding)) {
@@ -351,9 +360,8 @@ int FollowDisplayColors(WindowHandle window, const BrowserFamily* family, const 
     MatchTolerance = saved;
     if (asIs) return 0;
   }
-  Rect p;
-  const bool originKnown = PageAreaWindowRect(window, family, &p);
-  const Point origin{p.left - rect.left, p.top - rect.top};
+  Point origin;
+  const bool originKnown = PageOriginInCapture(window, family, rect, &origin);
   const CxImage picture = *taken;
   ColorFinding finding;
   switch (LearnDisplayColors(picture, originKnown ? &origin : nullptr, &finding, PageScale.scale)) {
@@ -715,7 +723,7 @@ bool GameScreen::LocateGame() {
       const bool stepped = memory.zoom.Presses() > 0;
       if (!measured) state = Remeasure(gameWindow, family, rect, true, &found, &measured, true);
       if (measured && state == 0 && homeAtScale && !stepped && DeviceSnapshot != nullptr &&
-          std::abs(PageScale.scale - 1.0) < 0.03) {
+          NearScale(PageScale.scale, 1.0)) {
         // The icon alone a hair off 1:1 while it passes at 1:1: a page at
         // 1:1 that a real browser draws a little unlike ours.
         GameSnapshot = std::move(DeviceSnapshot);
@@ -735,14 +743,13 @@ bool GameScreen::LocateGame() {
         // step below it: a page of another scale that proves itself is
         // believed first (one within 3 % of 1:1 is the 1:1 page, drawn a
         // little unlike ours).
-        Rect p;
-        const bool originKnown = PageAreaWindowRect(gameWindow, family, &p);
-        const Point origin{p.left - rect.left, p.top - rect.top};
+        Point origin;
+        const bool originKnown = PageOriginInCapture(gameWindow, family, rect, &origin);
         const Size seen = BitmapSize(GameSnapshot.get());
         ScaleFinding other;
         if (MeasurePageScale(*GameSnapshot, originKnown ? &origin : nullptr,
                              {0, 0, seen.width - 1, seen.height - 1}, true, &other) &&
-            std::abs(other.mapping.scale - 1.0) >= 0.03) {
+            !NearScale(other.mapping.scale, 1.0)) {
           Bitmap device = std::move(GameSnapshot);
           state = AdoptScale(gameWindow, std::move(device), other, &found);
         }
