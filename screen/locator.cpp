@@ -45,6 +45,15 @@ struct LocatorMemory {
   ZoomStepper zoom;
   bool zoomMeasurePending = false;
   std::uint32_t zoomKeyTime = 0;
+  // A scale other than the one in force, measured on this capture and on the
+  // last one (0: none). A page that showed the game is taken to be zoomed
+  // only when two captures in a row measure the same new scale: a single one
+  // is a picture caught while the browser redrew, or read wrongly.
+  double heldScale = 0;
+  double heldBefore = 0;
+  // This capture's measured scale was not taken: nothing else is learned
+  // from the capture either.
+  bool measurementSetAside = false;
 };
 // A lost anchor is looked for at the page's scale through a whole walk of
 // the sectors before the page is measured again: the walk alone is as quick
@@ -195,6 +204,20 @@ bool PageOriginInCapture(WindowHandle window, const BrowserFamily* family, const
   return true;
 }
 
+// Whether a scale measured on the capture is taken. While the zoom is being
+// stepped every measurement is. Otherwise one within a hair of the scale in
+// force is that scale (the mapping in force stays); on a page that showed
+// the game another is taken when the last capture measured it too.
+bool TakeMeasuredScale(WindowHandle window, double scale) {
+  if (memory.zoom.Active() || scale == PageScale.scale) return true;
+  const bool near = NearScale(scale, PageScale.scale);
+  const bool again = memory.heldBefore != 0 && NearScale(scale, memory.heldBefore);
+  const bool taken = !near && (window != memory.gameShownIn || again);
+  if (!near && !taken) memory.heldScale = scale;
+  memory.measurementSetAside = !taken;
+  return taken;
+}
+
 // The page area's screen rectangle: its own window's, or on X11 (no such
 // window) measured on the last picture of the window from the home icon.
 bool PageAreaRect(WindowHandle window, const BrowserFamily* family, const Rect& rect, Rect* page) {
@@ -249,7 +272,8 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
   const bool originKnown = PageOriginInCapture(window, family, rect, &origin);
   ScaleFinding finding;
   if (!MeasurePageScale(*device, originKnown ? &origin : nullptr, area, withHome || !HomeIconSeen,
-                        &finding)) {
+                        &finding) ||
+      !TakeMeasuredScale(window, finding.mapping.scale)) {
     return keep();
   }
   if (measured != nullptr) *measured = true;
@@ -372,6 +396,12 @@ int FollowDisplayColors(WindowHandle window, const BrowserFamily* family, const 
       return 0;
     case ColorLearning::Learned:
       break;
+  }
+  // The anchor proved only a hair off the scale in force: this capture is
+  // not believed, its colours nor its scale.
+  if (!memory.zoom.Active() && finding.mapping.scale != PageScale.scale &&
+      NearScale(finding.mapping.scale, PageScale.scale)) {
+    return 0;
   }
   DisplayColors = finding.model;
   DisplayColorsNotUnderstood = false;
@@ -642,6 +672,9 @@ bool GameScreen::LocateGame() {
   if (locked) SearchSector = 7;
 
   CaptureGameWindow(gameWindow);
+  memory.heldBefore = memory.heldScale;
+  memory.heldScale = 0;
+  memory.measurementSetAside = false;
   auto miss = [&] {
     anchor = {};
     MatchTolerance = kDefaultMatchTolerance;
@@ -691,7 +724,9 @@ bool GameScreen::LocateGame() {
   Point found;
   int state = FindAnchor(gameWindow, area, &found);
   memory.missStreak = state == 0 ? memory.missStreak + 1 : 0;
-  const bool measure = memory.missStreak % kMissesBeforeMeasuring == 0;
+  // A new scale held from the last capture is measured again on this one.
+  const bool measure =
+      memory.missStreak % kMissesBeforeMeasuring == 0 || memory.heldBefore != 0;
   if (state == 0 && (measure || !PageScale.IsIdentity())) {
     // No anchor at the page's last scale: the user may have zoomed, or the
     // window gone to a monitor of another scale. Measured anew; a page back
@@ -699,7 +734,9 @@ bool GameScreen::LocateGame() {
     state = Remeasure(gameWindow, family, rect, measure, &found);
     if (state != 0) memory.missStreak = 0;
   }
-  if (state == 0 ? measure : !memory.templateLastCycle || !DisplayColors.IsIdentity()) {
+  if (memory.measurementSetAside) {
+    // The colours in force showed the page at the scale measured.
+  } else if (state == 0 ? measure : !memory.templateLastCycle || !DisplayColors.IsIdentity()) {
     state = FollowDisplayColors(gameWindow, family, rect, state, &found);
     if (state != 0) memory.missStreak = 0;
   }
