@@ -671,6 +671,9 @@ bool GameScreen::LocateGame() {
   const bool locked = AnchorLocked && ScreenState != 7 && ScreenState != 8;
   if (locked) SearchSector = 7;
 
+  // A zoom key's effect is judged by the capture's age, not by when the
+  // cycle gets to it: a busy machine may take half a second between them.
+  const std::uint32_t capturedAt = desktop.TickCount();
   CaptureGameWindow(gameWindow);
   memory.heldBefore = memory.heldScale;
   memory.heldScale = 0;
@@ -741,7 +744,7 @@ bool GameScreen::LocateGame() {
     if (state != 0) memory.missStreak = 0;
   }
   if (memory.zoom.Active() || memory.zoom.CannotFit()) {
-    const std::uint32_t sinceKey = desktop.TickCount() - memory.zoomKeyTime;
+    const std::uint32_t sinceKey = capturedAt - memory.zoomKeyTime;
     bool unseen = false;
     if (memory.zoomMeasurePending && sinceKey >= kZoomSettleMs) {
       // The page after the key, wherever its scale now is; the home icon
