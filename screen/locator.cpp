@@ -210,10 +210,10 @@ bool PageOriginInCapture(WindowHandle window, const BrowserFamily* family, const
 // the game another is taken when the last capture measured it too.
 bool TakeMeasuredScale(WindowHandle window, double scale) {
   if (memory.zoom.Active() || scale == PageScale.scale) return true;
-  const bool near = NearScale(scale, PageScale.scale);
+  const bool inForce = NearScale(scale, PageScale.scale);
   const bool again = memory.heldBefore != 0 && NearScale(scale, memory.heldBefore);
-  const bool taken = !near && (window != memory.gameShownIn || again);
-  if (!near && !taken) memory.heldScale = scale;
+  const bool taken = !inForce && (window != memory.gameShownIn || again);
+  if (!inForce && !taken) memory.heldScale = scale;
   memory.measurementSetAside = !taken;
   return taken;
 }
@@ -271,11 +271,22 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
   Point origin;
   const bool originKnown = PageOriginInCapture(window, family, rect, &origin);
   ScaleFinding finding;
-  if (!MeasurePageScale(*device, originKnown ? &origin : nullptr, area, withHome || !HomeIconSeen,
-                        &finding) ||
-      !TakeMeasuredScale(window, finding.mapping.scale)) {
+  const bool home = withHome || !HomeIconSeen;
+  if (!MeasurePageScale(*device, originKnown ? &origin : nullptr, area, home, &finding)) {
     return keep();
   }
+  if (!memory.zoom.Active() && finding.mapping.scale != PageScale.scale &&
+      NearScale(finding.mapping.scale, PageScale.scale)) {
+    // A hair off the scale in force: the page at that scale, which a real
+    // browser draws a little unlike ours (and after a resize at another
+    // phase); looked for there.
+    ScaleFinding atScale;
+    if (MeasurePageScale(*device, originKnown ? &origin : nullptr, area, home, &atScale,
+                         PageScale.scale)) {
+      finding = atScale;
+    }
+  }
+  if (!TakeMeasuredScale(window, finding.mapping.scale)) return keep();
   if (measured != nullptr) *measured = true;
   return AdoptScale(window, std::move(device), finding, found);
 }

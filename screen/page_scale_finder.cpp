@@ -132,7 +132,7 @@ bool ProvedOnPage(const CxImage& device, const PageMapping& m, const Target& tar
 }
 
 bool Measure(const CxImage& device, const Point* pageOrigin, const Target& target, ItemRect area,
-             ScaleFinding* out) {
+             double onlyScale, ScaleFinding* out) {
   const Bitmap tpl = LoadBitmapResource(target.id);
   if (tpl == nullptr) return false;
   std::vector<ScaledMatch> candidates;
@@ -144,6 +144,7 @@ bool Measure(const CxImage& device, const Point* pageOrigin, const Target& targe
   double best = 0;
   for (const ScaledMatch& coarse : candidates) {
     for (double s : FineScales(coarse.scale)) {
+      if (onlyScale != 0 && std::abs(s - onlyScale) > 1e-9) continue;
       std::vector<PageMapping> mappings;
       if (pageOrigin != nullptr) {
         mappings.push_back(MappingFromPageOrigin(s, *pageOrigin));
@@ -171,16 +172,16 @@ bool Measure(const CxImage& device, const Point* pageOrigin, const Target& targe
 }  // namespace
 
 bool MeasurePageScale(const CxImage& device, const Point* pageOrigin, ItemRect area, bool withHome,
-                      ScaleFinding* out) {
+                      ScaleFinding* out, double onlyScale) {
   if (!device.IsValid()) return false;
   for (const Target& anchor : kAnchors) {
-    if (Measure(device, pageOrigin, anchor, area, out)) return true;
+    if (Measure(device, pageOrigin, anchor, area, onlyScale, out)) return true;
   }
   if (!withHome) return false;
   // The home icon's strip at the right edge, as tall as it is at 3:1.
   const int w = device.Width();
   const ItemRect strip{w - 200, 0, w - 1, std::min(device.Height() - 1, 1200)};
-  return Measure(device, pageOrigin, kHome, strip, out);
+  return Measure(device, pageOrigin, kHome, strip, onlyScale, out);
 }
 
 namespace {
