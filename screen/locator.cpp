@@ -52,6 +52,15 @@ struct LocatorMemory {
   std::uint64_t pageLook = 0;
   std::uint64_t keyPageLook = 0;
   bool awaitRedraw = false;
+  // A scale other than the one in force, measured on this capture and on the
+  // last one (0: none). A page that showed the game is taken to be zoomed
+  // only when two captures in a row measure the same new scale: a single one
+  // is a picture caught while the browser redrew, or read wrongly.
+  double heldScale = 0;
+  double heldBefore = 0;
+  // This capture's measured scale was not taken: nothing else is learned
+  // from the capture either.
+  bool measurementSetAside = false;
 };
 // A lost anchor is looked for at the page's scale through a whole walk of
 // the sectors before the page is measured again: the walk alone is as quick
@@ -196,6 +205,30 @@ bool PageAreaWindowRect(WindowHandle window, const BrowserFamily* family, Rect* 
   return child != 0 && CurrentDesktop().WindowRect(child, page);
 }
 
+// The page area's top-left in the window's capture, where its own window
+// tells it (else the finders search the pixel phase).
+bool PageOriginInCapture(WindowHandle window, const BrowserFamily* family, const Rect& rect,
+                         Point* origin) {
+  Rect p;
+  if (!PageAreaWindowRect(window, family, &p)) return false;
+  *origin = {p.left - rect.left, p.top - rect.top};
+  return true;
+}
+
+// Whether a scale measured on the capture is taken. While the zoom is being
+// stepped every measurement is. Otherwise one within a hair of the scale in
+// force is that scale (the mapping in force stays); on a page that showed
+// the game another is taken when the last capture measured it too.
+bool TakeMeasuredScale(WindowHandle window, double scale) {
+  if (memory.zoom.Active() || scale == PageScale.scale) return true;
+  const bool inForce = NearScale(scale, PageScale.scale);
+  const bool again = memory.heldBefore != 0 && NearScale(scale, memory.heldBefore);
+  const bool taken = !inForce && (window != memory.gameShownIn || again);
+  if (!inForce && !taken) memory.heldScale = scale;
+  memory.measurementSetAside = !taken;
+  return taken;
+}
+
 // The page area's screen rectangle: its own window's, or on X11 (no such
 // window) measured on the last picture of the window from the home icon.
 bool PageAreaRect(WindowHandle window, const BrowserFamily* family, const Rect& rect, Rect* page) {
@@ -246,14 +279,25 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
     device = std::move(GameSnapshot);
   }
   if (!atAnyScale) return keep();
-  Rect p;
-  const bool originKnown = PageAreaWindowRect(window, family, &p);
-  const Point origin{p.left - rect.left, p.top - rect.top};
+  Point origin;
+  const bool originKnown = PageOriginInCapture(window, family, rect, &origin);
   ScaleFinding finding;
-  if (!MeasurePageScale(*device, originKnown ? &origin : nullptr, area, withHome || !HomeIconSeen,
-                        &finding)) {
+  const bool home = withHome || !HomeIconSeen;
+  if (!MeasurePageScale(*device, originKnown ? &origin : nullptr, area, home, &finding)) {
     return keep();
   }
+  if (!memory.zoom.Active() && finding.mapping.scale != PageScale.scale &&
+      NearScale(finding.mapping.scale, PageScale.scale)) {
+    // A hair off the scale in force: the page at that scale, which a real
+    // browser draws a little unlike ours (and after a resize at another
+    // phase); looked for there.
+    ScaleFinding atScale;
+    if (MeasurePageScale(*device, originKnown ? &origin : nullptr, area, home, &atScale,
+                         PageScale.scale)) {
+      finding = atScale;
+    }
+  }
+  if (!TakeMeasuredScale(window, finding.mapping.scale)) return keep();
   if (measured != nullptr) *measured = true;
   return AdoptScale(window, std::move(device), finding, found);
 }
@@ -390,9 +434,8 @@ int FollowDisplayColors(WindowHandle window, const BrowserFamily* family, const 
     MatchTolerance = saved;
     if (asIs) return 0;
   }
-  Rect p;
-  const bool originKnown = PageAreaWindowRect(window, family, &p);
-  const Point origin{p.left - rect.left, p.top - rect.top};
+  Point origin;
+  const bool originKnown = PageOriginInCapture(window, family, rect, &origin);
   const CxImage picture = *taken;
   ColorFinding finding;
   switch (LearnDisplayColors(picture, originKnown ? &origin : nullptr, &finding, PageScale.scale)) {
@@ -403,6 +446,12 @@ int FollowDisplayColors(WindowHandle window, const BrowserFamily* family, const 
       return 0;
     case ColorLearning::Learned:
       break;
+  }
+  // The anchor proved only a hair off the scale in force: this capture is
+  // not believed, its colours nor its scale.
+  if (!memory.zoom.Active() && finding.mapping.scale != PageScale.scale &&
+      NearScale(finding.mapping.scale, PageScale.scale)) {
+    return 0;
   }
   DisplayColors = finding.model;
   DisplayColorsNotUnderstood = false;
@@ -676,12 +725,18 @@ bool GameScreen::LocateGame() {
   const bool locked = AnchorLocked && ScreenState != 7 && ScreenState != 8;
   if (locked) SearchSector = 7;
 
+  // A zoom key's effect is judged by the capture's age, not by when the
+  // cycle gets to it: a busy machine may take half a second between them.
+  const std::uint32_t capturedAt = desktop.TickCount();
   CaptureGameWindow(gameWindow);
   if (ZoomResetPending || memory.zoom.Active()) {
     // As taken: colours learned meanwhile change the corrected picture.
     memory.pageLook = LowerPartLook(
         CaptureAsTaken(DeviceSnapshot != nullptr ? DeviceSnapshot.get() : GameSnapshot.get()));
   }
+  memory.heldBefore = memory.heldScale;
+  memory.heldScale = 0;
+  memory.measurementSetAside = false;
   auto miss = [&] {
     anchor = {};
     MatchTolerance = kDefaultMatchTolerance;
@@ -731,7 +786,9 @@ bool GameScreen::LocateGame() {
   Point found;
   int state = FindAnchor(gameWindow, area, &found);
   memory.missStreak = state == 0 ? memory.missStreak + 1 : 0;
-  const bool measure = memory.missStreak % kMissesBeforeMeasuring == 0;
+  // A new scale held from the last capture is measured again on this one.
+  const bool measure =
+      memory.missStreak % kMissesBeforeMeasuring == 0 || memory.heldBefore != 0;
   if (state == 0 && (measure || !PageScale.IsIdentity())) {
     // No anchor at the page's last scale: the user may have zoomed, or the
     // window gone to a monitor of another scale. Measured anew; a page back
@@ -746,13 +803,15 @@ bool GameScreen::LocateGame() {
   const bool zoomDue = ZoomMeasureDue(desktop.TickCount());
   const bool zoomLook = zoomDue && DisplayColorsNotUnderstood;
   if (zoomLook) DisplayColorsNotUnderstood = false;
-  if (zoomLook ||
-      (state == 0 ? measure : !memory.templateLastCycle || !DisplayColors.IsIdentity())) {
+  if (memory.measurementSetAside && !zoomLook) {
+    // The colours in force showed the page at the scale measured.
+  } else if (zoomLook ||
+             (state == 0 ? measure : !memory.templateLastCycle || !DisplayColors.IsIdentity())) {
     state = FollowDisplayColors(gameWindow, family, rect, state, &found);
     if (state != 0) memory.missStreak = 0;
   }
   if (memory.zoom.Active() || memory.zoom.CannotFit()) {
-    const std::uint32_t sinceKey = desktop.TickCount() - memory.zoomKeyTime;
+    const std::uint32_t sinceKey = capturedAt - memory.zoomKeyTime;
     bool unseen = false;
     if (zoomDue) {
       // The page after the key, wherever its scale now is; the home icon
@@ -771,7 +830,7 @@ bool GameScreen::LocateGame() {
       const bool stepped = memory.zoom.Presses() > 0;
       if (!measured) state = Remeasure(gameWindow, family, rect, true, &found, &measured, true);
       if (measured && state == 0 && homeAtScale && !stepped && DeviceSnapshot != nullptr &&
-          std::abs(PageScale.scale - 1.0) < 0.03) {
+          NearScale(PageScale.scale, 1.0)) {
         // The icon alone a hair off 1:1 while it passes at 1:1: a page at
         // 1:1 that a real browser draws a little unlike ours.
         GameSnapshot = std::move(DeviceSnapshot);
@@ -791,14 +850,13 @@ bool GameScreen::LocateGame() {
         // step below it: a page of another scale that proves itself is
         // believed first (one within 3 % of 1:1 is the 1:1 page, drawn a
         // little unlike ours).
-        Rect p;
-        const bool originKnown = PageAreaWindowRect(gameWindow, family, &p);
-        const Point origin{p.left - rect.left, p.top - rect.top};
+        Point origin;
+        const bool originKnown = PageOriginInCapture(gameWindow, family, rect, &origin);
         const Size seen = BitmapSize(GameSnapshot.get());
         ScaleFinding other;
         if (MeasurePageScale(*GameSnapshot, originKnown ? &origin : nullptr,
                              {0, 0, seen.width - 1, seen.height - 1}, true, &other) &&
-            std::abs(other.mapping.scale - 1.0) >= 0.03) {
+            !NearScale(other.mapping.scale, 1.0)) {
           Bitmap device = std::move(GameSnapshot);
           state = AdoptScale(gameWindow, std::move(device), other, &found);
         }

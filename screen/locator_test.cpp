@@ -1,6 +1,9 @@
 // Choosing, preparing and searching the game window.
+#include <cmath>
+
 #include "screen/page_scale_finder.h"
 #include "screen/screen_test_util.h"
+#include "screen/zoom_plan.h"
 
 namespace {
 
@@ -149,6 +152,55 @@ TEST_F(Locator, APageThatFitsAtNoZoomStepIsNotPlayedUntilItDoes) {
   EXPECT_EQ(browser.ZoomPercent(), 100);
   EXPECT_TRUE(PageScale.IsIdentity());
   EXPECT_TRUE(LocateWithin(screen));
+}
+
+// The user zooms a page that was stepped to its scale and sized: the game is
+// read at the new scale, then the zoom is reset and stepped back, at 100 %
+// and where no step gives one device pixel per page pixel.
+TEST_F(Locator, TheUsersZoomIsReadThenSteppedBack) {
+  struct Case {
+    double display;
+    int zoom;       // where the stepping ends, and Ctrl+0 goes (fewer steps)
+    double zoomed;  // the page's scale one wheel notch above it
+  };
+  const Case cases[] = {{1.0, 100, 1.1}, {1.75, 67, 1.75 * 0.75}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display);
+    ResetGameScreenState();
+    quarro::FakeBrowser& browser =
+        AddBrowser({.displayScale = c.display, .defaultZoom = c.zoom});
+    GameScreen screen;
+    auto settle = [&] {
+      for (int i = 0; i < 60; ++i) {
+        const Rect p = browser.PageArea()->ScreenRect();
+        const bool sized = Size{p.Width(), p.Height()} == PageAreaAt(PageScale.scale);
+        if (screen.IsReady() && sized && !ZoomBeingSet() && !ZoomResetPending) return;
+        screen.LocateGame();
+        desktop.RunFor(300);
+      }
+    };
+    settle();
+    ASSERT_EQ(browser.ZoomPercent(), c.zoom);
+    const double stepped = PageScale.scale;
+    const int keys = KeyInputs();
+
+    browser.UserWheelZoom(+1);
+    bool readZoomed = false;
+    for (int i = 0; i < 20 && KeyInputs() == keys; ++i) {
+      const bool read = screen.LocateGame();
+      readZoomed = readZoomed || (read && std::abs(PageScale.scale - c.zoomed) < 1e-9);
+      desktop.RunFor(200);
+    }
+    EXPECT_TRUE(readZoomed);
+    ASSERT_GT(KeyInputs(), keys);
+    EXPECT_EQ(desktop.InputLog()[keys + 1].input.key.virtualKey, 0x30);  // Ctrl+0
+
+    settle();
+    EXPECT_EQ(browser.ZoomPercent(), c.zoom);
+    EXPECT_NEAR(PageScale.scale, stepped, 1e-9);
+    EXPECT_TRUE(screen.IsReady());
+    desktop.DestroyWindow(browser);
+  }
 }
 
 TEST_F(Locator, ZoomResetWaitsForTheForeground) {

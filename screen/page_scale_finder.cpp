@@ -256,7 +256,7 @@ double WideResidual(const CxImage& device, const PageMapping& m, Point pageCentr
 }
 
 bool Measure(const CxImage& device, const Point* pageOrigin, const Target& target, ItemRect area,
-             ScaleFinding* out) {
+             double onlyScale, ScaleFinding* out) {
   const Bitmap tpl = LoadBitmapResource(target.id);
   if (tpl == nullptr) return false;
   std::vector<ScaledMatch> candidates;
@@ -274,6 +274,7 @@ bool Measure(const CxImage& device, const Point* pageOrigin, const Target& targe
     // then the scales against each other over a wider part of the page.
     std::vector<Proved> proved;
     for (double s : FineScales(coarse.scale)) {
+      if (onlyScale != 0 && std::abs(s - onlyScale) > 1e-9) continue;
       std::vector<PageMapping> mappings;
       if (pageOrigin != nullptr) {
         mappings.push_back(MappingFromPageOrigin(s, *pageOrigin));
@@ -312,16 +313,16 @@ bool Measure(const CxImage& device, const Point* pageOrigin, const Target& targe
 }  // namespace
 
 bool MeasurePageScale(const CxImage& device, const Point* pageOrigin, ItemRect area, bool withHome,
-                      ScaleFinding* out) {
+                      ScaleFinding* out, double onlyScale) {
   if (!device.IsValid()) return false;
   for (const Target& anchor : kAnchors) {
-    if (Measure(device, pageOrigin, anchor, area, out)) return true;
+    if (Measure(device, pageOrigin, anchor, area, onlyScale, out)) return true;
   }
   if (!withHome) return false;
   // The home icon's strip at the right edge, as tall as it is at 3:1.
   const int w = device.Width();
   const ItemRect strip{w - 200, 0, w - 1, std::min(device.Height() - 1, 1200)};
-  return Measure(device, pageOrigin, kHome, strip, out);
+  return Measure(device, pageOrigin, kHome, strip, onlyScale, out);
 }
 
 namespace {

@@ -32,8 +32,9 @@ struct ScaleFinding {
 // fixes the pixel phase; otherwise the phase is searched. False when nothing
 // is found at any scale.
 // withHome false leaves the home icon out (it was seen at the scale in force).
+// onlyScale, when not 0, is the one scale tried: its phase is measured.
 bool MeasurePageScale(const CxImage& device, const Point* pageOrigin, ItemRect area, bool withHome,
-                      ScaleFinding* out);
+                      ScaleFinding* out, double onlyScale = 0);
 
 // The capture in device pixels while PageScale is not 1:1 (GameSnapshot then
 // holds its page pixels); null at 1:1.

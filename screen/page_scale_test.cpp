@@ -1,6 +1,8 @@
 // The game at a display scale or page zoom: found, measured, read and played
 // as at one device pixel per page pixel.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "screen/page_scale_finder.h"
@@ -284,6 +286,85 @@ TEST_F(PageScaleTest, ZoomChangesAreMeasuredAgain) {
     const BoardText read = screen.ReadScreen();
     EXPECT_NEAR(PageScale.scale, scale, 1e-9);
     EXPECT_EQ(read, quarro::PerfectReading(game, Screen::Board)) << scale;
+  }
+}
+
+// A page read at its scale, then captures of it at another: a real browser
+// draws a page a hair unlike the renderer, so one a hair off is the page at
+// its scale; a single capture at a scale far off is one caught while the
+// browser redrew. Only the same new scale measured on two captures in a row
+// is the user's zoom: the game is read there and the zoom reset.
+TEST_F(PageScaleTest, OnlyANewScaleMeasuredTwiceInARowIsTheUsersZoom) {
+  // A scale is measured after a walk of the sectors misses the anchor.
+  constexpr int kMissesBeforeMeasuring = 8;
+  struct Case {
+    const char* what;
+    double inForce;
+    double shown;
+    int captures;  // of the page at `shown`, then it is shown at `inForce`
+    bool followed;
+  };
+  const Case cases[] = {
+      {"117 % read as 115 %", 1.75 * 2 / 3, 60.0 / 52, 2 * kMissesBeforeMeasuring, false},
+      {"117 % once at 131 %", 1.75 * 2 / 3, 1.75 * 0.75, kMissesBeforeMeasuring, false},
+      {"117 % zoomed to 131 %", 1.75 * 2 / 3, 1.75 * 0.75, kMissesBeforeMeasuring + 1, true},
+      {"100 % read as 102 %", 1.0, 60.0 / 59, 2 * kMissesBeforeMeasuring, false},
+      {"100 % zoomed to 110 %", 1.0, 1.1, kMissesBeforeMeasuring + 1, true},
+  };
+  const quarro::Game game = PlayedGame(17, 12);
+  // The window at `inForce` with its page shown at `scale`: the frame and the
+  // page area stay as they are.
+  auto pageAt = [&](double inForce, double scale) {
+    ScaledWindow window = RenderScaledWindow(game, ViewOf(Screen::Board), inForce);
+    const ScaledWindow zoomed = RenderScaledWindow(game, ViewOf(Screen::Board), scale);
+    const Point to = window.pageOrigin, from = zoomed.pageOrigin;
+    const int width = std::min(window.page.width, zoomed.page.width);
+    const int height = std::min(window.page.height, zoomed.page.height);
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(window.picture.RowFromTop(to.y + y) + 3 * to.x,
+                  zoomed.picture.RowFromTop(from.y + y) + 3 * from.x, 3 * width);
+    }
+    return window;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetGameScreenState();
+    PictureBrowser browser = AddPictureBrowser(pageAt(c.inForce, c.inForce));
+    GameScreen screen;
+    // Found, measured, and its zoom reset and stepped (the picture stays as
+    // it is: the zoom is where it should be) before anything is shown.
+    for (int i = 0; i < 30 && !(screen.IsReady() && !ZoomBeingSet() && !ZoomResetPending); ++i) {
+      screen.LocateGame();
+      desktop.RunFor(500);
+    }
+    ASSERT_TRUE(LocateWithin(screen));
+    ASSERT_FALSE(ZoomResetPending);
+    ASSERT_NEAR(PageScale.scale, c.inForce, 1e-9);
+    const std::size_t keys = desktop.InputLog().size();
+
+    browser.Show(pageAt(c.inForce, c.shown));
+    for (int i = 0; i < c.captures - 1; ++i) screen.LocateGame();
+    // Not before the same scale is measured on the next capture.
+    EXPECT_NEAR(PageScale.scale, c.inForce, 1e-9);
+    EXPECT_FALSE(ZoomResetPending);
+    const bool read = screen.LocateGame();
+    if (c.followed) {
+      EXPECT_TRUE(read);
+      EXPECT_NEAR(PageScale.scale, c.shown, 1e-9);
+      EXPECT_TRUE(ZoomResetPending);
+      // Ctrl+0 at once: the window has long been the game's.
+      screen.LocateGame();
+      EXPECT_EQ(desktop.InputLog().size(), keys + 4);
+    } else {
+      browser.Show(pageAt(c.inForce, c.inForce));
+      EXPECT_TRUE(LocateWithin(screen, kCyclesToMeasure));
+      EXPECT_NEAR(PageScale.scale, c.inForce, 1e-9);
+      EXPECT_FALSE(ZoomResetPending);
+      desktop.RunFor(4000);
+      for (int i = 0; i < 3; ++i) screen.LocateGame();
+      EXPECT_EQ(desktop.InputLog().size(), keys);
+    }
+    desktop.DestroyWindow(*browser.frame);
   }
 }
 

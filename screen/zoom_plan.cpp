@@ -118,9 +118,8 @@ ZoomStepper::Key ZoomStepper::Finish(bool fits) {
 
 ZoomStepper::Key ZoomStepper::Measured(double s, bool fits) {
   if (!active_) return Key::None;
-  // No zoom step moves the page by less than 5 %: a scale this near 1:1 is a
-  // picture caught while the browser redrew, not a step of its own.
-  if (std::abs(s - 1.0) < 0.03) s = 1.0;
+  // A scale this near 1:1 is 1:1, not a step of its own.
+  if (NearScale(s, 1.0)) s = 1.0;
   if (presses_ == 0 && lastKey_ == Key::None) startScale_ = s;
   const bool readable = s > kSmallestReadableScale - 0.01;
   fits = fits && readable;

@@ -4,6 +4,7 @@
 // presses the keys one step at a time and measures after each.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,15 @@ ZoomPlan PlanZoom(ZoomFamily family, double display, double defaultZoom, Size wo
 
 // The page area in device pixels for the game's page at a scale.
 Size PageAreaAt(double scale);
+
+// No zoom step moves the page by less than 5 %: a scale measured this near
+// (a share of the scale) to another is that scale, read a hair off, as on a
+// picture caught while the browser redrew or one a real browser draws a
+// little unlike the templates.
+constexpr double kSameScaleTolerance = 0.03;
+inline bool NearScale(double measured, double scale) {
+  return std::abs(measured - scale) < kSameScaleTolerance * scale;
+}
 
 // The same choice made one key at a time on what is measured after each
 // press, for a browser whose family, display scale and default zoom are not
