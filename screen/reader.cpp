@@ -1,6 +1,7 @@
 // Reading the board, the status markers and the game's buttons out of the
 // capture the locator made in the same cycle.
 #include "screen/game_screen.h"
+#include "screen/page_scale_finder.h"
 
 namespace {
 
@@ -205,8 +206,12 @@ namespace {
 
 int ReadNumber(GameScreen& screen, int l, int t, int r, int b) {
   screen.recog.Init(screen.gameWindow, 2001);
+  // Page pixels made back from a browser's stretch keep some of its own
+  // rounding at a glyph's edges (up to some 30 levels in Chromium): at 25 an
+  // edge of the first digit fell out and 78 read as 8.
+  const int tolerance = PageScale.IsIdentity() ? 25 : 48;
   const std::string text =
-      screen.recog.ReadText(l, t, r, b, Hex(0xFFFFFF), Hex(0x000000), 25, 1, true);
+      screen.recog.ReadText(l, t, r, b, Hex(0xFFFFFF), Hex(0x000000), tolerance, 1, true);
   return TextRecog::ToNumber(text);
 }
 
