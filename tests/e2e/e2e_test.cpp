@@ -51,6 +51,8 @@ std::vector<std::string> Events(const std::vector<ActivityLine>& log, const std:
 
 // Button presses that reached the covering window.
 int coverClicks = 0;
+// Times the covering window was made the active one.
+int coverActivations = 0;
 
 LRESULT CALLBACK CoverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
@@ -61,6 +63,9 @@ LRESULT CALLBACK CoverProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCLBUTTONDOWN:
     case WM_MOUSEACTIVATE:
       if (msg != WM_MOUSEACTIVATE) ++coverClicks;
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(wp) != WA_INACTIVE) ++coverActivations;
       break;
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -444,8 +449,11 @@ TEST_F(EndToEnd, CoveringWindowGivesNoHintAndIsNeverClicked) {
 
   ASSERT_TRUE(PressAutoPlay());
   ASSERT_TRUE(WaitFor([&] { return Count("move ") >= 1; }, 20000));
+  coverActivations = 0;
   cover = CreateCover();
-  ASSERT_EQ(GetForegroundWindow(), cover);
+  // It came in front; the program may already have brought the game back
+  // while the cover was being made.
+  ASSERT_GE(coverActivations, 1);
   const std::size_t moves = Count("move ");
   // The keep-in-front step waits once, then brings the game back.
   EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == gameWindow_; }, 8000));
