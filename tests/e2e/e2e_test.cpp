@@ -457,7 +457,9 @@ TEST_F(EndToEnd, CoveringWindowGivesNoHintAndIsNeverClicked) {
   const std::size_t moves = Count("move ");
   // The keep-in-front step waits once, then brings the game back.
   EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == gameWindow_; }, 8000));
-  EXPECT_TRUE(WaitFor([&] { return Count("move ") > moves; }, 20000));
+  // Five seconds without the game in sight reset the zoom first, which on a
+  // busy machine takes a while before play goes on.
+  EXPECT_TRUE(WaitFor([&] { return Count("move ") > moves; }, 45000));
   RealKey(VK_PAUSE);
   EXPECT_TRUE(WaitForEvent("autoplay off", 1, 3000));
   EXPECT_EQ(coverClicks, 0);
