@@ -283,12 +283,7 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
   const bool originKnown = PageOriginInCapture(window, family, rect, &origin);
   ScaleFinding finding;
   const bool home = withHome || !HomeIconSeen;
-  // A part of the page may be drawn at a phase of its own (real Chromium at
-  // 7/6 draws the end panel a sixth of a device pixel off the board): at the
-  // scale in force the phase is looked for too.
-  if (!MeasurePageScale(*device, originKnown ? &origin : nullptr, area, home, &finding) &&
-      !(scaled && originKnown &&
-        MeasurePageScale(*device, nullptr, area, home, &finding, PageScale.scale))) {
+  if (!MeasurePageScale(*device, originKnown ? &origin : nullptr, area, home, &finding)) {
     return keep();
   }
   if (!memory.zoom.Active() && finding.mapping.scale != PageScale.scale &&
@@ -659,11 +654,8 @@ bool GameScreen::LocateGame() {
   const std::string className = desktop.ClassName(gameWindow, 100);
   const BrowserFamily* family = FamilyOf(className);
   const std::uint32_t now = desktop.TickCount();
-  // Not before the page has been measured since the anchor went: a zoom is
-  // found there, and so is a part of the page drawn at a phase of its own.
   if (!ZoomResetPending && !memory.zoomRearmed && !memory.templateLastCycle &&
-      !memory.zoom.Active() && gameWindow == memory.gameShownIn &&
-      now - memory.gameShownTime >= kZoomRecheckMs && memory.missStreak >= kMissesBeforeMeasuring) {
+      !memory.zoom.Active() && gameWindow == memory.gameShownIn && now - memory.gameShownTime >= kZoomRecheckMs) {
     ZoomResetPending = true;
     memory.zoomRearmed = true;
   }
