@@ -378,7 +378,9 @@ bool CaptureRegion(WindowHandle window, int l, int t, int r, int b, Bitmap* out,
   // No window is ever the desktop, so a read through window 0 needs no desktop.
   if (window != 0 && window == CurrentDesktop().DesktopWindow()) {
     if (ValidSize(width, height)) {
-      picture = std::make_unique<CxImage>();
+      // A picture handed in is captured into, its memory reused.
+      if (out != nullptr && *out != nullptr) picture = std::move(*out);
+      else picture = std::make_unique<CxImage>();
       ok = CurrentDesktop().CaptureScreen(l, t, static_cast<std::int32_t>(width),
                                           static_cast<std::int32_t>(height), picture.get()) &&
            picture->IsValid();

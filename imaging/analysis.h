@@ -35,7 +35,8 @@ constexpr Color MatchPen = MakeColor(0xFF, 0x00, 0x00);
 // picture); any other window, including 0, cuts from GameSnapshot, where
 // pixels outside the snapshot come out black. An empty or inverted rectangle,
 // a rectangle larger than CxImage allows, a failed screen capture or a
-// missing snapshot gives false and a null *out.
+// missing snapshot gives false and a null *out. A picture already in *out is
+// captured into (its memory reused) when the screen is read.
 bool CaptureRegion(WindowHandle window, int l, int t, int r, int b, Bitmap* out, bool outline);
 
 int CountColorPixels(const CxImage* bitmap, Color color, int tolerance);

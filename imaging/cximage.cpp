@@ -72,8 +72,13 @@ bool CxImage::CreateForOverwrite(std::int32_t width, std::int32_t height, int bi
 }
 
 bool CxImage::Allocate(std::int32_t width, std::int32_t height, int bitsPerPixel, bool cleared) {
-  Clear();
+  // The block is kept for a picture of about its size (below): a capture
+  // made into last cycle's picture then costs no fresh pages of memory.
+  block_.clear();
+  head_ = BitmapInfoHeader{};
+  stride_ = 0;
   if (width <= 0 || height <= 0) {
+    Clear();
     SetError("CxImage::Create : width and height must be greater than zero");
     return false;
   }
@@ -82,10 +87,12 @@ bool CxImage::Allocate(std::int32_t width, std::int32_t height, int bitsPerPixel
   const std::uint64_t stride = RowStrideFor(width, bpp);
   const std::uint64_t total = kHeaderSize + 4ull * colors + stride * std::uint64_t(height);
   if (width > kMaxDimension || height > kMaxDimension || total > kMaxBlockBytes) {
+    Clear();
     SetError("CxImage::Create can't allocate memory");
     return false;
   }
   try {
+    if (block_.capacity() / 2 > total) block_.shrink_to_fit();
     if (cleared) {
       block_.assign(static_cast<std::size_t>(total), 0);
     } else {

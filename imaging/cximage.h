@@ -145,6 +145,23 @@ class CxImage {
   mutable std::array<char, 256> lastError_{};
 };
 
+// Empties a picture on every way out of a scope but the one that calls
+// Keep(): a capture made into a picture leaves nothing half made on failure.
+class EmptiedUnlessKept {
+ public:
+  explicit EmptiedUnlessKept(CxImage& image) : image_(image) {}
+  ~EmptiedUnlessKept() {
+    if (!kept_) image_.Clear();
+  }
+  EmptiedUnlessKept(const EmptiedUnlessKept&) = delete;
+  EmptiedUnlessKept& operator=(const EmptiedUnlessKept&) = delete;
+  void Keep() { kept_ = true; }
+
+ private:
+  CxImage& image_;
+  bool kept_ = false;
+};
+
 // Packed-bitmap arithmetic, shared with the file reader.
 int MapBitsPerPixel(int requested);
 std::uint64_t RowStrideFor(std::int64_t width, int bitsPerPixel);

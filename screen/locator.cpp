@@ -492,6 +492,7 @@ void ResetLocatorState() {
   memory = LocatorMemory{};
   PageScale = {};
   DeviceSnapshot.reset();
+  SpareCapture.reset();
   ResetDisplayColors();
 }
 
@@ -592,12 +593,17 @@ void GameScreen::CaptureGameWindow(WindowHandle window) {
     DeviceSnapshot.reset();
     return;
   }
+  // A capture a cycle is made into old memory, not new: at 1:1 into the last
+  // one, at a scale (2 to 9 times the page's size) into the one before last
+  // (the last is compared with it).
+  GameSnapshot = PageScale.IsIdentity() ? std::move(lastPage) : std::move(SpareCapture);
   CaptureRegion(CurrentDesktop().DesktopWindow(), r.left, r.top, r.right - 1, r.bottom - 1,
                 &GameSnapshot, false);
   ApplyDisplayColors(GameSnapshot);
   // Once per capture the page goes back to the pixels the reader knows.
   if (PageScale.IsIdentity()) {
     DeviceSnapshot.reset();
+    SpareCapture.reset();
   } else {
     SetPageCapture(std::move(GameSnapshot), std::move(lastPage));
   }

@@ -330,8 +330,10 @@ namespace {
 PageMapping lastMapping;
 }  // namespace
 
+Bitmap SpareCapture;
+
 void SetPageCapture(Bitmap device, Bitmap lastPage) {
-  const Bitmap previous = std::move(DeviceSnapshot);
+  Bitmap previous = std::move(DeviceSnapshot);
   GameSnapshot.reset();
   if (device == nullptr) return;
   // The last page pixels are kept where the capture has not changed.
@@ -345,6 +347,7 @@ void SetPageCapture(Bitmap device, Bitmap lastPage) {
   }
   lastMapping = PageScale;
   DeviceSnapshot = std::move(device);
+  SpareCapture = std::move(previous);
 }
 
 Point PageToDevice(Point page) { return PageScale.IsIdentity() ? page : PageScale.ToDevice(page); }

@@ -46,6 +46,9 @@ extern Bitmap DeviceSnapshot;
 // from then, since a watched board mostly stands still and the inverse is
 // the dear part of a cycle.
 void SetPageCapture(Bitmap device, Bitmap lastPage);
+// The capture before the one in DeviceSnapshot, kept so that the next capture
+// is made into its memory; null when there is none.
+extern Bitmap SpareCapture;
 
 // Window-picture point to window device point under PageScale.
 Point PageToDevice(Point page);

@@ -37,11 +37,16 @@ struct GdiObject {
 bool Win32Desktop::CaptureScreen(std::int32_t left, std::int32_t top, std::int32_t width,
                                  std::int32_t height, CxImage* out) {
   if (out == nullptr) return false;
-  out->Clear();
-  if (width <= 0 || height <= 0) return false;
-  CxImage image;
+  if (width <= 0 || height <= 0) {
+    out->Clear();
+    return false;
+  }
+  // Captured into the picture handed in: its memory is kept from the last
+  // capture of that size. A failure leaves it empty.
+  CxImage& image = *out;
   // Every row is copied from the DIB below.
   if (!image.CreateForOverwrite(width, height, 24)) return false;
+  EmptiedUnlessKept result(image);
 
   ScreenDc screen;
   if (screen.dc == nullptr) return false;
@@ -82,7 +87,7 @@ bool Win32Desktop::CaptureScreen(std::int32_t left, std::int32_t top, std::int32
     GdiFlush();
   }
   std::memcpy(image.PixelRows(), bits, bytes);
-  *out = std::move(image);
+  result.Keep();
   return true;
 }
 

@@ -135,10 +135,15 @@ bool XDesktop::GrabRegion(int x, int y, int width, int height, CxImage* image, i
 bool XDesktop::CaptureScreen(std::int32_t left, std::int32_t top, std::int32_t width,
                              std::int32_t height, CxImage* out) {
   if (out == nullptr) return false;
-  out->Clear();
-  if (width <= 0 || height <= 0) return false;
-  CxImage image;
+  if (width <= 0 || height <= 0) {
+    out->Clear();
+    return false;
+  }
+  // Captured into the picture handed in: its memory is kept from the last
+  // capture of that size. A failure leaves it empty.
+  CxImage& image = *out;
   if (!image.CreateForOverwrite(width, height, 24)) return false;
+  EmptiedUnlessKept result(image);
   // Outside the screen reads black.
   for (std::int32_t y = 0; y < height; ++y) std::memset(image.RowFromTop(y), 0, 3u * width);
 
@@ -157,7 +162,7 @@ bool XDesktop::CaptureScreen(std::int32_t left, std::int32_t top, std::int32_t w
       return false;
     }
   }
-  *out = std::move(image);
+  result.Keep();
   return true;
 }
 
