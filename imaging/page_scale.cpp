@@ -297,18 +297,18 @@ std::vector<Rect> ChangedAreas(const CxImage& before, const CxImage& after) {
       if (std::memcmp(a, b, bytes) == 0) continue;
       if (first < 0) first = y;
       last = y;
-      // A word at a time: most of a changed row is unchanged.
-      auto word = [](const std::uint8_t* p) {
-        std::uint64_t v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-      };
-      for (std::size_t at = 0; at < bytes; at += 8) {
-        const std::size_t stop = std::min(at + 8, bytes);
-        if (stop - at == 8 && word(a + at) == word(b + at)) continue;
-        for (std::size_t k = at; k < stop; ++k) {
-          if (a[k] != b[k]) changed[k / 3] = 1;
+      // Eight pixels at a time, from where the rows first differ: most of a
+      // changed row is unchanged, and a box's edge need be no finer (a
+      // refresh reaches beyond it anyway).
+      std::size_t at = 0;
+      while (at + 64 <= bytes && std::memcmp(a + at, b + at, 64) == 0) at += 64;
+      for (; at + 24 <= bytes; at += 24) {
+        if (std::memcmp(a + at, b + at, 24) != 0) {
+          std::fill_n(changed.begin() + static_cast<std::ptrdiff_t>(at / 3), 8, std::uint8_t{1});
         }
+      }
+      for (std::size_t k = at; k < bytes; ++k) {
+        if (a[k] != b[k]) changed[k / 3] = 1;
       }
     }
     if (first < 0) continue;

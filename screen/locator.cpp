@@ -387,17 +387,26 @@ bool StepZoom(WindowHandle window, const BrowserFamily* family, const Rect& rect
 // own zoom bubble and icon, drawn at once, are above them.
 std::uint64_t LowerPartLook(const CxImage* picture) {
   if (picture == nullptr || !picture->IsValid()) return 0;
-  std::uint64_t h = 1469598103934665603ull;
+  // Four lanes: one multiply chain would wait on itself at every word.
+  constexpr std::uint64_t kPrime = 1099511628211ull;
+  std::uint64_t lane[4] = {1469598103934665603ull, 1, 2, 3};
   const std::size_t bytes =
       static_cast<std::size_t>(picture->Width()) * picture->BitsPerPixel() / 8;
+  auto word = [](const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
   for (int y = picture->Height() / 3; y < picture->Height(); y += 2) {
     const std::uint8_t* row = picture->RowFromTop(y);
-    for (std::size_t i = 0; i + 8 <= bytes; i += 8) {
-      std::uint64_t v;
-      std::memcpy(&v, row + i, 8);
-      h = (h ^ v) * 1099511628211ull;
+    std::size_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+      for (int k = 0; k < 4; ++k) lane[k] = (lane[k] ^ word(row + i + 8 * k)) * kPrime;
     }
+    for (; i + 8 <= bytes; i += 8) lane[0] = (lane[0] ^ word(row + i)) * kPrime;
   }
+  std::uint64_t h = lane[0];
+  for (int k = 1; k < 4; ++k) h = (h ^ lane[k]) * kPrime;
   return h;
 }
 
