@@ -109,6 +109,12 @@ struct ScaledScene {
         desktop, RenderScaledWindow(quarro::PlayGreedy(42, 10), quarro::View{}, scale), {30, 20});
     for (int i = 0; i < 10 && !screen.LocateGame(); ++i) {
     }
+    // Time passes until the first sight's zoom reset is over, as in play: a
+    // picture that no key changes is then read where it stands.
+    for (int i = 0; i < 600; ++i) {
+      desktop.RunFor(100);
+      screen.LocateGame();
+    }
   }
   ~ScaledScene() { ResetGameScreenState(); }
 };
