@@ -278,12 +278,21 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
     }
     device = std::move(GameSnapshot);
   }
-  if (!atAnyScale) return keep();
+  // A part of the page may be drawn at a phase of its own (real Chromium at
+  // 7/6 draws the end panel a sixth of a device pixel off the board): at the
+  // scale in force the phase is looked for as well, at once when the anchor
+  // goes (well before a lost page would have its zoom reset) and whenever
+  // the page is measured.
+  const bool phaseLook = scaled && (atAnyScale || memory.missStreak == 1);
+  if (!atAnyScale && !phaseLook) return keep();
   Point origin;
   const bool originKnown = PageOriginInCapture(window, family, rect, &origin);
   ScaleFinding finding;
   const bool home = withHome || !HomeIconSeen;
-  if (!MeasurePageScale(*device, originKnown ? &origin : nullptr, area, home, &finding)) {
+  const bool seen =
+      atAnyScale && MeasurePageScale(*device, originKnown ? &origin : nullptr, area, home, &finding);
+  if (!seen && !(phaseLook && (originKnown || !atAnyScale) &&
+                 MeasurePageScale(*device, nullptr, area, home, &finding, PageScale.scale))) {
     return keep();
   }
   if (!memory.zoom.Active() && finding.mapping.scale != PageScale.scale &&

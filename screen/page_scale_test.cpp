@@ -117,6 +117,29 @@ TEST_F(PageScaleTest, ScoreAndTokensReadBackAtEveryScale) {
   }
 }
 
+// A part of the page drawn at a phase of its own (real Chromium at 7/6 draws
+// the end panel a sixth of a device pixel off the board) is found at the
+// scale in force and read, with no zoom reset.
+TEST_F(PageScaleTest, APanelAtAPhaseOfItsOwnIsFoundAtTheScaleInForce) {
+  const double scale = 7.0 / 6.0;
+  const quarro::Game game = PlayedGame(7919, 30);
+  ASSERT_GT(game.Score(), 0);
+  PictureBrowser browser =
+      AddPictureBrowser(RenderScaledWindow(game, ViewOf(Screen::Board), scale));
+  GameScreen screen;
+  ASSERT_TRUE(LocateWithin(screen, kCyclesToMeasure));
+  ASSERT_NEAR(PageScale.scale, scale, 1e-9);
+  ZoomResetPending = false;  // the first sight's reset, done
+  browser.Show(RenderScaledWindow(game, ViewOf(Screen::PanelA), scale, 1.0 / 6.0));
+  BoardText read(kBoardTextLength, '.');
+  for (int i = 0; i < 2 * kCyclesToMeasure && read[104] != 'X'; ++i) read = screen.ReadScreen();
+  ASSERT_EQ(read[104], 'X');
+  EXPECT_EQ(screen.ReadFinalScore(), game.Score());
+  EXPECT_EQ(screen.ReadTokens(), game.Tokens());
+  EXPECT_NEAR(PageScale.scale, scale, 1e-9);
+  EXPECT_FALSE(ZoomResetPending);
+}
+
 // A drag played at any scale presses on the cell it means and lets go on
 // the cell it aims at.
 TEST_F(PageScaleTest, DragsLandInTheirCells) {

@@ -13,14 +13,16 @@
 
 // A browser window as a display at page scale `scale` shows the game: the
 // page drawn at its own size and stretched bilinearly with pixel centres from
-// the page area's top-left, the frame around it grown with the scale.
+// the page area's top-left, the frame around it grown with the scale. A phase
+// (device pixels) draws the page that much right of and below its area's
+// corner, as a browser may draw a part of a page.
 struct ScaledWindow {
   CxImage picture;
   Point pageOrigin;  // the page area's top-left in the window
   Size page;         // the page area in device pixels
 };
 inline ScaledWindow RenderScaledWindow(const quarro::Game& game, const quarro::View& view,
-                                       double scale) {
+                                       double scale, double phase = 0) {
   const quarro::Canvas window = quarro::RenderWindow(game, view);
   const quarro::Canvas page =
       window.Crop(quarro::kFrameSide, view.frameTop, view.page.width, view.page.height);
@@ -39,8 +41,8 @@ inline ScaledWindow RenderScaledWindow(const quarro::Game& game, const quarro::V
                            std::min(static_cast<int>(y / scale), window.Height() - 1)));
         continue;
       }
-      const double fx = std::clamp((px + 0.5) / scale - 0.5, 0.0, page.Width() - 1.0);
-      const double fy = std::clamp((py + 0.5) / scale - 0.5, 0.0, page.Height() - 1.0);
+      const double fx = std::clamp((px + 0.5 - phase) / scale - 0.5, 0.0, page.Width() - 1.0);
+      const double fy = std::clamp((py + 0.5 - phase) / scale - 0.5, 0.0, page.Height() - 1.0);
       const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
       const int jx = std::min(ix + 1, page.Width() - 1), jy = std::min(iy + 1, page.Height() - 1);
       const double tx = fx - ix, ty = fy - iy;
