@@ -6,12 +6,14 @@ function(mimbo_warnings target)
                                            -Wno-missing-field-initializers)
 endfunction()
 
-# mimbo_add_test(NAME SOURCES ... LIBS ...)
+# mimbo_add_test(NAME [OFF_DESKTOP] SOURCES ... LIBS ...)
 # A GoogleTest executable. Natively each test case is its own ctest entry; in
 # the cross build the whole executable is one entry run under Wine, because
-# discovering cases would start Wine once per case at build time.
+# discovering cases would start Wine once per case at build time. OFF_DESKTOP
+# marks a suite that plays on the fake desktop only: under Wine it may run
+# beside the tests that use the session's screen (mimbo_lock_wine_desktop).
 function(mimbo_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OFF_DESKTOP" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -21,6 +23,14 @@ function(mimbo_add_test name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_session
                          ENVIRONMENT "MIMBO_WINEPREFIX=${MIMBO_WINEPREFIX}")
+    if(ARG_OFF_DESKTOP)
+      # Long and CPU-bound: started first, one at a time, at a lower
+      # priority than the tests that play in real time beside them.
+      set_tests_properties(${name} PROPERTIES COST 1000 RESOURCE_LOCK wine_off_desktop
+                           ENVIRONMENT "MIMBO_WINEPREFIX=${MIMBO_WINEPREFIX};MIMBO_NICE=10")
+    else()
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${MIMBO_WINE_DESKTOP})
+    endif()
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "MIMBO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
@@ -31,6 +41,9 @@ endfunction()
 # of different trees never share a wineserver, and one Xvfb and wineserver for
 # the whole ctest run (setup and cleanup fixtures around every Wine test).
 set(MIMBO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the cross-built tests")
+# Wine tests that use a screen, its foreground and the mouse take turns
+# (RESOURCE_LOCK): ctest may run the OFF_DESKTOP suites beside them.
+set(MIMBO_WINE_DESKTOP wine_desktop)
 function(mimbo_wine_session)
   get_property(done GLOBAL PROPERTY MIMBO_WINE_SESSION)
   if(done)
@@ -74,7 +87,8 @@ function(mimbo_add_dpi_test name dpi)
     set_tests_properties(${fixture}_stop PROPERTIES FIXTURES_CLEANUP ${fixture} ENVIRONMENT "${env}")
   endif()
   add_test(NAME ${name} COMMAND ${ARG_COMMAND})
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture} ENVIRONMENT "${env}")
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture} ENVIRONMENT "${env}"
+                       RESOURCE_LOCK ${MIMBO_WINE_DESKTOP})
 endfunction()
 
 # mimbo_win32_manifest(target [ADMINISTRATOR] [COMMON_CONTROLS])
@@ -116,3 +130,4 @@ function(mimbo_win32_manifest target)
                               OBJECT_DEPENDS ${dir}/${target}.manifest)
   target_sources(${target} PRIVATE ${dir}/${target}.manifest.rc)
 endfunction()
+
