@@ -301,7 +301,8 @@ std::vector<Rect> ChangedAreas(const CxImage& before, const CxImage& after) {
       // changed row is unchanged, and a box's edge need be no finer (a
       // refresh reaches beyond it anyway).
       std::size_t at = 0;
-      while (at + 64 <= bytes && std::memcmp(a + at, b + at, 64) == 0) at += 64;
+      // Whole pixels (48 bytes) to the first difference, so blocks stay on pixels.
+      while (at + 48 <= bytes && std::memcmp(a + at, b + at, 48) == 0) at += 48;
       for (; at + 24 <= bytes; at += 24) {
         if (std::memcmp(a + at, b + at, 24) != 0) {
           std::fill_n(changed.begin() + static_cast<std::ptrdiff_t>(at / 3), 8, std::uint8_t{1});

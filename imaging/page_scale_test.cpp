@@ -146,6 +146,15 @@ TEST(ChangedAreas, BoxEveryDifference) {
     EXPECT_LE(area, 40L * 40L) << c.name;
     for (Point p : c.changes) EXPECT_TRUE(covered(boxes, p.x, p.y)) << c.name;
   }
+  // A pixel whose first byte (blue) alone changed, the byte that ends a
+  // 24-byte run counted from byte 64: its own box holds it.
+  {
+    CxImage after = before;
+    const RgbQuad q = after.ReadPixel(29, 199 - 10);
+    after.WritePixel(29, 199 - 10, MakeColor(q.red, q.green, q.blue ^ 1));
+    const std::vector<Rect> boxes = ChangedAreas(before, after);
+    EXPECT_TRUE(covered(boxes, 29, 10));
+  }
   // Pictures that cannot be compared: all of the new one.
   const CxImage other = Blocks(301, 200, 5);
   EXPECT_EQ(ChangedAreas(before, other), (std::vector<Rect>{{0, 0, 301, 200}}));
