@@ -242,7 +242,8 @@ Bitmap UnstretchRegion(const CxImage& device, const PageMapping& mapping, int l,
   for (int y = 0; y < h; ++y) {
     std::uint8_t* dst = out->RowFromTop(y);
     for (int x = 0; x < w; ++x) {
-      const float* src = &page[static_cast<std::size_t>(x + kMargin) * pageLanes + 3 * (y + kMargin)];
+      const float* src =
+          &page[static_cast<std::size_t>(x + kMargin) * pageLanes + 3 * (y + kMargin)];
       dst[3 * x] = ToByte(src[0]);
       dst[3 * x + 1] = ToByte(src[1]);
       dst[3 * x + 2] = ToByte(src[2]);
@@ -270,62 +271,89 @@ void PasteUnstretched(const CxImage& device, const PageMapping& mapping, CxImage
   }
 }
 
-std::vector<Rect> ChangedAreas(const CxImage& before, const CxImage& after) {
-  const int w = after.Width(), h = after.Height();
-  if (!after.IsValid() || w <= 0 || h <= 0) return {};
-  if (!before.IsValid() || before.Width() != w || before.Height() != h ||
-      before.BitsPerPixel() != 24 || after.BitsPerPixel() != 24) {
-    return {{0, 0, w, h}};
+namespace {
+// Rows are looked at a strip at a time; in a strip, changed columns fewer
+// than kJoin apart make one box. Boxes that near each other are joined too:
+// refreshing a box costs a margin round it, which near boxes share.
+constexpr int kStrip = 16;
+constexpr int kJoin = 16;
+// Beyond this many boxes (noise all over) one box round them all is cheaper.
+constexpr std::size_t kMostBoxes = 64;
+}  // namespace
+
+namespace {
+// Whether `words` 8-byte words differ, read without a call per block.
+template <int words>
+bool WordsDiffer(const std::uint8_t* a, const std::uint8_t* b) {
+  std::uint64_t any = 0;
+  for (int i = 0; i < words; ++i) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + 8 * i, 8);
+    std::memcpy(&y, b + 8 * i, 8);
+    any |= x ^ y;
   }
-  // Rows are looked at a strip at a time; in a strip, changed columns fewer
-  // than kJoin apart make one box. Boxes that near each other are joined too:
-  // refreshing a box costs a margin round it, which near boxes share.
-  constexpr int kStrip = 16;
-  constexpr int kJoin = 16;
-  // Beyond this many boxes (noise all over) one box round them all is cheaper.
-  constexpr std::size_t kMostBoxes = 64;
-  const std::size_t bytes = 3 * static_cast<std::size_t>(w);
-  std::vector<Rect> boxes;
-  std::vector<std::uint8_t> changed(w);
-  for (int top = 0; top < h; top += kStrip) {
-    const int end = std::min(h, top + kStrip);
-    int first = -1, last = -1;
-    std::fill(changed.begin(), changed.end(), std::uint8_t{0});
-    for (int y = top; y < end; ++y) {
-      const std::uint8_t* a = before.RowFromTop(y);
-      const std::uint8_t* b = after.RowFromTop(y);
-      if (std::memcmp(a, b, bytes) == 0) continue;
-      if (first < 0) first = y;
-      last = y;
-      // Eight pixels at a time, from where the rows first differ: most of a
-      // changed row is unchanged, and a box's edge need be no finer (a
-      // refresh reaches beyond it anyway).
-      std::size_t at = 0;
-      // Whole pixels (48 bytes) to the first difference, so blocks stay on pixels.
-      while (at + 48 <= bytes && std::memcmp(a + at, b + at, 48) == 0) at += 48;
-      for (; at + 24 <= bytes; at += 24) {
-        if (std::memcmp(a + at, b + at, 24) != 0) {
-          std::fill_n(changed.begin() + static_cast<std::ptrdiff_t>(at / 3), 8, std::uint8_t{1});
-        }
-      }
-      for (std::size_t k = at; k < bytes; ++k) {
-        if (a[k] != b[k]) changed[k / 3] = 1;
-      }
-    }
-    if (first < 0) continue;
-    for (int x = 0; x < w;) {
-      if (changed[x] == 0) {
-        ++x;
-        continue;
-      }
-      int runEnd = x;
-      for (int u = x + 1; u < w && u - runEnd <= kJoin; ++u) {
-        if (changed[u] != 0) runEnd = u;
-      }
-      boxes.push_back({x, first, runEnd + 1, last + 1});
-      x = runEnd + 1;
+  return any != 0;
+}
+}  // namespace
+
+ChangeFinder::ChangeFinder(int width) : width_(std::max(width, 0)), changed_(width_) {}
+
+bool ChangeFinder::Compare(int y, const std::uint8_t* a, const std::uint8_t* b, Span* span) {
+  const std::size_t bytes = 3 * static_cast<std::size_t>(width_);
+  if (std::memcmp(a, b, bytes) == 0) return false;
+  if (y / kStrip != strip_) {
+    EndStrip();
+    strip_ = y / kStrip;
+  }
+  if (first_ < 0) first_ = y;
+  last_ = y;
+  // Eight pixels at a time, from where the rows first differ: most of a
+  // changed row is unchanged, and a box's edge need be no finer (a
+  // refresh reaches beyond it anyway).
+  std::size_t at = 0;
+  // Whole pixels (48 bytes) to the first difference, so blocks stay on pixels.
+  while (at + 48 <= bytes && !WordsDiffer<6>(a + at, b + at)) at += 48;
+  const std::size_t from = at;
+  std::size_t to = from;
+  for (; at + 24 <= bytes; at += 24) {
+    if (WordsDiffer<3>(a + at, b + at)) {
+      std::fill_n(changed_.begin() + static_cast<std::ptrdiff_t>(at / 3), 8, std::uint8_t{1});
+      to = at + 24;
     }
   }
+  for (std::size_t k = at; k < bytes; ++k) {
+    if (a[k] != b[k]) {
+      changed_[k / 3] = 1;
+      to = k + 1;
+    }
+  }
+  if (span != nullptr) *span = {from, to};
+  return true;
+}
+
+void ChangeFinder::EndStrip() {
+  if (first_ < 0) return;
+  for (int x = 0; x < width_;) {
+    if (changed_[x] == 0) {
+      ++x;
+      continue;
+    }
+    int runEnd = x;
+    for (int u = x + 1; u < width_ && u - runEnd <= kJoin; ++u) {
+      if (changed_[u] != 0) runEnd = u;
+    }
+    boxes_.push_back({x, first_, runEnd + 1, last_ + 1});
+    x = runEnd + 1;
+  }
+  std::fill(changed_.begin(), changed_.end(), std::uint8_t{0});
+  first_ = last_ = -1;
+}
+
+std::vector<Rect> ChangeFinder::Finish() {
+  EndStrip();
+  std::vector<Rect> boxes = std::move(boxes_);
+  boxes_.clear();
+  strip_ = -1;
   auto unite = [](const Rect& p, const Rect& q) {
     return Rect{std::min(p.left, q.left), std::min(p.top, q.top), std::max(p.right, q.right),
                 std::max(p.bottom, q.bottom)};
@@ -355,13 +383,43 @@ std::vector<Rect> ChangedAreas(const CxImage& before, const CxImage& after) {
   return boxes;
 }
 
+std::vector<Rect> ChangedAreas(const CxImage& before, const CxImage& after) {
+  const int w = after.Width(), h = after.Height();
+  if (!after.IsValid() || w <= 0 || h <= 0) return {};
+  if (!before.IsValid() || before.Width() != w || before.Height() != h ||
+      before.BitsPerPixel() != 24 || after.BitsPerPixel() != 24) {
+    return {{0, 0, w, h}};
+  }
+  ChangeFinder changes(w);
+  for (int y = 0; y < h; ++y) changes.Compare(y, before.RowFromTop(y), after.RowFromTop(y));
+  return changes.Finish();
+}
+
+CaptureOverwrite::CaptureOverwrite(CxImage& picture)
+    : picture_(picture), changes_(picture.Width()) {}
+
+void CaptureOverwrite::Row(std::int32_t y, const std::uint8_t* bgr) {
+  if (y < 0 || y >= picture_.Height()) return;
+  ++rows_;
+  std::uint8_t* row = picture_.RowFromTop(y);
+  // Only from the first difference to the last: most of a row stays.
+  ChangeFinder::Span span;
+  if (changes_.Compare(y, row, bgr, &span)) {
+    std::memcpy(row + span.from, bgr + span.from, span.to - span.from);
+  }
+}
+
 void RefreshUnstretched(const CxImage& before, const CxImage& after, const PageMapping& mapping,
                         CxImage* page) {
+  RefreshUnstretched(ChangedAreas(before, after), after, mapping, page);
+}
+
+void RefreshUnstretched(const std::vector<Rect>& changed, const CxImage& after,
+                        const PageMapping& mapping, CxImage* page) {
   if (page == nullptr) return;
   const Size size = mapping.PageSize({after.Width(), after.Height()});
   if (!page->IsValid() || page->BitsPerPixel() != 24 || page->Width() != size.width ||
-      page->Height() != size.height || !before.IsValid() || before.Width() != after.Width() ||
-      before.Height() != after.Height()) {
+      page->Height() != size.height) {
     Bitmap whole = UnstretchPage(after, mapping);
     if (whole != nullptr) {
       *page = std::move(*whole);
@@ -370,7 +428,7 @@ void RefreshUnstretched(const CxImage& before, const CxImage& after, const PageM
     }
     return;
   }
-  for (const Rect& r : ChangedAreas(before, after)) {
+  for (const Rect& r : changed) {
     const Point from = mapping.ToPage({r.left, r.top});
     const Point to = mapping.ToPage({r.right - 1, r.bottom - 1});
     PasteUnstretched(after, mapping, page, from.x - kReach, from.y - kReach, to.x + kReach,

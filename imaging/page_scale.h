@@ -5,6 +5,8 @@
 // yet known.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "imaging/analysis.h"
@@ -52,11 +54,56 @@ void PasteUnstretched(const CxImage& device, const PageMapping& mapping, CxImage
 // Pictures that cannot be compared give one box over the whole of `after`.
 std::vector<Rect> ChangedAreas(const CxImage& before, const CxImage& after);
 
+// ChangedAreas a row at a time, rows coming top first (any may be left out):
+// the boxes of the rows compared so far.
+class ChangeFinder {
+ public:
+  explicit ChangeFinder(int width);
+  // Bytes of a row from `from` to `to` (exclusive): all that differ lie within.
+  struct Span {
+    std::size_t from = 0, to = 0;
+  };
+  // Row y of 24-bit pixels as it was and as it is; true when they differ,
+  // and then `span`, when given, where.
+  bool Compare(int y, const std::uint8_t* before, const std::uint8_t* after, Span* span = nullptr);
+  std::vector<Rect> Finish();
+
+ private:
+  void EndStrip();
+  int width_;
+  int strip_ = -1;
+  int first_ = -1, last_ = -1;
+  std::vector<std::uint8_t> changed_;
+  std::vector<Rect> boxes_;
+};
+
+// A capture written over the last one of the same area, row by row as the
+// desktop hands the rows over: only rows that changed are written, each
+// compared while it is still in the cache, and where they changed is found
+// on the way.
+class CaptureOverwrite : public CaptureRowSink {
+ public:
+  // `picture` holds the last capture, 24-bit, of the size being captured.
+  explicit CaptureOverwrite(CxImage& picture);
+  void Row(std::int32_t y, const std::uint8_t* bgr) override;
+  int RowsTaken() const { return rows_; }
+  std::vector<Rect> Changed() { return changes_.Finish(); }
+
+ private:
+  CxImage& picture_;
+  ChangeFinder changes_;
+  int rows_ = 0;
+};
+
 // The page picture of `before` made the page picture of `after`: only the
 // page pixels within the inverse's reach of a changed device pixel are made
 // again. Pictures that cannot be compared make the whole page afresh.
 void RefreshUnstretched(const CxImage& before, const CxImage& after, const PageMapping& mapping,
                         CxImage* page);
+// The same where the changed device boxes are known already (`after` is the
+// picture now, the page the one made from the picture before).
+void RefreshUnstretched(const std::vector<Rect>& changed, const CxImage& after,
+                        const PageMapping& mapping, CxImage* page);
 
 // The scales one page pixel may have on a display: each Windows display scale
 // by each page zoom step of Chromium and of Firefox (whose device pixel is a

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -160,6 +161,36 @@ TEST(ChangedAreas, BoxEveryDifference) {
   EXPECT_EQ(ChangedAreas(before, other), (std::vector<Rect>{{0, 0, 301, 200}}));
 }
 
+// A capture written over the last one row by row: afterwards the picture is
+// the new capture, whichever single byte of a row changed (the first, the
+// last of a width that is no whole number of blocks, around the 48-byte skip
+// and an eight-pixel block), and each change is boxed.
+TEST(CaptureOverwrite, WritesEveryDifferenceAndBoxesIt) {
+  const CxImage before = Blocks(301, 40, 5);
+  for (int byte : {0, 2, 47, 48, 71, 72, 400, 3 * 301 - 24, 3 * 301 - 1}) {
+    CxImage after = before;
+    after.RowFromTop(21)[byte] ^= 0x40;
+    after.RowFromTop(3)[byte] ^= 0x01;
+    CxImage picture = before;
+    CaptureOverwrite over(picture);
+    for (int y = 0; y < after.Height(); ++y) over.Row(y, after.RowFromTop(y));
+    EXPECT_EQ(over.RowsTaken(), 40);
+    for (int y = 0; y < after.Height(); ++y) {
+      ASSERT_EQ(std::memcmp(picture.RowFromTop(y), after.RowFromTop(y), 3 * 301), 0)
+          << "byte " << byte << " row " << y;
+    }
+    const std::vector<Rect> boxes = over.Changed();
+    for (int y : {3, 21}) {
+      EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                              [&](const Rect& r) {
+                                return byte / 3 >= r.left && byte / 3 < r.right && y >= r.top &&
+                                       y < r.bottom;
+                              }))
+          << "byte " << byte << " row " << y;
+    }
+  }
+}
+
 // A page refreshed where its capture changed is the page made afresh, at
 // every scale and wherever the change lies (edges and corners included).
 TEST(Unstretch, RefreshedPageIsThePageMadeAfresh) {
@@ -169,8 +200,9 @@ TEST(Unstretch, RefreshedPageIsThePageMadeAfresh) {
   const Rect changes[] = {{0, 0, 5, 4}, {20, 40, 26, 47}, {90, 41, 97, 44}, {55, 70, 60, 89}};
   std::mt19937 random(3);
   for (const Rect& r : changes) {
-    const Color c = MakeColor(static_cast<std::uint8_t>(random()),
-                              static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()));
+    const Color c =
+        MakeColor(static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                  static_cast<std::uint8_t>(random()));
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) after.WritePixel(x, 89 - y, c);
   }

@@ -89,6 +89,16 @@ constexpr int Control = 0x11;
 constexpr int Digit0 = 0x30;
 }  // namespace virtual_keys
 
+// Takes a capture's rows as they are made: 24-bit blue, green, red, counted
+// from the top; the memory is the desktop's, valid during the call only.
+class CaptureRowSink {
+ public:
+  virtual void Row(std::int32_t y, const std::uint8_t* bgr) = 0;
+
+ protected:
+  ~CaptureRowSink() = default;
+};
+
 class Desktop {
  public:
   using TimerHandler = std::function<void(unsigned id)>;
@@ -124,6 +134,16 @@ class Desktop {
   // captured; *out is then left empty.
   virtual bool CaptureScreen(std::int32_t left, std::int32_t top, std::int32_t width,
                              std::int32_t height, CxImage* out) = 0;
+  // The same capture handed over a row at a time, top first, each row while
+  // it is still in the cache (a picture updated in place compares it with
+  // its own there). False when nothing could be captured, rows perhaps
+  // handed over before the failure, or when this desktop does not offer it
+  // (then no row is).
+  virtual bool CaptureScreenRows(std::int32_t left, std::int32_t top, std::int32_t width,
+                                 std::int32_t height, CaptureRowSink* sink) {
+    (void)left, (void)top, (void)width, (void)height, (void)sink;
+    return false;
+  }
   // A one-pixel outline on the screen through the four inclusive corners,
   // for diagnostics only.
   virtual void DrawOutline(std::int32_t left, std::int32_t top, std::int32_t right,
@@ -139,9 +159,9 @@ class Desktop {
   // from the input this program sends where the desktop can: there the
   // program's own release does not end a press the user's hand holds.
   struct PrimaryButtonState {
-    bool down = false;           // held now
-    std::uint32_t presses = 0;   // times it went down, from some start
-    bool apart = false;          // false: down is the key state, no presses
+    bool down = false;          // held now
+    std::uint32_t presses = 0;  // times it went down, from some start
+    bool apart = false;         // false: down is the key state, no presses
   };
   virtual PrimaryButtonState UserPrimaryButton();
   virtual Size PrimaryScreenSize() = 0;

@@ -289,8 +289,8 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
   const bool originKnown = PageOriginInCapture(window, family, rect, &origin);
   ScaleFinding finding;
   const bool home = withHome || !HomeIconSeen;
-  const bool seen =
-      atAnyScale && MeasurePageScale(*device, originKnown ? &origin : nullptr, area, home, &finding);
+  const bool seen = atAnyScale && MeasurePageScale(*device, originKnown ? &origin : nullptr, area,
+                                                   home, &finding);
   if (!seen && !(phaseLook && (originKnown || !atAnyScale) &&
                  MeasurePageScale(*device, nullptr, area, home, &finding, PageScale.scale))) {
     return keep();
@@ -431,8 +431,8 @@ bool ZoomMeasureDue(std::uint32_t now) {
 // back (and on every cycle while a model is in force), learned anew when
 // they do not fit or when no anchor is found. Returns the screen code as the
 // cycle should take it: 0 while the colours are not understood.
-int FollowDisplayColors(WindowHandle window, const BrowserFamily* family, const Rect& rect, int state,
-                        Point* found) {
+int FollowDisplayColors(WindowHandle window, const BrowserFamily* family, const Rect& rect,
+                        int state, Point* found) {
   const CxImage* shown = DeviceSnapshot != nullptr ? DeviceSnapshot.get() : GameSnapshot.get();
   if (shown == nullptr) return state;
   const CxImage* taken = CaptureAsTaken(shown);
@@ -611,9 +611,15 @@ void GameScreen::CaptureGameWindow(WindowHandle window) {
     DeviceSnapshot.reset();
     return;
   }
-  // A capture a cycle is made into old memory, not new: at 1:1 into the last
-  // one, at a scale (2 to 9 times the page's size) into the one before last
-  // (the last is compared with it).
+  // At a scale (a capture 2 to 9 times the page's size) the last capture is
+  // written over where it changed, as the rows come; under display colours
+  // (the capture as taken is kept) it cannot be.
+  if (DisplayColors.IsIdentity() && CapturePageOver(CurrentDesktop(), r, lastPage)) {
+    return;
+  }
+  // Otherwise a capture a cycle is made into old memory, not new: at 1:1 into
+  // the last one, at a scale into the one before last (the last is compared
+  // with it).
   GameSnapshot = PageScale.IsIdentity() ? std::move(lastPage) : std::move(SpareCapture);
   CaptureRegion(CurrentDesktop().DesktopWindow(), r.left, r.top, r.right - 1, r.bottom - 1,
                 &GameSnapshot, false);
@@ -679,7 +685,8 @@ bool GameScreen::LocateGame() {
   const BrowserFamily* family = FamilyOf(className);
   const std::uint32_t now = desktop.TickCount();
   if (!ZoomResetPending && !memory.zoomRearmed && !memory.templateLastCycle &&
-      !memory.zoom.Active() && gameWindow == memory.gameShownIn && now - memory.gameShownTime >= kZoomRecheckMs) {
+      !memory.zoom.Active() && gameWindow == memory.gameShownIn &&
+      now - memory.gameShownTime >= kZoomRecheckMs) {
     ZoomResetPending = true;
     memory.zoomRearmed = true;
   }
@@ -811,8 +818,7 @@ bool GameScreen::LocateGame() {
   int state = FindAnchor(gameWindow, area, &found);
   memory.missStreak = state == 0 ? memory.missStreak + 1 : 0;
   // A new scale held from the last capture is measured again on this one.
-  const bool measure =
-      memory.missStreak % kMissesBeforeMeasuring == 0 || memory.heldBefore != 0;
+  const bool measure = memory.missStreak % kMissesBeforeMeasuring == 0 || memory.heldBefore != 0;
   if (state == 0 && (measure || !PageScale.IsIdentity())) {
     // No anchor at the page's last scale: the user may have zoomed, or the
     // window gone to a monitor of another scale. Measured anew; a page back

@@ -328,6 +328,12 @@ bool MeasurePageScale(const CxImage& device, const Point* pageOrigin, ItemRect a
 namespace {
 // The mapping the last page pixels were made under.
 PageMapping lastMapping;
+
+// Whether the last page pixels were made under the mapping in force.
+bool LastPageStillFits(const Bitmap& lastPage) {
+  return lastPage != nullptr && lastMapping.scale == PageScale.scale &&
+         lastMapping.originX == PageScale.originX && lastMapping.originY == PageScale.originY;
+}
 }  // namespace
 
 Bitmap SpareCapture;
@@ -337,8 +343,7 @@ void SetPageCapture(Bitmap device, Bitmap lastPage) {
   GameSnapshot.reset();
   if (device == nullptr) return;
   // The last page pixels are kept where the capture has not changed.
-  if (previous != nullptr && lastPage != nullptr && lastMapping.scale == PageScale.scale &&
-      lastMapping.originX == PageScale.originX && lastMapping.originY == PageScale.originY) {
+  if (previous != nullptr && LastPageStillFits(lastPage)) {
     GameSnapshot = std::move(lastPage);
     RefreshUnstretched(*previous, *device, PageScale, GameSnapshot.get());
     if (!GameSnapshot->IsValid()) GameSnapshot.reset();
@@ -348,6 +353,35 @@ void SetPageCapture(Bitmap device, Bitmap lastPage) {
   lastMapping = PageScale;
   DeviceSnapshot = std::move(device);
   SpareCapture = std::move(previous);
+}
+
+bool CapturePageOver(Desktop& desktop, const Rect& area, Bitmap& lastPage) {
+  if (PageScale.IsIdentity() || DeviceSnapshot == nullptr || !DeviceSnapshot->IsValid() ||
+      DeviceSnapshot->BitsPerPixel() != 24 || DeviceSnapshot->Width() != area.Width() ||
+      DeviceSnapshot->Height() != area.Height()) {
+    return false;
+  }
+  CaptureOverwrite over(*DeviceSnapshot);
+  const bool ok =
+      desktop.CaptureScreenRows(area.left, area.top, area.Width(), area.Height(), &over);
+  if (!ok && over.RowsTaken() == 0) return false;
+  GameSnapshot.reset();
+  // Nothing else keeps the capture before: it was written over.
+  SpareCapture.reset();
+  if (!ok) {
+    // Half written: neither it nor its page is a picture of anything.
+    DeviceSnapshot.reset();
+    return true;
+  }
+  if (LastPageStillFits(lastPage)) {
+    GameSnapshot = std::move(lastPage);
+    RefreshUnstretched(over.Changed(), *DeviceSnapshot, PageScale, GameSnapshot.get());
+    if (!GameSnapshot->IsValid()) GameSnapshot.reset();
+  } else {
+    GameSnapshot = UnstretchPage(*DeviceSnapshot, PageScale);
+  }
+  lastMapping = PageScale;
+  return true;
 }
 
 Point PageToDevice(Point page) { return PageScale.IsIdentity() ? page : PageScale.ToDevice(page); }

@@ -49,6 +49,13 @@ void SetPageCapture(Bitmap device, Bitmap lastPage);
 // The capture before the one in DeviceSnapshot, kept so that the next capture
 // is made into its memory; null when there is none.
 extern Bitmap SpareCapture;
+// A capture of `area` (screen) written over DeviceSnapshot where it changed,
+// each row compared as the desktop hands it over, and GameSnapshot made from
+// it (lastPage, the page of the last capture, refreshed where it changed).
+// False, nothing changed, when it cannot be: at 1:1, no last capture of that
+// size, or a desktop that does not hand rows over. A capture that fails
+// leaves both snapshots empty.
+bool CapturePageOver(Desktop& desktop, const Rect& area, Bitmap& lastPage);
 
 // Window-picture point to window device point under PageScale.
 Point PageToDevice(Point page);

@@ -205,12 +205,38 @@ TEST_F(PageScaleTest, ABoardThatChangesIsReadAnew) {
       AddPictureBrowser(RenderScaledWindow(PlayedGame(5, 3), ViewOf(Screen::Board), 1.5));
   GameScreen screen;
   ASSERT_TRUE(LocateWithin(screen, kCyclesToMeasure));
+  // The capture kept (written over where it changed) is the window as it is,
+  // and its page pixels those made afresh from it.
+  auto largestDifference = [](const CxImage& a, const CxImage& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return 256;
+    int most = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+      for (int k = 0; k < 3 * a.Width(); ++k) {
+        most = std::max(most, std::abs(a.RowFromTop(y)[k] - b.RowFromTop(y)[k]));
+      }
+    }
+    return most;
+  };
+  auto keptAsItIs = [&](int moves) {
+    Rect r;
+    ASSERT_TRUE(desktop.WindowRect(browser.frame->Handle(), &r));
+    CxImage now;
+    ASSERT_TRUE(desktop.CaptureScreen(r.left, r.top, r.Width(), r.Height(), &now));
+    ASSERT_NE(DeviceSnapshot, nullptr) << moves;
+    ASSERT_NE(GameSnapshot, nullptr) << moves;
+    EXPECT_EQ(largestDifference(now, *DeviceSnapshot), 0) << moves;
+    const Bitmap afresh = UnstretchPage(*DeviceSnapshot, PageScale);
+    ASSERT_NE(afresh, nullptr);
+    EXPECT_LE(largestDifference(*afresh, *GameSnapshot), 1) << moves;
+  };
   for (int moves : {4, 9, 20, 21}) {
     const quarro::Game game = PlayedGame(5, moves);
     browser.Show(RenderScaledWindow(game, ViewOf(Screen::Board), 1.5));
     EXPECT_EQ(screen.ReadScreen(), quarro::PerfectReading(game, Screen::Board)) << moves;
+    keptAsItIs(moves);
     // And once more with nothing changed.
     EXPECT_EQ(screen.ReadScreen(), quarro::PerfectReading(game, Screen::Board)) << moves;
+    keptAsItIs(moves);
   }
 }
 

@@ -140,17 +140,7 @@ void FakeDesktop::ComposeInto(CxImage& out, Rect area) {
   if (drawOutlines_) DrawOutlines(out, area);
 }
 
-bool FakeDesktop::CaptureScreen(std::int32_t left, std::int32_t top, std::int32_t width,
-                                std::int32_t height, CxImage* out) {
-  if (out == nullptr) return false;
-  // 64-bit edges: a wild rectangle must not overflow.
-  const std::int64_t right = std::int64_t{left} + width;
-  const std::int64_t bottom = std::int64_t{top} + height;
-  if (width <= 0 || height <= 0 || right > INT32_MAX || bottom > INT32_MAX) {
-    out->Clear();
-    return false;
-  }
-  const Rect area{left, top, static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
+bool FakeDesktop::ComposeArea(CxImage& picture, Rect area) {
   // A capture that one window covers on one monitor is all that window's
   // pixels: a large one need not be cleared first.
   const bool onOneMonitor = std::any_of(monitors_.begin(), monitors_.end(), [&](const Rect& m) {
@@ -159,14 +149,53 @@ bool FakeDesktop::CaptureScreen(std::int32_t left, std::int32_t top, std::int32_
   });
   const std::vector<FakeWindow*> order = topLevel_;  // painting may reorder
   const bool covered = onOneMonitor && CoveringWindow(order, area) < order.size();
-  CxImage picture;
-  if (!(covered ? picture.CreateForOverwrite(width, height, 24)
-                : picture.Create(width, height, 24))) {
-    out->Clear();
+  if (!(covered ? picture.CreateForOverwrite(area.Width(), area.Height(), 24)
+                : picture.Create(area.Width(), area.Height(), 24))) {
     return false;
   }
   ComposeInto(picture, area);
-  *out = std::move(picture);
+  return true;
+}
+
+namespace {
+
+// The capture's rectangle, false when it has none (or its edges overflow).
+bool CaptureArea(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                 Rect* area) {
+  // 64-bit edges: a wild rectangle must not overflow.
+  const std::int64_t right = std::int64_t{left} + width;
+  const std::int64_t bottom = std::int64_t{top} + height;
+  if (width <= 0 || height <= 0 || right > INT32_MAX || bottom > INT32_MAX) return false;
+  *area = {left, top, static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
+  return true;
+}
+
+}  // namespace
+
+bool FakeDesktop::CaptureScreen(std::int32_t left, std::int32_t top, std::int32_t width,
+                                std::int32_t height, CxImage* out) {
+  if (out == nullptr) return false;
+  // Made into the picture handed in, as the real desktops do.
+  Rect area;
+  if (!CaptureArea(left, top, width, height, &area) || !ComposeArea(*out, area)) {
+    out->Clear();
+    return false;
+  }
+  return true;
+}
+
+bool FakeDesktop::CaptureScreenRows(std::int32_t left, std::int32_t top, std::int32_t width,
+                                    std::int32_t height, CaptureRowSink* sink) {
+  Rect area;
+  if (sink == nullptr || !CaptureArea(left, top, width, height, &area)) return false;
+  // Composed a few rows at a time into memory that stays in the cache.
+  constexpr std::int32_t kBand = 16;
+  for (std::int32_t y = area.top; y < area.bottom; y += kBand) {
+    const Rect band{area.left, y, area.right, std::min(area.bottom, y + kBand)};
+    if (!ComposeArea(band_, band)) return false;
+    for (std::int32_t k = 0; k < band.Height(); ++k)
+      sink->Row(y - area.top + k, band_.RowFromTop(k));
+  }
   return true;
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/fake/fake_desktop.h"
 
@@ -91,6 +93,55 @@ TEST(FakeCapture, OnlyMonitorsHavePixels) {
   for (const auto& c : cases) {
     EXPECT_EQ(d.PixelAt(c.screen), c.expected) << c.screen.x << "," << c.screen.y;
   }
+}
+
+// Rows handed over one at a time are the capture's rows, each once, top
+// first, whatever the height (bands of the composition end anywhere); and a
+// capture into a picture that held something else leaves none of it.
+TEST(FakeCapture, RowsHandedOverAreTheCapture) {
+  FakeDesktop d({300, 200});
+  d.AddMonitor({-200, 40, 0, 140});
+  d.SetDesktopColor(kGrey);
+  d.AddWindow(Params({-150, 20, 120, 90}, kRed));
+  FakeWindow& front = d.AddWindow(Params({60, 50, 200, 180}, kBlue));
+  d.AddChild(front, Params({80, 60, 250, 70}, kGreen));
+  struct Rows : CaptureRowSink {
+    CxImage picture;
+    std::vector<int> order;
+    void Row(std::int32_t y, const std::uint8_t* bgr) override {
+      order.push_back(y);
+      std::memcpy(picture.RowFromTop(y), bgr, 3 * static_cast<std::size_t>(picture.Width()));
+    }
+  };
+  const Rect areas[] = {{-180, 10, 250, 190},
+                        {0, 0, 300, 1},
+                        {70, 55, 190, 71},
+                        {-10, 30, 100, 47},
+                        {100, 100, 130, 137}};
+  for (const Rect& a : areas) {
+    CxImage whole;
+    ASSERT_TRUE(whole.Create(a.Width(), a.Height(), 24));
+    for (int y = 0; y < a.Height(); ++y) std::memset(whole.RowFromTop(y), 0xEE, 3u * a.Width());
+    ASSERT_TRUE(d.CaptureScreen(a.left, a.top, a.Width(), a.Height(), &whole));
+    Rows rows;
+    ASSERT_TRUE(rows.picture.Create(a.Width(), a.Height(), 24));
+    ASSERT_TRUE(d.CaptureScreenRows(a.left, a.top, a.Width(), a.Height(), &rows));
+    std::vector<int> expected(static_cast<std::size_t>(a.Height()));
+    for (int y = 0; y < a.Height(); ++y) expected[static_cast<std::size_t>(y)] = y;
+    EXPECT_EQ(rows.order, expected) << a.left << "," << a.top;
+    for (int y = 0; y < a.Height(); ++y) {
+      ASSERT_EQ(std::memcmp(rows.picture.RowFromTop(y), whole.RowFromTop(y), 3u * a.Width()), 0)
+          << a.left << "," << a.top << " row " << y;
+    }
+    // Off every monitor is black in the capture made into an old picture.
+    if (a.left < -10) {
+      EXPECT_EQ(At(whole, 5, a.Height() - 5), kBlack);
+    }
+  }
+  Rows none;
+  EXPECT_FALSE(d.CaptureScreenRows(0, 0, 0, 10, &none));
+  EXPECT_FALSE(d.CaptureScreenRows(0, 0, 10, 10, nullptr));
+  EXPECT_TRUE(none.order.empty());
 }
 
 TEST(FakeCapture, PaintsOnlyWhenInvalid) {

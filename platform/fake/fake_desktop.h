@@ -294,6 +294,8 @@ class FakeDesktop : public Desktop {
 
   bool CaptureScreen(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
                      CxImage* out) override;
+  bool CaptureScreenRows(std::int32_t left, std::int32_t top, std::int32_t width,
+                         std::int32_t height, CaptureRowSink* sink) override;
   void DrawOutline(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                    Color color) override;
 
@@ -337,6 +339,9 @@ class FakeDesktop : public Desktop {
   std::size_t CoveringWindow(const std::vector<FakeWindow*>& order, Rect clip);
   // `out` is black, or wholly covered by one window on one monitor.
   void ComposeInto(CxImage& out, Rect area);
+  // `area` composed into `picture`, made again at its size; false when it
+  // cannot be made.
+  bool ComposeArea(CxImage& picture, Rect area);
   void DrawWindow(FakeWindow& window, CxImage& out, Rect area, Rect clip);
   void DrawOutlines(CxImage& out, Rect area);
 
@@ -363,11 +368,13 @@ class FakeDesktop : public Desktop {
   Point cursor_;
   bool swapped_ = false;
   std::map<int, bool> keyDown_;
-  std::map<int, bool> userDown_;  // physical buttons held by the user's hand
+  std::map<int, bool> userDown_;           // physical buttons held by the user's hand
   std::uint32_t userPresses_[2] = {0, 0};  // left, right
   std::vector<InputRecord> inputLog_;
   std::vector<OutlineRecord> outlines_;
   bool drawOutlines_ = false;
+  // A few rows of a capture handed over by rows, kept for the next one.
+  CxImage band_;
 
   std::atomic<std::uint64_t> now_{0};
   std::uint32_t startTick_ = 0;

@@ -34,25 +34,14 @@ struct GdiObject {
 
 }  // namespace
 
-bool Win32Desktop::CaptureScreen(std::int32_t left, std::int32_t top, std::int32_t width,
-                                 std::int32_t height, CxImage* out) {
-  if (out == nullptr) return false;
-  if (width <= 0 || height <= 0) {
-    out->Clear();
-    return false;
-  }
-  // Captured into the picture handed in: its memory is kept from the last
-  // capture of that size. A failure leaves it empty.
-  CxImage& image = *out;
-  // Every row is copied from the DIB below.
-  if (!image.CreateForOverwrite(width, height, 24)) return false;
-  EmptiedUnlessKept result(image);
-
+bool Win32Desktop::GrabScreen(
+    std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+    const std::function<void(const std::uint8_t* bits, std::size_t stride)>& take) {
   ScreenDc screen;
   if (screen.dc == nullptr) return false;
 
-  // A DIB section of exactly the image's layout: 24 bits whatever the screen
-  // depth, bottom-up, so its rows copy straight into the image.
+  // A DIB section of a picture's layout: 24 bits whatever the screen depth,
+  // bottom-up, rows padded to four bytes.
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = width;
@@ -69,8 +58,8 @@ bool Win32Desktop::CaptureScreen(std::int32_t left, std::int32_t top, std::int32
   memory.previous = SelectObject(memory.dc, dib.handle);
   // Zero it ourselves: outside every monitor must read black, and what the
   // screen DC gives there is not defined.
-  const std::size_t bytes = std::size_t{image.RowStride()} * static_cast<std::size_t>(height);
-  std::memset(bits, 0, bytes);
+  const std::size_t stride = (3 * static_cast<std::size_t>(width) + 3) & ~std::size_t{3};
+  std::memset(bits, 0, stride * static_cast<std::size_t>(height));
 
   // Only the part on the virtual screen is copied.
   const Rect desk = VirtualScreen();
@@ -86,9 +75,40 @@ bool Win32Desktop::CaptureScreen(std::int32_t left, std::int32_t top, std::int32
     }
     GdiFlush();
   }
-  std::memcpy(image.PixelRows(), bits, bytes);
-  result.Keep();
+  take(static_cast<const std::uint8_t*>(bits), stride);
   return true;
+}
+
+bool Win32Desktop::CaptureScreen(std::int32_t left, std::int32_t top, std::int32_t width,
+                                 std::int32_t height, CxImage* out) {
+  if (out == nullptr) return false;
+  if (width <= 0 || height <= 0) {
+    out->Clear();
+    return false;
+  }
+  // Captured into the picture handed in: its memory is kept from the last
+  // capture of that size. A failure leaves it empty.
+  CxImage& image = *out;
+  // Every row is copied from the DIB.
+  if (!image.CreateForOverwrite(width, height, 24)) return false;
+  EmptiedUnlessKept result(image);
+  const bool ok = GrabScreen(left, top, width, height, [&](const std::uint8_t* bits, std::size_t) {
+    // The DIB has the picture's own layout.
+    std::memcpy(image.PixelRows(), bits,
+                std::size_t{image.RowStride()} * static_cast<std::size_t>(height));
+  });
+  if (ok) result.Keep();
+  return ok;
+}
+
+bool Win32Desktop::CaptureScreenRows(std::int32_t left, std::int32_t top, std::int32_t width,
+                                     std::int32_t height, CaptureRowSink* sink) {
+  if (sink == nullptr || width <= 0 || height <= 0) return false;
+  return GrabScreen(left, top, width, height, [&](const std::uint8_t* bits, std::size_t stride) {
+    for (std::int32_t y = 0; y < height; ++y) {
+      sink->Row(y, bits + stride * static_cast<std::size_t>(height - 1 - y));
+    }
+  });
 }
 
 void Win32Desktop::DrawOutline(std::int32_t left, std::int32_t top, std::int32_t right,

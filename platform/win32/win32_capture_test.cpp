@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,22 @@ class Win32Capture : public ::testing::Test {
       }
     }
     EXPECT_TRUE(wrong.empty()) << testing::PrintToString(wrong);
+
+    // The same capture handed over a row at a time: each row once, top
+    // first, as the picture has it.
+    struct Rows : CaptureRowSink {
+      const CxImage* whole = nullptr;
+      int next = 0, wrongRows = 0;
+      void Row(std::int32_t y, const std::uint8_t* bgr) override {
+        if (y != next++ || std::memcmp(bgr, whole->RowFromTop(y), 3u * whole->Width()) != 0) {
+          ++wrongRows;
+        }
+      }
+    } rows;
+    rows.whole = &image;
+    ASSERT_TRUE(desktop->CaptureScreenRows(left, top, width, height, &rows));
+    EXPECT_EQ(rows.next, height);
+    EXPECT_EQ(rows.wrongRows, 0);
   }
 
   std::unique_ptr<Desktop> desktop = CreateWin32Desktop();
@@ -115,6 +132,7 @@ TEST_F(Win32Capture, NothingToCaptureLeavesTheImageEmpty) {
     EXPECT_FALSE(image.IsValid());
   }
   EXPECT_FALSE(desktop->CaptureScreen(0, 0, 4, 4, nullptr));
+  EXPECT_FALSE(desktop->CaptureScreenRows(0, 0, 0, 4, nullptr));
 }
 
 TEST_F(Win32Capture, OutlineIsDrawnOnTheScreen) {

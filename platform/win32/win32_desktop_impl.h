@@ -2,6 +2,7 @@
 // file per area (windows, capture, input, time and messages).
 #pragma once
 
+#include <functional>
 #include <map>
 
 #include "platform/desktop.h"
@@ -51,6 +52,8 @@ class Win32Desktop final : public Desktop {
 
   bool CaptureScreen(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
                      CxImage* out) override;
+  bool CaptureScreenRows(std::int32_t left, std::int32_t top, std::int32_t width,
+                         std::int32_t height, CaptureRowSink* sink) override;
   void DrawOutline(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                    Color color) override;
 
@@ -70,6 +73,10 @@ class Win32Desktop final : public Desktop {
   void KillTimer(unsigned id) override;
 
  private:
+  // The screen's pixels in 24-bit rows, bottom row first, `stride` bytes
+  // apart, handed to `take` while they last.
+  bool GrabScreen(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                  const std::function<void(const std::uint8_t* bits, std::size_t stride)>& take);
   static LRESULT CALLBACK TimerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   bool EnsureTimerWindow();
   void OnTimer(unsigned id);
