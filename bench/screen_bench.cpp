@@ -98,6 +98,7 @@ BENCHMARK(BM_LocateAnchorLost)->Unit(benchmark::kMicrosecond);
 // The board shown at a page scale (argument: per cent), anchor locked: the
 // same cycle as above plus turning the capture back into page pixels. 100
 // runs the same window at 1:1, so the two figures compare like for like.
+constexpr Point kAt{30, 20};
 struct ScaledScene {
   FakeDesktop desktop{{1920, 1080}};
   PictureBrowser browser;
@@ -106,7 +107,7 @@ struct ScaledScene {
   explicit ScaledScene(double scale) {
     ResetGameScreenState();
     browser = AddPictureBrowser(
-        desktop, RenderScaledWindow(quarro::PlayGreedy(42, 10), quarro::View{}, scale), {30, 20});
+        desktop, RenderScaledWindow(quarro::PlayGreedy(42, 10), quarro::View{}, scale), kAt);
     for (int i = 0; i < 10 && !screen.LocateGame(); ++i) {
     }
     // Time passes until the first sight's zoom reset is over, as in play: a
@@ -144,10 +145,15 @@ void BM_ReadCycleAtPageScaleBoardChanging(benchmark::State& state) {
   int turn = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    scene.browser.Show(pictures[turn ^= 1]);
+    const ScaledWindow& next = pictures[turn ^= 1];
+    scene.browser.Show(next);
     // The fake browser paints its next picture when first looked at: that is
-    // the test double's work, not the read cycle's.
-    scene.desktop.Screenshot();
+    // the test double's work, not the read cycle's. A pixel of its frame and
+    // one of its page have it paint both, as a browser redraws between two
+    // cycles (a capture of the whole screen here would sweep the cache as
+    // nothing in play does).
+    scene.desktop.PixelAt({kAt.x + 1, kAt.y + 1});
+    scene.desktop.PixelAt({kAt.x + next.pageOrigin.x + 1, kAt.y + next.pageOrigin.y + 1});
     state.ResumeTiming();
     BoardText text = scene.screen.ReadScreen();
     benchmark::DoNotOptimize(text.data());
