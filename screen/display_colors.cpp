@@ -159,25 +159,66 @@ constexpr int kMaxSpread = 10;
 constexpr int kMaxShift = 160;
 constexpr int kOrderGap = 40;
 
-double Fit(const CxImage& taken, const Shape& shape, Point centre, double scale) {
-  std::array<std::array<int, 3>, 12> means{};
-  const std::size_t n = std::min<std::size_t>(shape.groups.size(), means.size());
-  double score = 0;
+// A shape's probes at one scale, as device offsets from its centre: the
+// search tries every pixel of a picture at each scale, and rounding the
+// offsets anew at every pixel cost more than looking at them.
+struct ScaledShape {
+  struct Group {
+    std::array<int, 3> meant;
+    std::vector<Point> probes;
+  };
+  std::vector<Group> groups;  // at most 12, the shape's largest first
+};
+
+ScaledShape ScaleShape(const Shape& shape, double scale) {
+  ScaledShape scaled;
+  const std::size_t n = std::min<std::size_t>(shape.groups.size(), 12);
   for (std::size_t k = 0; k < n; ++k) {
     const ColorGroup& g = shape.groups[k];
-    int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0}, sum[3] = {0, 0, 0};
+    ScaledShape::Group group{{Level(g.meant, 0), Level(g.meant, 1), Level(g.meant, 2)}, {}};
     const std::size_t step = std::max<std::size_t>(1, g.offsets.size() / kProbes);
-    int count = 0;
     for (std::size_t i = 0; i < g.offsets.size(); i += step) {
-      const Point p = Scaled(centre, g.offsets[i], scale);
-      if (!Inside(taken, p)) return -1;
-      const Color c = PixelAt(taken, p.x, p.y);
+      group.probes.push_back(Scaled({0, 0}, g.offsets[i], scale));
+    }
+    scaled.groups.push_back(std::move(group));
+  }
+  return scaled;
+}
+
+// The picture's rows, looked up once for a search over all of it.
+class Rows {
+ public:
+  explicit Rows(const CxImage& picture) : width_(picture.Width()) {
+    for (int y = 0; y < picture.Height(); ++y) rows_.push_back(picture.RowFromTop(y));
+  }
+  bool Inside(Point p) const {
+    return p.x >= 0 && p.y >= 0 && p.x < width_ && p.y < static_cast<int>(rows_.size());
+  }
+  // Blue, green, red.
+  const std::uint8_t* At(Point p) const { return rows_[p.y] + 3 * p.x; }
+
+ private:
+  int width_;
+  std::vector<const std::uint8_t*> rows_;
+};
+
+double Fit(const Rows& taken, const ScaledShape& shape, Point centre) {
+  std::array<std::array<int, 3>, 12> means{};
+  double score = 0;
+  for (std::size_t k = 0; k < shape.groups.size(); ++k) {
+    const ScaledShape::Group& g = shape.groups[k];
+    int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0}, sum[3] = {0, 0, 0};
+    int count = 0;
+    for (Point o : g.probes) {
+      const Point p{centre.x + o.x, centre.y + o.y};
+      if (!taken.Inside(p)) return -1;
+      const std::uint8_t* bgr = taken.At(p);
       for (int ch = 0; ch < 3; ++ch) {
-        const int v = Level(c, ch);
+        const int v = bgr[2 - ch];
         lo[ch] = std::min(lo[ch], v);
         hi[ch] = std::max(hi[ch], v);
         sum[ch] += v;
-        if (std::abs(v - Level(g.meant, ch)) > kMaxShift) return -1;
+        if (std::abs(v - g.meant[ch]) > kMaxShift) return -1;
       }
       ++count;
       if (hi[0] - lo[0] > kMaxSpread || hi[1] - lo[1] > kMaxSpread || hi[2] - lo[2] > kMaxSpread) {
@@ -186,14 +227,14 @@ double Fit(const CxImage& taken, const Shape& shape, Point centre, double scale)
     }
     for (int ch = 0; ch < 3; ++ch) {
       means[k][ch] = sum[ch] / count;
-      score += hi[ch] - lo[ch] + std::abs(means[k][ch] - Level(g.meant, ch)) / 16.0;
+      score += hi[ch] - lo[ch] + std::abs(means[k][ch] - g.meant[ch]) / 16.0;
     }
-  }
-  for (std::size_t a = 0; a < n; ++a) {
-    for (std::size_t b = a + 1; b < n; ++b) {
+    // Colours far apart keep their order: checked as each group is known,
+    // so a flat part of the picture is left at its second group.
+    for (std::size_t a = 0; a < k; ++a) {
       for (int ch = 0; ch < 3; ++ch) {
-        const int meant = Level(shape.groups[a].meant, ch) - Level(shape.groups[b].meant, ch);
-        const int seen = means[a][ch] - means[b][ch];
+        const int meant = shape.groups[a].meant[ch] - g.meant[ch];
+        const int seen = means[a][ch] - means[k][ch];
         if (std::abs(meant) >= kOrderGap &&
             (seen * meant <= 0 || std::abs(seen) < std::abs(meant) / 4)) {
           return -1;
@@ -226,6 +267,7 @@ struct ShapeMatch {
 
 bool FindShape(const CxImage& taken, double knownScale, ShapeMatch* out) {
   bool found = false;
+  const Rows rows(taken);
   const std::vector<double> known{1.0, knownScale};
   for (double scale : knownScale != 1.0 ? known : SearchScales()) {
     for (const Anchor& a : kAnchors) {
@@ -233,10 +275,11 @@ bool FindShape(const CxImage& taken, double knownScale, ShapeMatch* out) {
       if (tpl == nullptr) continue;
       const Shape shape = ShapeOf(*tpl);
       if (shape.groups.size() < 2) continue;
+      const ScaledShape scaled = ScaleShape(shape, scale);
       const int reach = static_cast<int>(std::ceil(tpl->Width() * scale / 2)) + 1;
       for (int y = reach; y + reach < taken.Height(); ++y) {
         for (int x = reach; x + reach < taken.Width(); ++x) {
-          const double score = Fit(taken, shape, {x, y}, scale);
+          const double score = Fit(rows, scaled, {x, y});
           if (score >= 0 && (!found || score < out->score)) {
             *out = {&a, {x, y}, scale, score};
             found = true;
