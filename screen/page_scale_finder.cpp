@@ -334,6 +334,21 @@ bool LastPageStillFits(const Bitmap& lastPage) {
   return lastPage != nullptr && lastMapping.scale == PageScale.scale &&
          lastMapping.originX == PageScale.originX && lastMapping.originY == PageScale.originY;
 }
+
+// GameSnapshot for the device capture: the last page pixels made again where
+// refresh says the capture changed, when they were made under the mapping in
+// force (and the change is known); else all of them afresh.
+template <class Refresh>
+void MakePagePixels(const CxImage& device, Bitmap lastPage, bool changeKnown, Refresh refresh) {
+  if (changeKnown && LastPageStillFits(lastPage)) {
+    GameSnapshot = std::move(lastPage);
+    refresh(GameSnapshot.get());
+    if (!GameSnapshot->IsValid()) GameSnapshot.reset();
+  } else {
+    GameSnapshot = UnstretchPage(device, PageScale);
+  }
+  lastMapping = PageScale;
+}
 }  // namespace
 
 Bitmap SpareCapture;
@@ -342,15 +357,9 @@ void SetPageCapture(Bitmap device, Bitmap lastPage) {
   Bitmap previous = std::move(DeviceSnapshot);
   GameSnapshot.reset();
   if (device == nullptr) return;
-  // The last page pixels are kept where the capture has not changed.
-  if (previous != nullptr && LastPageStillFits(lastPage)) {
-    GameSnapshot = std::move(lastPage);
-    RefreshUnstretched(*previous, *device, PageScale, GameSnapshot.get());
-    if (!GameSnapshot->IsValid()) GameSnapshot.reset();
-  } else {
-    GameSnapshot = UnstretchPage(*device, PageScale);
-  }
-  lastMapping = PageScale;
+  MakePagePixels(*device, std::move(lastPage), previous != nullptr, [&](CxImage* page) {
+    RefreshUnstretched(*previous, *device, PageScale, page);
+  });
   DeviceSnapshot = std::move(device);
   SpareCapture = std::move(previous);
 }
@@ -373,14 +382,9 @@ bool CapturePageOver(Desktop& desktop, const Rect& area, Bitmap& lastPage) {
     DeviceSnapshot.reset();
     return true;
   }
-  if (LastPageStillFits(lastPage)) {
-    GameSnapshot = std::move(lastPage);
-    RefreshUnstretched(over.Changed(), *DeviceSnapshot, PageScale, GameSnapshot.get());
-    if (!GameSnapshot->IsValid()) GameSnapshot.reset();
-  } else {
-    GameSnapshot = UnstretchPage(*DeviceSnapshot, PageScale);
-  }
-  lastMapping = PageScale;
+  MakePagePixels(*DeviceSnapshot, std::move(lastPage), true, [&](CxImage* page) {
+    RefreshUnstretched(over.Changed(), *DeviceSnapshot, PageScale, page);
+  });
   return true;
 }
 
