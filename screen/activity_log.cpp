@@ -1,6 +1,7 @@
 #include "screen/activity_log.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -125,6 +126,11 @@ void LogZoomStep(bool in, int percent) {
 void LogZoomSet(int fromPercent, int toPercent, int presses) {
   Log("zoom-set page at " + std::to_string(fromPercent) + " %, " + std::to_string(presses) +
       (presses == 1 ? " step" : " steps") + ", now at " + std::to_string(toPercent) + " %");
+}
+void LogZoomRestored(int steps) {
+  const int n = std::abs(steps);
+  Log("zoom-restored " + std::to_string(n) + (n == 1 ? " step " : " steps ") +
+      (steps > 0 ? "in" : "out") + ", where it was set before");
 }
 void LogPageCannotFit(int percent, int needWidth, int needHeight, int workWidth, int workHeight) {
   Log("page-cannot-fit page at " + std::to_string(percent) + " % needs " +

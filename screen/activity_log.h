@@ -67,6 +67,9 @@ void LogPageResize(int width, int height);
 void LogZoomStep(bool in, int percent);
 // Stepping ended: the page's scale after the zoom reset and now.
 void LogZoomSet(int fromPercent, int toPercent, int presses);
+// The zoom put back where the last stepping set it: steps Ctrl+plus presses
+// (negative: Ctrl+minus) after the reset.
+void LogZoomRestored(int steps);
 void LogPageCannotFit(int percent, int needWidth, int needHeight, int workWidth, int workHeight);
 // The page's scale as measured, in whole per cent of a device pixel per page pixel.
 void LogPageScale(int percent);

@@ -48,6 +48,9 @@ extern WindowHandle PlayWindow;
 // played. Both for the status line.
 bool ZoomBeingSet();
 bool PageDoesNotFit();
+// The reader found the portal's buttons where the sized page keeps them: the
+// page was not zoomed, though it shows no anchor.
+void NotePortalPageInSight(WindowHandle window);
 
 // The pictures of status items (and cells) that the board display shows, one
 // per board-text position; filled by the reader.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "screen/activity_log.h"
 #include "screen/display_colors.h"
@@ -41,11 +43,22 @@ struct LocatorMemory {
   bool templateLastCycle = false;
   // Cycles in a row without an anchor at the page's scale.
   int missStreak = 0;
+  // The last picture (with the page's origin and scale) on which the
+  // display's colours were looked for and no anchor was found at any scale:
+  // looking costs seconds, and a page that stays as it is still shows none.
+  std::uint64_t noAnchorLook = 0;
   // Stepping the zoom after a reset: a key was pressed (the reset or a step)
   // and the page's scale is to be measured once the browser has redrawn.
   ZoomStepper zoom;
   bool zoomMeasurePending = false;
   std::uint32_t zoomKeyTime = 0;
+  // Ctrl+plus less Ctrl+minus presses since the last reset; where the last
+  // stepping that ended put the zoom of which window; and the presses still
+  // to be made to put it back there.
+  int stepsSinceReset = 0;
+  WindowHandle setWindow = 0;
+  int setSteps = 0;
+  int restoreSteps = 0;
   // What the window's lower part showed on the last capture, and on the last
   // one before the key: a page not yet redrawn since a key that changes it is
   // not measured.
@@ -341,6 +354,14 @@ Size BrowserFrame(WindowHandle window, const BrowserFamily* family, const Rect& 
   return {rect.Width() - p.Width(), rect.Height() - p.Height()};
 }
 
+void PressZoomKey(Desktop& desktop, bool in) {
+  SendKey(desktop, virtual_keys::Control, false);
+  SendKey(desktop, in ? kZoomInKey : kZoomOutKey, false);
+  SendKey(desktop, in ? kZoomInKey : kZoomOutKey, true);
+  SendKey(desktop, virtual_keys::Control, true);
+  memory.stepsSinceReset += in ? 1 : -1;
+}
+
 // One step of the zoom stepping on the scale just measured: presses the next
 // key (when it may: the game in front, no hint move running) or ends it.
 // False while the page is not to be read or played: a step is under way, or
@@ -377,14 +398,13 @@ bool StepZoom(WindowHandle window, const BrowserFamily* family, const Rect& rect
     if (memory.zoom.Presses() > 0) {
       LogZoomSet(ScalePercent(memory.zoom.StartScale()), percent, memory.zoom.Presses());
     }
+    memory.setWindow = window;
+    memory.setSteps = memory.stepsSinceReset;
     return true;
   }
   const bool in = key == ZoomStepper::Key::ZoomIn;
   LogZoomStep(in, percent);
-  SendKey(desktop, virtual_keys::Control, false);
-  SendKey(desktop, in ? kZoomInKey : kZoomOutKey, false);
-  SendKey(desktop, in ? kZoomInKey : kZoomOutKey, true);
-  SendKey(desktop, virtual_keys::Control, true);
+  PressZoomKey(desktop, in);
   memory.zoomMeasurePending = true;
   memory.zoomKeyTime = desktop.TickCount();
   memory.keyPageLook = memory.pageLook;
@@ -392,9 +412,8 @@ bool StepZoom(WindowHandle window, const BrowserFamily* family, const Rect& rect
   return false;
 }
 
-// A fingerprint of the window's lower two thirds as captured: the browser's
-// own zoom bubble and icon, drawn at once, are above them.
-std::uint64_t LowerPartLook(const CxImage* picture) {
+// A fingerprint of a picture's rows from firstRow on, every rowStep-th.
+std::uint64_t PictureLook(const CxImage* picture, int firstRow, int rowStep) {
   if (picture == nullptr || !picture->IsValid()) return 0;
   // Four lanes: one multiply chain would wait on itself at every word.
   constexpr std::uint64_t kPrime = 1099511628211ull;
@@ -406,7 +425,7 @@ std::uint64_t LowerPartLook(const CxImage* picture) {
     std::memcpy(&v, p, 8);
     return v;
   };
-  for (int y = picture->Height() / 3; y < picture->Height(); y += 2) {
+  for (int y = firstRow; y < picture->Height(); y += rowStep) {
     const std::uint8_t* row = picture->RowFromTop(y);
     std::size_t i = 0;
     for (; i + 32 <= bytes; i += 32) {
@@ -417,6 +436,12 @@ std::uint64_t LowerPartLook(const CxImage* picture) {
   std::uint64_t h = lane[0];
   for (int k = 1; k < 4; ++k) h = (h ^ lane[k]) * kPrime;
   return h;
+}
+
+// A fingerprint of the window's lower two thirds as captured: the browser's
+// own zoom bubble and icon, drawn at once, are above them.
+std::uint64_t LowerPartLook(const CxImage* picture) {
+  return picture == nullptr ? 0 : PictureLook(picture, picture->Height() / 3, 2);
 }
 
 // The page is to be measured after a zoom key: settled, and redrawn since
@@ -454,10 +479,17 @@ int FollowDisplayColors(WindowHandle window, const BrowserFamily* family, const 
   }
   Point origin;
   const bool originKnown = PageOriginInCapture(window, family, rect, &origin);
+  std::uint64_t look = PictureLook(taken, 0, 1);
+  for (const double v : {originKnown ? origin.x + 1.0 : 0.0, double(origin.y), PageScale.scale,
+                         double(taken->Width()), double(taken->Height())}) {
+    look = (look ^ std::hash<double>{}(v)) * 1099511628211ull;
+  }
+  if (look == memory.noAnchorLook) return state;
   const CxImage picture = *taken;
   ColorFinding finding;
   switch (LearnDisplayColors(picture, originKnown ? &origin : nullptr, &finding, PageScale.scale)) {
     case ColorLearning::NoAnchor:
+      memory.noAnchorLook = look;
       return state;
     case ColorLearning::NotUnderstood:
       DisplayColorsNotUnderstood = true;
@@ -495,6 +527,10 @@ int FollowDisplayColors(WindowHandle window, const BrowserFamily* family, const 
 }  // namespace
 
 bool ZoomBeingSet() { return memory.zoom.Active(); }
+
+void NotePortalPageInSight(WindowHandle window) {
+  if (window == memory.gameShownIn) memory.gameShownTime = CurrentDesktop().TickCount();
+}
 bool PageDoesNotFit() { return memory.zoom.CannotFit(); }
 
 void ResetLocatorState() {
@@ -679,6 +715,7 @@ bool GameScreen::LocateGame() {
     PageScale = {};
     memory.zoom = {};
     memory.zoomMeasurePending = false;
+    memory.restoreSteps = 0;
   }
 
   const std::string className = desktop.ClassName(gameWindow, 100);
@@ -695,6 +732,13 @@ bool GameScreen::LocateGame() {
   const bool mayPrepare = !PlayActive || !HintPlayActive;
   bool pageMeasured = false;
   bool resizedWhilePlaying = false;
+  if (memory.restoreSteps != 0 && !ZoomResetPending && desktop.ForegroundWindow() == gameWindow &&
+      mayPrepare) {
+    LogZoomRestored(memory.restoreSteps);
+    const bool in = memory.restoreSteps > 0;
+    for (int i = std::abs(memory.restoreSteps); i > 0; --i) PressZoomKey(desktop, in);
+    memory.restoreSteps = 0;
+  }
   if (ZoomResetPending && desktop.ForegroundWindow() == gameWindow &&
       now - memory.foundTime >= kZoomResetDelayMs && mayPrepare) {
     ZoomResetPending = false;
@@ -704,6 +748,8 @@ bool GameScreen::LocateGame() {
       SendKey(desktop, virtual_keys::Digit0, false);
       SendKey(desktop, virtual_keys::Digit0, true);
       SendKey(desktop, virtual_keys::Control, true);
+      memory.stepsSinceReset = 0;
+      memory.restoreSteps = 0;
       // From where Ctrl+0 put it, towards one device pixel per page pixel.
       memory.zoom.Start();
       memory.zoomMeasurePending = true;
@@ -902,9 +948,15 @@ bool GameScreen::LocateGame() {
     }
     if (memory.zoomMeasurePending && sinceKey >= kZoomGiveUpMs) {
       // The page is not to be seen at any scale since the reset: the game is
-      // left to the search as it would be without stepping.
+      // left to the search as it would be without stepping. A page that shows
+      // nothing to measure by (a portal page without the home icon, cut by
+      // the window at the default zoom) goes back to the zoom the last
+      // stepping found for this window, which showed it.
       memory.zoom.Stop();
       memory.zoomMeasurePending = false;
+      if (memory.stepsSinceReset == 0 && memory.setWindow == gameWindow) {
+        memory.restoreSteps = memory.setSteps;
+      }
     } else if (memory.zoomMeasurePending ||
                !StepZoom(gameWindow, family, rect,
                          mayPrepare && desktop.ForegroundWindow() == gameWindow, unseen)) {

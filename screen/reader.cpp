@@ -63,6 +63,7 @@ BoardText GameScreen::ReadCapture() {
     case 8:
       text[101] = DetectContinue();
       text[103] = DetectContinueGame();
+      if (text[101] == 'X' || text[103] == 'X') NotePortalPageInSight(gameWindow);
       break;
     case 1:
     case 2:

@@ -14,6 +14,7 @@
 #include "game/policy.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_screen_on_failure.h"
+#include "screen/page_scale_finder.h"
 #include "settings/settings.h"
 #include "sim/assistant_scene.h"
 
@@ -523,12 +524,14 @@ class UnattendedTest : public PlayCycleTest, public ::testing::WithParamInterfac
   using PlayCycleTest::view;
 
   quarro::FakeBrowser& ShortGames(BrowserFamily family,
-                                  Size page = {quarro::kPageWidth, quarro::kPageHeight}) {
+                                  Size page = {quarro::kPageWidth, quarro::kPageHeight},
+                                  double displayScale = 1.0) {
     quarro::BrowserOptions o;
     o.family = family;
     o.shortGames = true;
     o.page = page;
     o.seed = 3;
+    o.displayScale = displayScale;
     return AddBrowser(o);
   }
   int Count(const quarro::FakeBrowser& b, BrowserEvent::Kind kind) const {
@@ -607,6 +610,40 @@ void ZoomedWhilePlaying(UnattendedTest& t, BrowserFamily family) {
   EXPECT_TRUE(t.RunUntil([&] { return t.BrowserMoves(b) > moves + 2; }, 60000));
   EXPECT_EQ(b.ZoomPercent(), 100);
   EXPECT_EQ(t.Count(b, BrowserEvent::Kind::IllegalMove), 0);
+}
+
+// A laptop at 150 %: the zoom is stepped to one device pixel per page pixel
+// and the window sized for it. An interstitial without the home icon shows
+// nothing the page's scale could be measured by.
+quarro::FakeBrowser& InterstitialAtAScale(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family, {848, 600}, 1.5);
+  t.StartAndLocate();
+  EXPECT_TRUE(t.RunUntil([&] { return !ZoomBeingSet() && PageScale.IsIdentity(); }, 30000));
+  t.RunFor(3000);
+  b.Show(Screen::Continue, 0, false);
+  return b;
+}
+
+void InterstitialLeftInSightAtAScale(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = InterstitialAtAScale(t, family);
+  const int zoom = b.ZoomPercent();
+  ASSERT_NE(zoom, 100);
+  const int resets = t.Count(b, BrowserEvent::Kind::ZoomReset);
+  t.RunFor(20000);  // the user reads the page, auto-play off
+  // Its buttons are where they were: it was not zoomed, nor is it reset.
+  EXPECT_EQ(t.Count(b, BrowserEvent::Kind::ZoomReset), resets);
+  EXPECT_EQ(b.ZoomPercent(), zoom);
+  t.PressAutoPlay();
+  EXPECT_TRUE(t.PassesAnInterstitial(b, 30000));
+}
+
+void ZoomedOnAnInterstitialAtAScale(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = InterstitialAtAScale(t, family);
+  const int zoom = b.ZoomPercent();
+  t.PressAutoPlay();
+  b.UserZoomKeys(1);  // the page now cut by the window's edge
+  EXPECT_TRUE(t.PassesAnInterstitial(b, 90000));
+  EXPECT_EQ(b.ZoomPercent(), zoom);
 }
 
 // Closed while the step waits for its search; an editor is left in front.
@@ -756,6 +793,10 @@ const FaultRow kFaultRows[] = {
     {"MadeSmallerThanThePage", BrowserFamily::Chrome, MadeSmallerThanThePage},
     {"ZoomedChrome", BrowserFamily::Chrome, ZoomedWhilePlaying},
     {"ZoomedFirefox", BrowserFamily::Firefox, ZoomedWhilePlaying},
+    {"InterstitialLeftInSightAtAScale", BrowserFamily::Firefox, InterstitialLeftInSightAtAScale},
+    {"ZoomedOnAnInterstitialAtAScaleChrome", BrowserFamily::Chrome, ZoomedOnAnInterstitialAtAScale},
+    {"ZoomedOnAnInterstitialAtAScaleFirefox", BrowserFamily::Firefox,
+     ZoomedOnAnInterstitialAtAScale},
     {"ClosedWhileTheSearchRuns", BrowserFamily::Chrome, ClosedWhileTheSearchRuns},
     {"MinimizedWhilePlaying", BrowserFamily::Chrome, MinimizedWhilePlaying},
     {"PanelLosesItsAnchorForAMoment", BrowserFamily::Chrome, PanelLosesItsAnchorForAMoment},
