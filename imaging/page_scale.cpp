@@ -47,6 +47,11 @@ struct Axis {
     }
     std::vector<float> a(count, 0.0f);
     b.assign(count, 0.0f);
+    const std::size_t lines = static_cast<std::size_t>(deviceLast - deviceFirst + 1);
+    lo.reserve(lines);
+    hi.reserve(lines);
+    wlo.reserve(lines);
+    whi.reserve(lines);
     for (int j = deviceFirst; j <= deviceLast; ++j) {
       const double pos = (j - origin + 0.5) / scale - 0.5;
       const double floor = std::floor(pos);
@@ -83,14 +88,22 @@ struct Axis {
   int DeviceCount() const { return deviceLast - deviceFirst + 1; }
 
   // Adds device line j (relative to deviceFirst), `lanes` values, into the
-  // right-hand sides of the two unknowns it weighs on.
-  void Accumulate(int j, const float* line, float* rhs, int lanes) const {
+  // right-hand sides of the two unknowns it weighs on: one pass over the
+  // line (a pixel's bytes are read as they are).
+  template <class T>
+  void Accumulate(int j, const T* line, float* rhs, int lanes) const {
     float* a = rhs + static_cast<std::size_t>(lo[j]) * lanes;
     float* b = rhs + static_cast<std::size_t>(hi[j]) * lanes;
     const float wa = wlo[j], wb = whi[j];
+    if (a == b) {
+      for (int k = 0; k < lanes; ++k) a[k] += wa * static_cast<float>(line[k]);
+      for (int k = 0; k < lanes; ++k) a[k] += wb * static_cast<float>(line[k]);
+      return;
+    }
     for (int k = 0; k < lanes; ++k) {
-      a[k] += wa * line[k];
-      b[k] += wb * line[k];
+      const float v = static_cast<float>(line[k]);
+      a[k] += wa * v;
+      b[k] += wb * v;
     }
   }
 
@@ -98,13 +111,14 @@ struct Axis {
   void Solve(float* rhs, int lanes) const {
     for (int i = 0; i < count; ++i) {
       float* row = rhs + static_cast<std::size_t>(i) * lanes;
+      const float mi = m[i];
       if (i > 0) {
         const float* prev = row - lanes;
         const float f = b[i - 1];
-        for (int k = 0; k < lanes; ++k) row[k] -= f * prev[k];
+        for (int k = 0; k < lanes; ++k) row[k] = (row[k] - f * prev[k]) * mi;
+      } else {
+        for (int k = 0; k < lanes; ++k) row[k] *= mi;
       }
-      const float mi = m[i];
-      for (int k = 0; k < lanes; ++k) row[k] *= mi;
     }
     for (int i = count - 2; i >= 0; --i) {
       float* row = rhs + static_cast<std::size_t>(i) * lanes;
@@ -204,15 +218,14 @@ Bitmap UnstretchRegion(const CxImage& device, const PageMapping& mapping, int l,
   for (int jy = 0; jy < ay.DeviceCount(); ++jy) {
     const int y = ay.deviceFirst + jy;
     if (direct) {
-      const std::uint8_t* src = device.RowFromTop(y) + 3 * ax.deviceFirst;
-      for (int k = 0; k < deviceLanes; ++k) line[k] = src[k];
-    } else {
-      for (int jx = 0; jx < wd; ++jx) {
-        const RgbQuad q = Pixel(device, ax.deviceFirst + jx, y);
-        line[3 * jx] = q.blue;
-        line[3 * jx + 1] = q.green;
-        line[3 * jx + 2] = q.red;
-      }
+      ay.Accumulate(jy, device.RowFromTop(y) + 3 * ax.deviceFirst, rows.data(), deviceLanes);
+      continue;
+    }
+    for (int jx = 0; jx < wd; ++jx) {
+      const RgbQuad q = Pixel(device, ax.deviceFirst + jx, y);
+      line[3 * jx] = q.blue;
+      line[3 * jx + 1] = q.green;
+      line[3 * jx + 2] = q.red;
     }
     ay.Accumulate(jy, line.data(), rows.data(), deviceLanes);
   }
