@@ -39,6 +39,9 @@ struct LocatorMemory {
   std::uint32_t gameShownTime = 0;
   // The zoom reset was armed again for the present loss of the anchor.
   bool zoomRearmed = false;
+  // The window whose portal page the reader last found as sized (a reading
+  // may be made with no desktop: it is taken into account by the next cycle).
+  WindowHandle portalPageInSight = 0;
   // The last cycle found an anchor template (board or end panel).
   bool templateLastCycle = false;
   // Cycles in a row without an anchor at the page's scale.
@@ -528,9 +531,7 @@ int FollowDisplayColors(WindowHandle window, const BrowserFamily* family, const 
 
 bool ZoomBeingSet() { return memory.zoom.Active(); }
 
-void NotePortalPageInSight(WindowHandle window) {
-  if (window == memory.gameShownIn) memory.gameShownTime = CurrentDesktop().TickCount();
-}
+void NotePortalPageInSight(WindowHandle window) { memory.portalPageInSight = window; }
 bool PageDoesNotFit() { return memory.zoom.CannotFit(); }
 
 void ResetLocatorState() {
@@ -721,6 +722,11 @@ bool GameScreen::LocateGame() {
   const std::string className = desktop.ClassName(gameWindow, 100);
   const BrowserFamily* family = FamilyOf(className);
   const std::uint32_t now = desktop.TickCount();
+  // Its buttons where the sized page keeps them: that page was not zoomed.
+  if (memory.portalPageInSight != 0 && memory.portalPageInSight == memory.gameShownIn) {
+    memory.gameShownTime = now;
+  }
+  memory.portalPageInSight = 0;
   if (!ZoomResetPending && !memory.zoomRearmed && !memory.templateLastCycle &&
       !memory.zoom.Active() && gameWindow == memory.gameShownIn &&
       now - memory.gameShownTime >= kZoomRecheckMs) {

@@ -25,3 +25,21 @@ execute_process(COMMAND ${MIMBO} render --screen sideways ${DIR}/x.bmp
 if(rc EQUAL 0)
   message(FATAL_ERROR "an unknown screen was accepted")
 endif()
+
+# A portal page without the home icon is read where the home icon was given:
+# the Continue button found (status item 101), state 8.
+execute_process(COMMAND ${MIMBO} render --screen continue --no-home ${DIR}/continue.bmp
+                OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "anchor ([0-9]+) ([0-9]+)\n")
+  message(FATAL_ERROR "mimbo render of the continue page failed (${rc}): ${out}")
+endif()
+execute_process(COMMAND ${MIMBO} read --home ${CMAKE_MATCH_1},${CMAKE_MATCH_2} ${DIR}/continue.bmp
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^state 8 ")
+  message(FATAL_ERROR "mimbo read of the continue page (${rc}): ${out}${err}")
+endif()
+string(REGEX MATCH "\n([^\n]*)" line "${out}")
+string(SUBSTRING "${CMAKE_MATCH_1}" 101 1 item)
+if(NOT item STREQUAL "X")
+  message(FATAL_ERROR "no Continue button in: ${out}")
+endif()
