@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
 #include "screen/activity_log.h"
 #include "screen/display_colors.h"
@@ -49,7 +48,14 @@ struct LocatorMemory {
   // The last picture (with the page's origin and scale) on which the
   // display's colours were looked for and no anchor was found at any scale:
   // looking costs seconds, and a page that stays as it is still shows none.
-  std::uint64_t noAnchorLook = 0;
+  struct ColorLook {
+    std::uint64_t picture = 0;
+    Size size;
+    bool originKnown = false;
+    Point origin;
+    double scale = 0;
+    bool operator==(const ColorLook&) const = default;
+  } noAnchorLook;
   // Stepping the zoom after a reset: a key was pressed (the reset or a step)
   // and the page's scale is to be measured once the browser has redrawn.
   ZoomStepper zoom;
@@ -357,11 +363,16 @@ Size BrowserFrame(WindowHandle window, const BrowserFamily* family, const Rect& 
   return {rect.Width() - p.Width(), rect.Height() - p.Height()};
 }
 
-void PressZoomKey(Desktop& desktop, bool in) {
+// Ctrl with `key`, pressed and released.
+void SendControlKey(Desktop& desktop, int key) {
   SendKey(desktop, virtual_keys::Control, false);
-  SendKey(desktop, in ? kZoomInKey : kZoomOutKey, false);
-  SendKey(desktop, in ? kZoomInKey : kZoomOutKey, true);
+  SendKey(desktop, key, false);
+  SendKey(desktop, key, true);
   SendKey(desktop, virtual_keys::Control, true);
+}
+
+void PressZoomKey(Desktop& desktop, bool in) {
+  SendControlKey(desktop, in ? kZoomInKey : kZoomOutKey);
   memory.stepsSinceReset += in ? 1 : -1;
 }
 
@@ -482,11 +493,8 @@ int FollowDisplayColors(WindowHandle window, const BrowserFamily* family, const 
   }
   Point origin;
   const bool originKnown = PageOriginInCapture(window, family, rect, &origin);
-  std::uint64_t look = PictureLook(taken, 0, 1);
-  for (const double v : {originKnown ? origin.x + 1.0 : 0.0, double(origin.y), PageScale.scale,
-                         double(taken->Width()), double(taken->Height())}) {
-    look = (look ^ std::hash<double>{}(v)) * 1099511628211ull;
-  }
+  const LocatorMemory::ColorLook look{PictureLook(taken, 0, 1), BitmapSize(taken), originKnown,
+                                      originKnown ? origin : Point{}, PageScale.scale};
   if (look == memory.noAnchorLook) return state;
   const CxImage picture = *taken;
   ColorFinding finding;
@@ -530,9 +538,8 @@ int FollowDisplayColors(WindowHandle window, const BrowserFamily* family, const 
 }  // namespace
 
 bool ZoomBeingSet() { return memory.zoom.Active(); }
-
-void NotePortalPageInSight(WindowHandle window) { memory.portalPageInSight = window; }
 bool PageDoesNotFit() { return memory.zoom.CannotFit(); }
+void NotePortalPageInSight(WindowHandle window) { memory.portalPageInSight = window; }
 
 void ResetLocatorState() {
   RememberedWindow = 0;
@@ -750,10 +757,7 @@ bool GameScreen::LocateGame() {
     ZoomResetPending = false;
     if (family != nullptr) {
       LogZoomReset();
-      SendKey(desktop, virtual_keys::Control, false);
-      SendKey(desktop, virtual_keys::Digit0, false);
-      SendKey(desktop, virtual_keys::Digit0, true);
-      SendKey(desktop, virtual_keys::Control, true);
+      SendControlKey(desktop, virtual_keys::Digit0);
       memory.stepsSinceReset = 0;
       memory.restoreSteps = 0;
       // From where Ctrl+0 put it, towards one device pixel per page pixel.
