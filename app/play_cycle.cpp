@@ -469,7 +469,10 @@ void PlayCycle::EndHintPlay() {
 void PlayCycle::KeepInFrontTimer() {
   Kill(kKeepInFront);
   if (PlayActive != 1) return;
-  if (!screen_.IsActive() && !IsPrimaryButtonDown()) {
+  if (screen_.IsActive()) {
+    // Back in front on its own: the next time away gets its whole moment.
+    FrontWaitArmed = 0;
+  } else if (!IsPrimaryButtonDown()) {
     if (FrontWaitArmed == 0) {
       // Give the user a moment in another window before taking it back.
       FrontWaitArmed = 1;

@@ -490,6 +490,18 @@ TEST_F(PlayCycleTest, AutoPlayTakesTheGameBackToTheFrontAfterWaitingOnce) {
   EXPECT_EQ(desktop.ForegroundWindow(), editor.Handle());
   RunFor(1500);
   EXPECT_EQ(desktop.ForegroundWindow(), browser.Handle());
+
+  // Back at the game on their own within the moment: the next time in
+  // another window gets its whole moment again.
+  desktop.SetForegroundWindow(editor.Handle());
+  RunFor(1000);
+  desktop.SetForegroundWindow(browser.Handle());
+  RunFor(4000);
+  desktop.SetForegroundWindow(editor.Handle());
+  RunFor(2500);
+  EXPECT_EQ(desktop.ForegroundWindow(), editor.Handle());
+  RunFor(1500);
+  EXPECT_EQ(desktop.ForegroundWindow(), browser.Handle());
   EXPECT_EQ(PlayActive, 1);
 }
 
