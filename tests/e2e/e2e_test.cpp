@@ -119,6 +119,23 @@ std::string ThreadState(HWND window) {
   return text;
 }
 
+// The shown top-level windows from the front, with their titles.
+std::string VisibleWindowsInOrder() {
+  std::string out;
+  for (HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(w)) continue;
+    char title[80] = "";
+    GetWindowTextA(w, title, sizeof title);
+    RECT r{};
+    GetWindowRect(w, &r);
+    char line[160];
+    std::snprintf(line, sizeof line, "%s%p \"%s\" %ld,%ld-%ld,%ld", out.empty() ? "" : "; ",
+                  static_cast<void*>(w), title, r.left, r.top, r.right, r.bottom);
+    out += line;
+  }
+  return out;
+}
+
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -459,7 +476,13 @@ TEST_F(EndToEnd, CoveringWindowGivesNoHintAndIsNeverClicked) {
   EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == gameWindow_; }, 8000));
   // Five seconds without the game in sight reset the zoom first, which on a
   // busy machine takes a while before play goes on.
-  EXPECT_TRUE(WaitFor([&] { return Count("move ") > moves; }, 45000));
+  const bool movedOn = WaitFor([&] { return Count("move ") > moves; }, 45000);
+  EXPECT_TRUE(movedOn);
+  if (!movedOn) {
+    // The screen as it was with the cover still up; the one at the end has it gone.
+    SaveScreenshot(folder_ + L"failure-covered.bmp");
+    std::printf("e2e: windows front to back: %s\n", VisibleWindowsInOrder().c_str());
+  }
   RealKey(VK_PAUSE);
   EXPECT_TRUE(WaitForEvent("autoplay off", 1, 3000));
   EXPECT_EQ(coverClicks, 0);
