@@ -83,6 +83,21 @@ struct LocatorMemory {
   // This capture's measured scale was not taken: nothing else is learned
   // from the capture either.
   bool measurementSetAside = false;
+  // What the last capture showed of the game or its portal (0: nothing).
+  std::uint32_t evidence = 0;
+  // The game window's title when its page last showed the game or the
+  // portal: the same window on another site has another.
+  std::string gameShownTitle;
+  // Pictures on which the dear searches (scale, colours) found nothing: not
+  // searched again while the window, its size and what it shows of the
+  // portal stay as they are, however the rest of the picture changes.
+  struct DearKey {
+    WindowHandle window = 0;
+    Size size;
+    std::uint32_t evidence = 0;
+    bool operator==(const DearKey&) const = default;
+  };
+  std::vector<DearKey> fruitless;
 };
 // A lost anchor is looked for at the page's scale through a whole walk of
 // the sectors before the page is measured again: the walk alone is as quick
@@ -373,6 +388,7 @@ void SendControlKey(Desktop& desktop, int key) {
 
 void PressZoomKey(Desktop& desktop, bool in) {
   SendControlKey(desktop, in ? kZoomInKey : kZoomOutKey);
+  memory.fruitless.clear();
   memory.stepsSinceReset += in ? 1 : -1;
 }
 
@@ -724,17 +740,26 @@ bool GameScreen::LocateGame() {
     memory.zoom = {};
     memory.zoomMeasurePending = false;
     memory.restoreSteps = 0;
+    memory.evidence = 0;
+    memory.fruitless.clear();
   }
 
   const std::string className = desktop.ClassName(gameWindow, 100);
   const BrowserFamily* family = FamilyOf(className);
   const std::uint32_t now = desktop.TickCount();
+  const std::string title = desktop.Title(gameWindow, 250);
   // Its buttons where the sized page keeps them: that page was not zoomed.
   if (memory.portalPageInSight != 0 && memory.portalPageInSight == memory.gameShownIn) {
     memory.gameShownTime = now;
+    memory.gameShownTitle = title;
   }
   memory.portalPageInSight = 0;
-  if (!ZoomResetPending && !memory.zoomRearmed && !memory.templateLastCycle &&
+  // Keys and resizes go only into a page that shows the game or its portal,
+  // on the last capture or by the title it had then: the user may have
+  // switched the window to another tab or site, which keeps its own zoom.
+  const bool pageIsOurs =
+      memory.evidence != 0 || (gameWindow == memory.gameShownIn && title == memory.gameShownTitle);
+  if (pageIsOurs && !ZoomResetPending && !memory.zoomRearmed && !memory.templateLastCycle &&
       !memory.zoom.Active() && gameWindow == memory.gameShownIn &&
       now - memory.gameShownTime >= kZoomRecheckMs) {
     ZoomResetPending = true;
@@ -742,7 +767,7 @@ bool GameScreen::LocateGame() {
   }
   // Auto-play may reset the zoom and size the page (a page it cannot read
   // would stop it for good); a single hint move is left alone.
-  const bool mayPrepare = !PlayActive || !HintPlayActive;
+  const bool mayPrepare = (!PlayActive || !HintPlayActive) && pageIsOurs;
   bool pageMeasured = false;
   bool resizedWhilePlaying = false;
   if (memory.restoreSteps != 0 && !ZoomResetPending && desktop.ForegroundWindow() == gameWindow &&
@@ -758,6 +783,7 @@ bool GameScreen::LocateGame() {
     if (family != nullptr) {
       LogZoomReset();
       SendControlKey(desktop, virtual_keys::Digit0);
+      memory.fruitless.clear();
       memory.stepsSinceReset = 0;
       memory.restoreSteps = 0;
       // From where Ctrl+0 put it, towards one device pixel per page pixel.
@@ -769,7 +795,7 @@ bool GameScreen::LocateGame() {
       // puts it already: it is measured as soon as it may have been redrawn.
       memory.awaitRedraw = !PageScale.IsIdentity() || !memory.templateLastCycle;
     }
-  } else if (HomeIconSeen && desktop.IsWindow(gameWindow) && family != nullptr) {
+  } else if (HomeIconSeen && pageIsOurs && desktop.IsWindow(gameWindow) && family != nullptr) {
     // The portal's page: its screens without the game can be told from here
     // on, whether or not its size can be set.
     SizedWindow = gameWindow;
@@ -824,6 +850,17 @@ bool GameScreen::LocateGame() {
   memory.heldBefore = memory.heldScale;
   memory.heldScale = 0;
   memory.measurementSetAside = false;
+  const CxImage* taken =
+      CaptureAsTaken(DeviceSnapshot != nullptr ? DeviceSnapshot.get() : GameSnapshot.get());
+  memory.evidence = taken != nullptr ? GameEvidence(*taken) : 0;
+  // The dear searches look at a page that shows something of the game or its
+  // portal, once for what it shows, or at one being prepared.
+  const LocatorMemory::DearKey dearKey{gameWindow, taken != nullptr ? BitmapSize(taken) : Size{},
+                                       memory.evidence};
+  const bool mayLookDear =
+      memory.zoom.Active() || memory.heldBefore != 0 ||
+      (memory.evidence != 0 && std::find(memory.fruitless.begin(), memory.fruitless.end(),
+                                         dearKey) == memory.fruitless.end());
   auto miss = [&] {
     anchor = {};
     MatchTolerance = kDefaultMatchTolerance;
@@ -874,7 +911,8 @@ bool GameScreen::LocateGame() {
   int state = FindAnchor(gameWindow, area, &found);
   memory.missStreak = state == 0 ? memory.missStreak + 1 : 0;
   // A new scale held from the last capture is measured again on this one.
-  const bool measure = memory.missStreak % kMissesBeforeMeasuring == 0 || memory.heldBefore != 0;
+  const bool measure =
+      mayLookDear && (memory.missStreak % kMissesBeforeMeasuring == 0 || memory.heldBefore != 0);
   if (state == 0 && (measure || !PageScale.IsIdentity())) {
     // No anchor at the page's last scale: the user may have zoomed, or the
     // window gone to a monitor of another scale. Measured anew; a page back
@@ -895,6 +933,12 @@ bool GameScreen::LocateGame() {
              (state == 0 ? measure : !memory.templateLastCycle || !DisplayColors.IsIdentity())) {
     state = FollowDisplayColors(gameWindow, family, rect, state, &found);
     if (state != 0) memory.missStreak = 0;
+  }
+  // A scale held for the next capture to confirm was something found.
+  if (state == 0 && measure && !memory.zoom.Active() && memory.heldScale == 0) {
+    constexpr std::size_t kFruitlessKept = 16;
+    if (memory.fruitless.size() >= kFruitlessKept) memory.fruitless.erase(memory.fruitless.begin());
+    memory.fruitless.push_back(dearKey);
   }
   if (memory.zoom.Active() || memory.zoom.CannotFit()) {
     const std::uint32_t sinceKey = capturedAt - memory.zoomKeyTime;
@@ -974,6 +1018,7 @@ bool GameScreen::LocateGame() {
       if (state != 0) {
         memory.gameShownIn = gameWindow;
         memory.gameShownTime = desktop.TickCount();
+        memory.gameShownTitle = title;
       }
       return miss();
     }
@@ -982,6 +1027,8 @@ bool GameScreen::LocateGame() {
   if (state != 0) {
     memory.gameShownIn = gameWindow;
     memory.gameShownTime = desktop.TickCount();
+    memory.gameShownTitle = title;
+    memory.fruitless.clear();
     memory.zoomRearmed = false;
     memory.lastMatch = found;
     anchor = found;

@@ -1,5 +1,7 @@
 // Choosing, preparing and searching the game window.
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include "screen/page_scale_finder.h"
 #include "screen/screen_test_util.h"
@@ -167,8 +169,7 @@ TEST_F(Locator, TheUsersZoomIsReadThenSteppedBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.display);
     ResetGameScreenState();
-    quarro::FakeBrowser& browser =
-        AddBrowser({.displayScale = c.display, .defaultZoom = c.zoom});
+    quarro::FakeBrowser& browser = AddBrowser({.displayScale = c.display, .defaultZoom = c.zoom});
     GameScreen screen;
     auto settle = [&] {
       for (int i = 0; i < 60; ++i) {
@@ -323,6 +324,86 @@ TEST_F(Locator, FindChildByClassAndTopLevelAncestor) {
   EXPECT_EQ(TopLevelAncestor(0), 0u);
   const Rect r = browser.ScreenRect();
   EXPECT_EQ(WindowPointToScreen(browser.Handle(), {5, 7}), (Point{r.left + 5, r.top + 7}));
+}
+
+}  // namespace
+
+namespace {
+
+// A cycle's budget on the user-interface thread. The sanitizers' checks make
+// the same work several times dearer; a dear search costs seconds either way.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kCycleBudgetMs = 250.0;
+#else
+constexpr double kCycleBudgetMs = 50.0;
+#endif
+
+// The CPU time of this thread: what a cycle costs the program's own window.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+// Lines of text that grow by a letter a cycle, with a caret that blinks.
+void PaintEditor(CxImage& s, int typed) {
+  for (int y = 0; y < s.Height(); ++y) {
+    std::uint8_t* row = s.RowFromTop(y);
+    const int line = y / 20;
+    const int end = (y % 20) < 12 ? std::min(s.Width(), 40 + (line * 53) % 900 + typed) : 0;
+    for (int x = 0; x < s.Width(); ++x) {
+      const bool caret = typed % 2 == 0 && x == end + 2 && (y % 20) < 14;
+      const std::uint8_t v = (x < end && (x / 7 + line) % 5 != 0) || caret ? 0x1E : 0xFA;
+      row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
+    }
+  }
+}
+
+// The game's window behind another program's, or switched to another site:
+// every cycle stays cheap (the dear searches are not made on a picture that
+// shows nothing of the game or its portal, however it changes), and no key
+// reaches either.
+TEST_F(Locator, BesideOtherWorkEveryCycleIsCheap) {
+  enum class Front { Editor, MaximizedEditor, OtherSiteMaximized };
+  for (Front front : {Front::Editor, Front::MaximizedEditor, Front::OtherSiteMaximized}) {
+    SCOPED_TRACE(static_cast<int>(front));
+    ResetGameScreenState();
+    quarro::FakeBrowser& game = AddBrowser({.displayScale = 1.5});
+    FakeWindow* other = nullptr;
+    int typed = 0;
+    if (front == Front::OtherSiteMaximized) {
+      game.SetPlacedRect({0, 0, 1920, 1040});
+      game.ShowOtherSite(true);
+    } else {
+      const Rect r = front == Front::Editor ? Rect{100, 50, 1700, 950} : Rect{0, 0, 1920, 1040};
+      other = &desktop.AddWindow({"Notepad", "notes.txt - Notepad", r});
+      other->SetPainter([&](CxImage& s) { PaintEditor(s, typed); });
+      desktop.SetForegroundWindow(other->Handle());
+    }
+    GameScreen screen;
+    double worst = 0;
+    for (int i = 0; i < 120; ++i) {  // a minute of watching
+      ++typed;
+      // What the other program and the browser draw is painted before the
+      // cycle: that is their cost, not the program's.
+      if (other != nullptr) {
+        other->Invalidate();
+        other->Surface();
+      }
+      game.Repaint();
+      game.Surface();
+      game.PageArea()->Surface();
+      const double before = ThreadCpuMs();
+      screen.LocateGame();
+      worst = std::max(worst, ThreadCpuMs() - before);
+      desktop.RunFor(500);
+    }
+    EXPECT_LT(worst, kCycleBudgetMs);
+    EXPECT_EQ(KeyInputs(), 0);
+    EXPECT_EQ(game.OtherSiteKeys(), 0);
+    if (other != nullptr) desktop.DestroyWindow(*other);
+    desktop.DestroyWindow(game);
+  }
 }
 
 }  // namespace

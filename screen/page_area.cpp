@@ -1,7 +1,9 @@
 #include "screen/page_area.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -63,4 +65,89 @@ bool PageAreaFromPicture(const CxImage* picture, const Rect& window, Point homeI
   if (frame >= right - sidebarInner || bottom + 1 + frame != p.Height()) return false;
   *page = Rect{window.left + frame, window.top + top, window.left + right, window.top + bottom + 1};
   return true;
+}
+
+namespace {
+
+// Wide enough for a display's colours and a stretch's blending at the strip's
+// edges, narrow enough that white, black and most greys of other programs stay out.
+constexpr int kEvidenceTolerance = 20;
+// The strip at the smallest readable scale, and at the largest.
+constexpr int kStripMin = 20;
+constexpr int kStripMax = 160;
+constexpr int kStripRows = 9;
+constexpr int kStripRowsNeeded = 6;
+// The board's and the end panels' backdrop: a violet that ordinary pages
+// rarely fill a twentieth of a window with.
+constexpr int kVioletGrid = 8;
+constexpr int kVioletSharePercent = 5;
+
+bool SidebarLike(const std::uint8_t* bgr) {
+  return std::abs(bgr[2] - RedOf(kSidebar)) <= kEvidenceTolerance &&
+         std::abs(bgr[1] - GreenOf(kSidebar)) <= kEvidenceTolerance &&
+         std::abs(bgr[0] - BlueOf(kSidebar)) <= kEvidenceTolerance && bgr[0] + 4 >= bgr[2];
+}
+
+bool Violet(const std::uint8_t* bgr) {
+  const int b = bgr[0], g = bgr[1], r = bgr[2];
+  return b >= 60 && b >= r + 30 && r >= g + 4;
+}
+
+// The left edge of a sidebar-wide dark strip found at about the same place in
+// most of the sampled rows; -1 when there is none.
+int SidebarStrip(const CxImage& p) {
+  struct Run {
+    int start;
+    int rows;
+  };
+  std::vector<Run> runs;
+  for (int k = 0; k < kStripRows; ++k) {
+    const int y = p.Height() * (k + 2) / (kStripRows + 4);
+    const std::uint8_t* row = p.RowFromTop(y);
+    int start = -1;
+    for (int x = 0; x <= p.Width(); ++x) {
+      const bool dark = x < p.Width() && SidebarLike(row + 3 * x);
+      if (dark && start < 0) start = x;
+      if (dark || start < 0) continue;
+      const int length = x - start;
+      if (length >= kStripMin && length <= kStripMax) {
+        auto same = std::find_if(runs.begin(), runs.end(),
+                                 [&](const Run& r) { return std::abs(r.start - start) <= 3; });
+        if (same == runs.end()) {
+          runs.push_back({start, 1});
+        } else {
+          ++same->rows;
+        }
+      }
+      start = -1;
+    }
+  }
+  for (const Run& r : runs) {
+    if (r.rows >= kStripRowsNeeded) return r.start;
+  }
+  return -1;
+}
+
+bool VioletBackdrop(const CxImage& p) {
+  int violet = 0, samples = 0;
+  for (int y = kVioletGrid / 2; y < p.Height(); y += kVioletGrid) {
+    const std::uint8_t* row = p.RowFromTop(y);
+    for (int x = kVioletGrid / 2; x < p.Width(); x += kVioletGrid) {
+      violet += Violet(row + 3 * x);
+      ++samples;
+    }
+  }
+  return samples > 0 && violet * 100 >= samples * kVioletSharePercent;
+}
+
+}  // namespace
+
+std::uint32_t GameEvidence(const CxImage& taken) {
+  if (!taken.IsValid() || taken.BitsPerPixel() != 24) return 0;
+  const int strip = SidebarStrip(taken);
+  const bool violet = VioletBackdrop(taken);
+  if (strip < 0 && !violet) return 0;
+  // The strip's place to a few pixels: a blend at its edge may move it by one.
+  return 1u | (violet ? 2u : 0u) |
+         (strip >= 0 ? (static_cast<std::uint32_t>(strip / 16) + 1) << 2 : 0u);
 }

@@ -4,6 +4,7 @@
 // right edge from its top to its bottom, and the home icon sits in it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "imaging/cximage.h"
@@ -23,3 +24,12 @@ bool IsWindowlessPageBrowser(const std::string& className);
 // with it).
 bool PageAreaFromPicture(const CxImage* picture, const Rect& window, Point homeIcon, Rect* page,
                          double scale = 1.0);
+
+// What a capture (as taken, device pixels) shows of the game or its portal,
+// told in well under a millisecond: the portal's sidebar (a dark grey strip
+// down the page) or the game's violet backdrop, at any scale and through a
+// display's colours. 0 for a picture with neither, an ordinary page or
+// program: the dear searches (the page's scale, the display's colours) are
+// not made on it. Otherwise a coarse mark of what was seen and where, the
+// same while the picture changes elsewhere.
+std::uint32_t GameEvidence(const CxImage& taken);

@@ -794,6 +794,37 @@ void LimitRunsOutOnAPortalPage(UnattendedTest& t, BrowserFamily family) {
   EXPECT_EQ(GamesPlayed, 1);
 }
 
+// The user switches the game's window to another site while it is watched,
+// and while auto-play runs, at a display scale whose zoom was stepped: that
+// site gets no key, no resize and no click, and back on the game play goes on.
+void SwitchedToAnotherSiteAndBack(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family, {848, 600}, 1.5);
+  t.StartAndLocate();
+  ASSERT_TRUE(t.RunUntil(
+      [&] { return !ZoomBeingSet() && !ZoomResetPending && PageScale.IsIdentity(); }, 30000));
+  t.RunFor(3000);
+  const int zoom = b.ZoomPercent();
+  for (bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "auto-play" : "watching");
+    if (playing) t.PressAutoPlay();
+    t.RunFor(3000);
+    b.ShowOtherSite(true);
+    t.RunFor(40000);
+    EXPECT_EQ(b.OtherSiteKeys(), 0);
+    EXPECT_EQ(b.OtherSiteResizes(), 0);
+    EXPECT_EQ(b.OtherSiteClicks(), 0);
+    b.ShowOtherSite(false);
+    const int moves = t.BrowserMoves(b);
+    if (playing) {
+      EXPECT_TRUE(t.RunUntil([&] { return t.BrowserMoves(b) > moves; }, 30000));
+      EXPECT_EQ(PlayActive, 1);
+    } else {
+      EXPECT_TRUE(t.RunUntil([&] { return t.screen.IsReady(); }, 10000));
+    }
+    EXPECT_EQ(b.ZoomPercent(), zoom);
+  }
+}
+
 const FaultRow kFaultRows[] = {
     {"PortalPageChrome", BrowserFamily::Chrome, PortalPageAfterTheEndPanel},
     {"PortalPageFirefox", BrowserFamily::Firefox, PortalPageAfterTheEndPanel},
@@ -817,6 +848,8 @@ const FaultRow kFaultRows[] = {
     {"LobbyLeftOpen", BrowserFamily::Chrome, LobbyLeftOpen},
     {"LimitThenOptionsDialogOk", BrowserFamily::Chrome, LimitThenOptionsDialogOk},
     {"LimitRunsOutOnAPortalPage", BrowserFamily::Chrome, LimitRunsOutOnAPortalPage},
+    {"SwitchedToAnotherSiteAndBackChrome", BrowserFamily::Chrome, SwitchedToAnotherSiteAndBack},
+    {"SwitchedToAnotherSiteAndBackFirefox", BrowserFamily::Firefox, SwitchedToAnotherSiteAndBack},
 };
 
 TEST_P(UnattendedTest, PlaysOnOrStopsSayingWhy) { GetParam().run(*this, GetParam().family); }

@@ -107,6 +107,7 @@ void FakeBrowser::OnResize(Size size) {
     page_->SetPlacedRect(area);
   }
   session_.SetPageSize({area.Width(), area.Height()});
+  if (otherSite_) ++otherSiteResizes_;
   Follow();
 }
 
@@ -119,6 +120,11 @@ void FakeBrowser::OnKey(const FakeKeyEvent& event) {
   if (!event.down || !controlDown_) return;
   const bool zoomKey = vk == virtual_keys::Digit0 || vk == kNumpad0 || vk == kZoomInKey ||
                        vk == kNumpadAdd || vk == kZoomOutKey || vk == kNumpadSubtract;
+  if (otherSite_) {
+    // That site keeps a zoom of its own; the game's stays.
+    otherSiteKeys_ += zoomKey;
+    return;
+  }
   if (zoomKey && options_.zoomRedrawMs > 0) {
     if (!zoomDrawing_) beforeZoom_ = Picture();
     zoomDrawing_ = true;
@@ -207,16 +213,60 @@ const CxImage& FakeBrowser::Shown() {
   return Picture();
 }
 
+void FakeBrowser::ShowOtherSite(bool shown) {
+  if (shown == otherSite_) return;
+  otherSite_ = shown;
+  if (shown) gameTitle_ = Title();
+  SetTitle(shown ? "Example News - Today's Headlines" : gameTitle_);
+  Repaint();
+}
+
+namespace {
+
+// An ordinary page: white, lines of dark text, and a clock that ticks.
+void PaintOtherSite(CxImage& surface, std::uint32_t now) {
+  const int tick = static_cast<int>(now / 500);
+  for (int y = 0; y < surface.Height(); ++y) {
+    std::uint8_t* row = surface.RowFromTop(y);
+    const int line = y / 22;
+    const int textEnd = y % 22 < 13 ? std::min(surface.Width(), 60 + (line * 37) % 700) : 0;
+    const int clockEnd = y < 40 ? std::min(surface.Width(), 20 + 8 * (1 + tick % 6)) : 0;
+    for (int x = 0; x < surface.Width(); ++x) {
+      const bool ink =
+          (x < textEnd && (x / 6 + line) % 7 != 0) || (x >= 20 && x < clockEnd && x % 8 < 6);
+      const std::uint8_t v = ink ? 0x22 : 0xFF;
+      row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
+    }
+  }
+}
+
+}  // namespace
+
 void FakeBrowser::Paint(CxImage& surface) {
   CopyBlock(Shown(), 0, 0, surface, 0, 0, surface.Width(), surface.Height());
+  if (!otherSite_) return;
+  const Point origin = PageOrigin();
+  Rect area{origin.x, origin.y, surface.Width() - FrameSide(), surface.Height() - FrameSide()};
+  CxImage page;
+  if (!page.Create(area.Width(), area.Height(), 24)) return;
+  PaintOtherSite(page, Owner().TickCount());
+  CopyBlock(page, 0, 0, surface, origin.x, origin.y, page.Width(), page.Height());
 }
 
 void FakeBrowser::PaintPage(CxImage& surface) {
+  if (otherSite_) {
+    PaintOtherSite(surface, Owner().TickCount());
+    return;
+  }
   const Point origin = PageOrigin();
   CopyBlock(Shown(), origin.x, origin.y, surface, 0, 0, surface.Width(), surface.Height());
 }
 
 void FakeBrowser::PageMouse(const FakeMouseEvent& event) {
+  if (otherSite_) {
+    otherSiteClicks_ += event.kind == FakeMouseEvent::Kind::Press;
+    return;
+  }
   if (event.button != FakeMouseEvent::Button::Left) return;
   const Point origin = PageOrigin();
   const Point at{event.local.x + origin.x, event.local.y + origin.y};

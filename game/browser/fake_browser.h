@@ -104,6 +104,16 @@ class FakeBrowser : public FakeWindow {
   void UserWheelZoom(int notches);
   // Sizes the window so that its page area is `page` (device pixels).
   void ResizePage(Size page);
+  // The user switches the window to another site (another tab, or a link
+  // followed): its own title and page, a clock on it that shows the time of
+  // each repaint (Repaint), and zoom keys that go to that site's zoom. Back,
+  // the game is as it was.
+  void ShowOtherSite(bool shown);
+  bool ShowsOtherSite() const { return otherSite_; }
+  // Zoom keys, resizes and clicks that reached the other site.
+  int OtherSiteKeys() const { return otherSiteKeys_; }
+  int OtherSiteResizes() const { return otherSiteResizes_; }
+  int OtherSiteClicks() const { return otherSiteClicks_; }
 
   static const char* TopLevelClass(BrowserFamily family) { return TopLevelClassOf(family); }
   static const char* PageClass(BrowserFamily family) { return PageClassOf(family); }
@@ -148,6 +158,11 @@ class FakeBrowser : public FakeWindow {
   bool zoomDrawing_ = false;
   std::uint32_t zoomShownAt_ = 0;
   std::uint64_t seenRevision_ = 0;
+  bool otherSite_ = false;
+  std::string gameTitle_;
+  int otherSiteKeys_ = 0;
+  int otherSiteResizes_ = 0;
+  int otherSiteClicks_ = 0;
 };
 
 // A browser of options.family at topLeft whose page area has options.page's
