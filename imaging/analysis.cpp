@@ -14,7 +14,7 @@
 
 #include "imaging/bitmap_resources.h"
 
-int MatchTolerance = kDefaultMatchTolerance;
+thread_local int MatchTolerance = kDefaultMatchTolerance;
 Bitmap GameSnapshot;
 
 namespace {

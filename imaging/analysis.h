@@ -20,7 +20,8 @@ using Bitmap = std::unique_ptr<CxImage>;
 // Per-channel tolerance of FindTemplate, FindTemplateLoose and FindColorPixel.
 // Callers raise it around a search and put it back to kDefaultMatchTolerance.
 constexpr int kDefaultMatchTolerance = 2;
-extern int MatchTolerance;
+// One per thread: a search on a worker thread keeps its own.
+extern thread_local int MatchTolerance;
 
 // The last capture of the game window, in window coordinates. Reads through
 // any window other than the desktop come from here.

@@ -175,6 +175,10 @@ class Desktop {
   // Milliseconds since start; wraps at 2^32.
   virtual std::uint32_t TickCount() = 0;
   virtual void Sleep(std::uint32_t ms) = 0;
+  // A clock that moves only while the program waits (the simulated desktop):
+  // work handed to another thread is waited for where its answer is taken,
+  // so that a run goes the same way every time.
+  virtual bool KeepsVirtualTime() { return false; }
   // Removes, translates and dispatches every message waiting in this thread's
   // queue, timers included.
   virtual void PumpMessages() = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "screen/activity_log.h"
+#include "screen/dear_look.h"
 #include "screen/display_colors.h"
 #include "screen/game_screen.h"
 #include "screen/page_area.h"
@@ -107,6 +108,23 @@ struct LocatorMemory {
 constexpr int kMissesBeforeMeasuring = 8;
 
 LocatorMemory memory;
+
+// The display's colours are learned on a thread of their own (over the whole
+// picture at every scale, seconds on a large window): the picture goes there
+// as a copy, and what was learned is taken on a later cycle, applied to the
+// capture of that cycle.
+struct ColorJob {
+  CxImage picture;
+  bool originKnown = false;
+  Point origin;
+  double scale = 1.0;
+  WindowHandle window = 0;
+  LocatorMemory::ColorLook look;
+  ColorLearning learning = ColorLearning::NoAnchor;
+  ColorFinding finding;
+};
+ColorJob colorJob;
+DearLook colorLook;
 
 // Windows that sit above a browser without being one: the shell, tool tips,
 // dialogs and the on-screen tools of common desktop utilities.
@@ -486,6 +504,8 @@ bool ZoomMeasureDue(std::uint32_t now) {
 // back (and on every cycle while a model is in force), learned anew when
 // they do not fit or when no anchor is found. Returns the screen code as the
 // cycle should take it: 0 while the colours are not understood.
+int TakeDisplayColors(WindowHandle window, const CxImage& taken, int state, Point* found);
+
 int FollowDisplayColors(WindowHandle window, const BrowserFamily* family, const Rect& rect,
                         int state, Point* found) {
   const CxImage* shown = DeviceSnapshot != nullptr ? DeviceSnapshot.get() : GameSnapshot.get();
@@ -509,14 +529,37 @@ int FollowDisplayColors(WindowHandle window, const BrowserFamily* family, const 
   }
   Point origin;
   const bool originKnown = PageOriginInCapture(window, family, rect, &origin);
+  if (colorLook.Done(CurrentDesktop().KeepsVirtualTime())) {
+    colorLook.Taken();
+    // Learned on an earlier capture of the same window and size: taken for
+    // this one. Another window's or size's is not.
+    if (colorJob.window == window && colorJob.look.size == BitmapSize(taken)) {
+      return TakeDisplayColors(window, *taken, state, found);
+    }
+  }
   const LocatorMemory::ColorLook look{PictureLook(taken, 0, 1), BitmapSize(taken), originKnown,
                                       originKnown ? origin : Point{}, PageScale.scale};
-  if (look == memory.noAnchorLook) return state;
-  const CxImage picture = *taken;
-  ColorFinding finding;
-  switch (LearnDisplayColors(picture, originKnown ? &origin : nullptr, &finding, PageScale.scale)) {
+  if (look == memory.noAnchorLook || colorLook.Pending()) return state;
+  colorJob.picture = *taken;
+  colorJob.originKnown = originKnown;
+  colorJob.origin = origin;
+  colorJob.scale = PageScale.scale;
+  colorJob.window = window;
+  colorJob.look = look;
+  colorLook.Start([] {
+    colorJob.learning =
+        LearnDisplayColors(colorJob.picture, colorJob.originKnown ? &colorJob.origin : nullptr,
+                           &colorJob.finding, colorJob.scale);
+  });
+  return state;
+}
+
+// What the colour look learned, applied to this cycle's capture as taken.
+int TakeDisplayColors(WindowHandle window, const CxImage& taken, int state, Point* found) {
+  const ColorFinding& finding = colorJob.finding;
+  switch (colorJob.learning) {
     case ColorLearning::NoAnchor:
-      memory.noAnchorLook = look;
+      memory.noAnchorLook = colorJob.look;
       return state;
     case ColorLearning::NotUnderstood:
       DisplayColorsNotUnderstood = true;
@@ -524,6 +567,7 @@ int FollowDisplayColors(WindowHandle window, const BrowserFamily* family, const 
     case ColorLearning::Learned:
       break;
   }
+  const CxImage& picture = taken;
   // The anchor proved only a hair off the scale in force: this capture is
   // not believed, its colours nor its scale.
   if (!memory.zoom.Active() && finding.mapping.scale != PageScale.scale &&
@@ -558,6 +602,7 @@ bool PageDoesNotFit() { return memory.zoom.CannotFit(); }
 void NotePortalPageInSight(WindowHandle window) { memory.portalPageInSight = window; }
 
 void ResetLocatorState() {
+  colorLook.Wait();
   RememberedWindow = 0;
   AnchorLocked = false;
   SearchSector = 0;
@@ -929,7 +974,7 @@ bool GameScreen::LocateGame() {
   if (zoomLook) DisplayColorsNotUnderstood = false;
   if (memory.measurementSetAside && !zoomLook) {
     // The colours in force showed the page at the scale measured.
-  } else if (zoomLook ||
+  } else if (zoomLook || colorLook.Pending() ||
              (state == 0 ? measure : !memory.templateLastCycle || !DisplayColors.IsIdentity())) {
     state = FollowDisplayColors(gameWindow, family, rect, state, &found);
     if (state != 0) memory.missStreak = 0;

@@ -312,6 +312,7 @@ class FakeDesktop : public Desktop {
 
   std::uint32_t TickCount() override;
   void Sleep(std::uint32_t ms) override;
+  bool KeepsVirtualTime() override { return true; }
   void PumpMessages() override;
   bool SetTimer(unsigned id, std::uint32_t ms, TimerHandler handler) override;
   void KillTimer(unsigned id) override;
