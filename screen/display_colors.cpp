@@ -54,7 +54,24 @@ struct Anchor {
   int state;
   std::span<const KnownPixel> known;
 };
-const Anchor kAnchors[] = {{186, 1, kPanelAKnown}, {183, 2, kPanelBKnown}, {157, 3, kBoardKnown}};
+std::span<const KnownPixel> KnownPixelsOf(int state) {
+  switch (state) {
+    case 1:
+      return kPanelAKnown;
+    case 2:
+      return kPanelBKnown;
+    default:
+      return kBoardKnown;
+  }
+}
+const std::array<Anchor, std::size(kAnchorTemplates)> kAnchors = [] {
+  std::array<Anchor, std::size(kAnchorTemplates)> anchors{};
+  for (std::size_t i = 0; i < anchors.size(); ++i) {
+    const ScreenTemplate& t = kAnchorTemplates[i];
+    anchors[i] = {t.id, t.state, KnownPixelsOf(t.state)};
+  }
+  return anchors;
+}();
 
 const Anchor* AnchorOf(int state) {
   for (const Anchor& a : kAnchors) {
@@ -245,14 +262,11 @@ double Fit(const Rows& taken, const ScaledShape& shape, Point centre) {
   return score;
 }
 
-// Scales a seventh apart from 0.5 to 3, 1 first: near a scale the flat
-// pixels stay on their colour.
+// The coarse scales, 1 first.
 const std::vector<double>& SearchScales() {
   static const std::vector<double> scales = [] {
     std::vector<double> s{1.0};
-    for (double v = 0.5; v <= 3.05; v *= 1.07) {
-      if (std::abs(v - 1.0) > 0.03) s.push_back(v);
-    }
+    s.insert(s.end(), CoarseScales().begin(), CoarseScales().end());
     return s;
   }();
   return scales;

@@ -76,6 +76,20 @@ bool IsPrimaryButtonDown();
 std::uint32_t WaitPumping(std::uint32_t ms);
 void PumpMessages();
 
+// The pictures that tell which screen the game shows: the anchors in the
+// order they are searched, each with its screen code and the search's
+// tolerance, and the portal's home icon, matched loosely (a share of its
+// pixels may differ).
+struct ScreenTemplate {
+  int id;
+  int state;
+  int tolerance;
+  int looseShare;  // per cent; 0: every pixel within the tolerance
+};
+inline constexpr ScreenTemplate kAnchorTemplates[] = {
+    {186, 1, 25, 0}, {183, 2, 25, 0}, {157, 3, 25, 0}};
+inline constexpr ScreenTemplate kHomeIconTemplate{988, 7, 45, 15};
+
 // Locator helpers.
 std::vector<WindowHandle> CollectCandidateWindows();
 WindowHandle FindChildByClass(WindowHandle parent, const std::vector<std::string>& include,
@@ -83,11 +97,11 @@ WindowHandle FindChildByClass(WindowHandle parent, const std::vector<std::string
 WindowHandle TopLevelAncestor(WindowHandle window);
 Point WindowPointToScreen(WindowHandle window, Point p);
 // The home icon in its strip at the right edge of a window `width` wide.
-// Leaves MatchTolerance at 25, ready for FindAnchor.
+// MatchTolerance is left as it was.
 bool FindHomeIcon(WindowHandle window, std::int32_t width, Point* found);
 // The anchor templates in their order inside the inclusive area: the screen
 // code of the first found (1, 2 or 3) with its centre, or 0. Leaves
-// MatchTolerance at 25.
+// MatchTolerance at the anchors' tolerance.
 int FindAnchor(WindowHandle window, ItemRect area, Point* found);
 
 // Executor helpers. Button codes: 0 left, 1 right, 2 middle.

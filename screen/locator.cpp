@@ -11,6 +11,7 @@
 #include "screen/display_colors.h"
 #include "screen/game_screen.h"
 #include "screen/page_area.h"
+#include "screen/page_prep.h"
 #include "screen/page_scale_finder.h"
 #include "screen/zoom_plan.h"
 
@@ -31,14 +32,10 @@ struct LocatorMemory {
   Rect windowRect;
   Rect previousWindowRect;
   WindowHandle previousWindow = 0;
-  std::uint32_t foundTime = 0;
-  bool foundTimeSet = false;
   Point lastMatch;
   // The window whose page last showed an anchor template, and when.
   WindowHandle gameShownIn = 0;
   std::uint32_t gameShownTime = 0;
-  // The zoom reset was armed again for the present loss of the anchor.
-  bool zoomRearmed = false;
   // The window whose portal page the reader last found as sized (a reading
   // may be made with no desktop: it is taken into account by the next cycle).
   WindowHandle portalPageInSight = 0;
@@ -57,24 +54,11 @@ struct LocatorMemory {
     double scale = 0;
     bool operator==(const ColorLook&) const = default;
   } noAnchorLook;
-  // Stepping the zoom after a reset: a key was pressed (the reset or a step)
-  // and the page's scale is to be measured once the browser has redrawn.
-  ZoomStepper zoom;
-  bool zoomMeasurePending = false;
-  std::uint32_t zoomKeyTime = 0;
-  // Ctrl+plus less Ctrl+minus presses since the last reset; where the last
-  // stepping that ended put the zoom of which window; and the presses still
-  // to be made to put it back there.
-  int stepsSinceReset = 0;
-  WindowHandle setWindow = 0;
-  int setSteps = 0;
-  int restoreSteps = 0;
-  // What the window's lower part showed on the last capture, and on the last
-  // one before the key: a page not yet redrawn since a key that changes it is
-  // not measured.
+  // The page's preparation: zoom reset, stepping, sizing.
+  PagePrep prep;
+  // What the window's lower part showed on the last capture: a page not yet
+  // redrawn since a key that changes it is not measured.
   std::uint64_t pageLook = 0;
-  std::uint64_t keyPageLook = 0;
-  bool awaitRedraw = false;
   // A scale other than the one in force, measured on this capture and on the
   // last one (0: none). A page that showed the game is taken to be zoomed
   // only when two captures in a row measure the same new scale: a single one
@@ -186,19 +170,9 @@ constexpr BrowserFamily kBrowserFamilies[] = {
 
 constexpr int kPageWidth = 848;
 constexpr int kPageHeight = 600;
-constexpr std::uint32_t kZoomResetDelayMs = 3000;
 // A window that showed the game and then shows no anchor this long has most
 // likely been zoomed: its zoom is reset once more.
 constexpr std::uint32_t kZoomRecheckMs = 5000;
-// A browser redraws a zoomed page within a frame or two, and lays it out anew
-// within a second on a busy machine; a capture sooner may show either zoom.
-constexpr std::uint32_t kZoomSettleMs = 400;
-// A page that still shows what it showed before the key is measured only
-// this long after it: a browser compositing on a busy CPU may take a second
-// or more to show a zoom, and a key that changes nothing must end too.
-constexpr std::uint32_t kZoomRedrawMs = 2000;
-constexpr std::uint32_t kZoomUnseenMs = 3000;
-constexpr std::uint32_t kZoomGiveUpMs = 10000;
 constexpr int kZoomInKey = 0xBB;   // the plus key of the main keyboard
 constexpr int kZoomOutKey = 0xBD;  // its minus key
 
@@ -275,7 +249,7 @@ bool PageOriginInCapture(WindowHandle window, const BrowserFamily* family, const
 // force is that scale (the mapping in force stays); on a page that showed
 // the game another is taken when the last capture measured it too.
 bool TakeMeasuredScale(WindowHandle window, double scale) {
-  if (memory.zoom.Active() || scale == PageScale.scale) return true;
+  if (memory.prep.Stepper().Active() || scale == PageScale.scale) return true;
   const bool inForce = NearScale(scale, PageScale.scale);
   const bool again = memory.heldBefore != 0 && NearScale(scale, memory.heldBefore);
   const bool taken = !inForce && (window != memory.gameShownIn || again);
@@ -296,6 +270,14 @@ bool PageAreaRect(WindowHandle window, const BrowserFamily* family, const Rect& 
 }
 
 int AdoptScale(WindowHandle window, Bitmap device, const ScaleFinding& finding, Point* found);
+
+// A scale measured a hair off the one in force while the zoom is not being
+// stepped: the page at the scale in force, which a real browser draws a
+// little unlike ours (and after a resize at another phase).
+bool HairOffScaleInForce(double scale) {
+  return !memory.prep.Stepper().Active() && scale != PageScale.scale &&
+         NearScale(scale, PageScale.scale);
+}
 
 // The capture in device pixels looked at again when nothing was found at the
 // page's last scale: at 1:1 first, then at any other scale. The snapshot is
@@ -350,11 +332,8 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
                  MeasurePageScale(*device, nullptr, area, home, &finding, PageScale.scale))) {
     return keep();
   }
-  if (!memory.zoom.Active() && finding.mapping.scale != PageScale.scale &&
-      NearScale(finding.mapping.scale, PageScale.scale)) {
-    // A hair off the scale in force: the page at that scale, which a real
-    // browser draws a little unlike ours (and after a resize at another
-    // phase); looked for there.
+  if (HairOffScaleInForce(finding.mapping.scale)) {
+    // Looked for at the scale in force.
     ScaleFinding atScale;
     if (MeasurePageScale(*device, originKnown ? &origin : nullptr, area, home, &atScale,
                          PageScale.scale)) {
@@ -373,8 +352,8 @@ int AdoptScale(WindowHandle window, Bitmap device, const ScaleFinding& finding, 
   // as a page without an anchor would, but the game is read at its new scale
   // meanwhile.
   if (finding.mapping.scale != PageScale.scale && window == memory.gameShownIn &&
-      !memory.zoom.Active()) {
-    ZoomResetPending = true;
+      !memory.prep.Stepper().Active()) {
+    memory.prep.ResetAgain("zoomed");
   }
   PageScale = finding.mapping;
   LogPageScale(ScalePercent(PageScale.scale));
@@ -407,7 +386,6 @@ void SendControlKey(Desktop& desktop, int key) {
 void PressZoomKey(Desktop& desktop, bool in) {
   SendControlKey(desktop, in ? kZoomInKey : kZoomOutKey);
   memory.fruitless.clear();
-  memory.stepsSinceReset += in ? 1 : -1;
 }
 
 // One step of the zoom stepping on the scale just measured: presses the next
@@ -424,39 +402,36 @@ bool StepZoom(WindowHandle window, const BrowserFamily* family, const Rect& rect
   const Size need{page.width + frame.width, page.height + frame.height};
   const bool fits = need.width <= work.Width() && need.height <= work.Height();
   const int percent = ScalePercent(PageScale.scale);
-  if (!memory.zoom.Active()) {
+  if (!memory.prep.Stepper().Active()) {
     // It did not fit at any step; a larger work area, or the user's zoom,
     // may change that, and then the zoom is prepared anew.
     if (!fits) return false;
-    memory.zoom = {};
-    ZoomResetPending = true;
+    memory.prep.FitsAgain();
     return true;
   }
   if (!mayPress) {
-    memory.zoomMeasurePending = memory.zoomMeasurePending || unseen;
+    if (unseen) memory.prep.MeasureAgain("unseen");
     return false;
   }
+  ZoomStepper& stepper = memory.prep.Stepper();
   const ZoomStepper::Key key =
-      unseen ? memory.zoom.Measured(0.0, false) : memory.zoom.Measured(PageScale.scale, fits);
+      unseen ? stepper.Measured(0.0, false) : stepper.Measured(PageScale.scale, fits);
   if (key == ZoomStepper::Key::None) {
-    if (memory.zoom.CannotFit()) {
+    if (stepper.CannotFit()) {
       LogPageCannotFit(percent, need.width, need.height, work.Width(), work.Height());
+      memory.prep.CannotFit();
       return false;
     }
-    if (memory.zoom.Presses() > 0) {
-      LogZoomSet(ScalePercent(memory.zoom.StartScale()), percent, memory.zoom.Presses());
+    if (stepper.Presses() > 0) {
+      LogZoomSet(ScalePercent(stepper.StartScale()), percent, stepper.Presses());
     }
-    memory.setWindow = window;
-    memory.setSteps = memory.stepsSinceReset;
+    memory.prep.StepsDone(window);
     return true;
   }
   const bool in = key == ZoomStepper::Key::ZoomIn;
   LogZoomStep(in, percent);
   PressZoomKey(desktop, in);
-  memory.zoomMeasurePending = true;
-  memory.zoomKeyTime = desktop.TickCount();
-  memory.keyPageLook = memory.pageLook;
-  memory.awaitRedraw = true;
+  memory.prep.StepPressed(in, desktop.TickCount(), memory.pageLook);
   return false;
 }
 
@@ -490,14 +465,6 @@ std::uint64_t PictureLook(const CxImage* picture, int firstRow, int rowStep) {
 // own zoom bubble and icon, drawn at once, are above them.
 std::uint64_t LowerPartLook(const CxImage* picture) {
   return picture == nullptr ? 0 : PictureLook(picture, picture->Height() / 3, 2);
-}
-
-// The page is to be measured after a zoom key: settled, and redrawn since
-// a key that changes it (or long enough for one that changed nothing).
-bool ZoomMeasureDue(std::uint32_t now) {
-  const std::uint32_t since = now - memory.zoomKeyTime;
-  return memory.zoomMeasurePending && since >= kZoomSettleMs &&
-         (!memory.awaitRedraw || memory.pageLook != memory.keyPageLook || since >= kZoomRedrawMs);
 }
 
 // The display's colours: checked on the known pixels when the anchor comes
@@ -570,8 +537,7 @@ int TakeDisplayColors(WindowHandle window, const CxImage& taken, int state, Poin
   const CxImage& picture = taken;
   // The anchor proved only a hair off the scale in force: this capture is
   // not believed, its colours nor its scale.
-  if (!memory.zoom.Active() && finding.mapping.scale != PageScale.scale &&
-      NearScale(finding.mapping.scale, PageScale.scale)) {
+  if (HairOffScaleInForce(finding.mapping.scale)) {
     return 0;
   }
   DisplayColors = finding.model;
@@ -597,8 +563,9 @@ int TakeDisplayColors(WindowHandle window, const CxImage& taken, int state, Poin
 
 }  // namespace
 
-bool ZoomBeingSet() { return memory.zoom.Active(); }
-bool PageDoesNotFit() { return memory.zoom.CannotFit(); }
+bool ZoomBeingSet() { return memory.prep.Stepper().Active(); }
+PrepState PagePrepState() { return memory.prep.State(); }
+bool PageDoesNotFit() { return memory.prep.Stepper().CannotFit(); }
 void NotePortalPageInSight(WindowHandle window) { memory.portalPageInSight = window; }
 
 void ResetLocatorState() {
@@ -606,13 +573,13 @@ void ResetLocatorState() {
   RememberedWindow = 0;
   AnchorLocked = false;
   SearchSector = 0;
-  ZoomResetPending = false;
   HomeIconSeen = false;
   HomeIconPoint = {};
   SizedWindow = 0;
   SizedHomePoint = {};
   PlayWindow = 0;
   memory = LocatorMemory{};
+  ZoomResetPending = false;
   PageScale = {};
   DeviceSnapshot.reset();
   SpareCapture.reset();
@@ -767,24 +734,15 @@ bool GameScreen::LocateGame() {
   }
   memory.previousWindowRect = rect;
 
-  if (!memory.foundTimeSet) {
-    memory.foundTime = desktop.TickCount();
-    memory.foundTimeSet = true;
-  }
   if (gameWindow != memory.previousWindow) {
     SizedWindow = 0;
     SizedHomePoint = {};
     HomeIconSeen = false;
-    memory.zoomRearmed = false;
     AnchorLocked = false;
-    ZoomResetPending = true;
-    memory.foundTime = desktop.TickCount();
+    memory.prep.NewWindow(desktop.TickCount());
     // Another window's page is measured afresh.
     if (!PageScale.IsIdentity()) LogPageScale(100);
     PageScale = {};
-    memory.zoom = {};
-    memory.zoomMeasurePending = false;
-    memory.restoreSteps = 0;
     memory.evidence = 0;
     memory.fruitless.clear();
   }
@@ -802,43 +760,42 @@ bool GameScreen::LocateGame() {
   // Keys and resizes go only into a page that shows the game or its portal,
   // on the last capture or by the title it had then: the user may have
   // switched the window to another tab or site, which keeps its own zoom.
+  PagePrep& prep = memory.prep;
   const bool pageIsOurs =
       memory.evidence != 0 || (gameWindow == memory.gameShownIn && title == memory.gameShownTitle);
-  if (pageIsOurs && !ZoomResetPending && !memory.zoomRearmed && !memory.templateLastCycle &&
-      !memory.zoom.Active() && gameWindow == memory.gameShownIn &&
+  if (pageIsOurs) {
+    prep.PageBack();
+  } else if (gameWindow == memory.gameShownIn) {
+    prep.PageLost();
+  }
+  if (pageIsOurs && !prep.Is(PrepState::ResetDue) && !prep.rearmed && !memory.templateLastCycle &&
+      !prep.Stepper().Active() && gameWindow == memory.gameShownIn &&
       now - memory.gameShownTime >= kZoomRecheckMs) {
-    ZoomResetPending = true;
-    memory.zoomRearmed = true;
+    prep.ResetAgain("unseen");
+    prep.rearmed = true;
   }
   // Auto-play may reset the zoom and size the page (a page it cannot read
   // would stop it for good); a single hint move is left alone.
   const bool mayPrepare = (!PlayActive || !HintPlayActive) && pageIsOurs;
   bool pageMeasured = false;
   bool resizedWhilePlaying = false;
-  if (memory.restoreSteps != 0 && !ZoomResetPending && desktop.ForegroundWindow() == gameWindow &&
-      mayPrepare) {
-    LogZoomRestored(memory.restoreSteps);
-    const bool in = memory.restoreSteps > 0;
-    for (int i = std::abs(memory.restoreSteps); i > 0; --i) PressZoomKey(desktop, in);
-    memory.restoreSteps = 0;
+  const bool inFront = desktop.ForegroundWindow() == gameWindow;
+  if (prep.Is(PrepState::Restoring) && inFront && mayPrepare) {
+    const int steps = prep.RestoreSteps();
+    LogZoomRestored(steps);
+    for (int i = std::abs(steps); i > 0; --i) PressZoomKey(desktop, steps > 0);
+    prep.Restored();
   }
-  if (ZoomResetPending && desktop.ForegroundWindow() == gameWindow &&
-      now - memory.foundTime >= kZoomResetDelayMs && mayPrepare) {
-    ZoomResetPending = false;
+  if (prep.ResetMayGo(now, inFront, mayPrepare)) {
     if (family != nullptr) {
       LogZoomReset();
       SendControlKey(desktop, virtual_keys::Digit0);
       memory.fruitless.clear();
-      memory.stepsSinceReset = 0;
-      memory.restoreSteps = 0;
-      // From where Ctrl+0 put it, towards one device pixel per page pixel.
-      memory.zoom.Start();
-      memory.zoomMeasurePending = true;
-      memory.zoomKeyTime = now;
-      memory.keyPageLook = memory.pageLook;
       // A page that showed its anchor at 1:1 is most often where Ctrl+0
       // puts it already: it is measured as soon as it may have been redrawn.
-      memory.awaitRedraw = !PageScale.IsIdentity() || !memory.templateLastCycle;
+      prep.ResetPressed(now, memory.pageLook, !PageScale.IsIdentity() || !memory.templateLastCycle);
+    } else {
+      prep.ResetNotForThisWindow();
     }
   } else if (HomeIconSeen && pageIsOurs && desktop.IsWindow(gameWindow) && family != nullptr) {
     // The portal's page: its screens without the game can be told from here
@@ -856,7 +813,7 @@ bool GameScreen::LocateGame() {
       const bool tooSmall = p.Width() < pageWidth || p.Height() < pageHeight;
       // Nor while its zoom is being stepped: the size follows the zoom.
       const bool mayResize =
-          !memory.zoom.Active() &&
+          !memory.prep.Stepper().Active() &&
           (!PlayActive || (!HintPlayActive && (!memory.templateLastCycle || tooSmall)));
       const int target = rect.Width() - p.Width() + pageWidth;
       // A page that is too wide or wrongly tall is first made a little too
@@ -865,7 +822,9 @@ bool GameScreen::LocateGame() {
         LogPageResize(width, height);
         desktop.ResizeWindow(gameWindow, width, height);
         resizedWhilePlaying = PlayActive != 0;
+        prep.Sizing();
       };
+      if (pageMeasured) prep.Sized();
       if (!mayResize) {
         // measured only
       } else if (p.Height() != pageHeight) {
@@ -887,7 +846,7 @@ bool GameScreen::LocateGame() {
   // cycle gets to it: a busy machine may take half a second between them.
   const std::uint32_t capturedAt = desktop.TickCount();
   CaptureGameWindow(gameWindow);
-  if (ZoomResetPending || memory.zoom.Active()) {
+  if (prep.Is(PrepState::ResetDue) || prep.Stepper().Active()) {
     // As taken: colours learned meanwhile change the corrected picture.
     memory.pageLook = LowerPartLook(
         CaptureAsTaken(DeviceSnapshot != nullptr ? DeviceSnapshot.get() : GameSnapshot.get()));
@@ -903,7 +862,7 @@ bool GameScreen::LocateGame() {
   const LocatorMemory::DearKey dearKey{gameWindow, taken != nullptr ? BitmapSize(taken) : Size{},
                                        memory.evidence};
   const bool mayLookDear =
-      memory.zoom.Active() || memory.heldBefore != 0 ||
+      memory.prep.Stepper().Active() || memory.heldBefore != 0 ||
       (memory.evidence != 0 && std::find(memory.fruitless.begin(), memory.fruitless.end(),
                                          dearKey) == memory.fruitless.end());
   auto miss = [&] {
@@ -969,7 +928,7 @@ bool GameScreen::LocateGame() {
   // page's (a browser may show the old zoom for a while after the key): once
   // the page is to be measured after the key they are looked at anew, else
   // that verdict would end the stepping at the scale it had.
-  const bool zoomDue = ZoomMeasureDue(desktop.TickCount());
+  const bool zoomDue = prep.MeasureDue(desktop.TickCount(), memory.pageLook);
   const bool zoomLook = zoomDue && DisplayColorsNotUnderstood;
   if (zoomLook) DisplayColorsNotUnderstood = false;
   if (memory.measurementSetAside && !zoomLook) {
@@ -980,13 +939,13 @@ bool GameScreen::LocateGame() {
     if (state != 0) memory.missStreak = 0;
   }
   // A scale held for the next capture to confirm was something found.
-  if (state == 0 && measure && !memory.zoom.Active() && memory.heldScale == 0) {
+  if (state == 0 && measure && !memory.prep.Stepper().Active() && memory.heldScale == 0) {
     constexpr std::size_t kFruitlessKept = 16;
     if (memory.fruitless.size() >= kFruitlessKept) memory.fruitless.erase(memory.fruitless.begin());
     memory.fruitless.push_back(dearKey);
   }
-  if (memory.zoom.Active() || memory.zoom.CannotFit()) {
-    const std::uint32_t sinceKey = capturedAt - memory.zoomKeyTime;
+  if (memory.prep.Stepper().Active() || memory.prep.Stepper().CannotFit()) {
+    const std::uint32_t sinceKey = prep.SinceKey(capturedAt);
     bool unseen = false;
     if (zoomDue) {
       // The page after the key, wherever its scale now is; the home icon
@@ -1002,7 +961,7 @@ bool GameScreen::LocateGame() {
       // The loose home icon passes at near scales: at 1:1 it is believed only
       // when no other scale shows it, and after a step not at all (it passes
       // on a page one step below 1:1).
-      const bool stepped = memory.zoom.Presses() > 0;
+      const bool stepped = memory.prep.Stepper().Presses() > 0;
       if (!measured) state = Remeasure(gameWindow, family, rect, true, &found, &measured, true);
       if (measured && state == 0 && homeAtScale && !stepped && DeviceSnapshot != nullptr &&
           NearScale(PageScale.scale, 1.0)) {
@@ -1037,26 +996,22 @@ bool GameScreen::LocateGame() {
         }
       }
       if (measured) {
-        memory.zoomMeasurePending = false;
-      } else if (memory.zoom.Presses() > 0 && sinceKey >= kZoomUnseenMs) {
+        prep.Measured("measured");
+      } else if (prep.Stepper().Presses() > 0 && sinceKey >= PagePrep::kUnseenMs) {
         // Not found at any scale it can be read at since a step: as small
         // as that, the step is taken for one too far.
-        memory.zoomMeasurePending = false;
+        prep.Measured("unseen");
         unseen = true;
       }
     }
-    if (memory.zoomMeasurePending && sinceKey >= kZoomGiveUpMs) {
+    if (prep.Is(PrepState::Measuring) && sinceKey >= PagePrep::kGiveUpMs) {
       // The page is not to be seen at any scale since the reset: the game is
       // left to the search as it would be without stepping. A page that shows
       // nothing to measure by (a portal page without the home icon, cut by
       // the window at the default zoom) goes back to the zoom the last
       // stepping found for this window, which showed it.
-      memory.zoom.Stop();
-      memory.zoomMeasurePending = false;
-      if (memory.stepsSinceReset == 0 && memory.setWindow == gameWindow) {
-        memory.restoreSteps = memory.setSteps;
-      }
-    } else if (memory.zoomMeasurePending ||
+      prep.NothingToMeasure(gameWindow);
+    } else if (prep.Is(PrepState::Measuring) ||
                !StepZoom(gameWindow, family, rect,
                          mayPrepare && desktop.ForegroundWindow() == gameWindow, unseen)) {
       memory.templateLastCycle = state != 0;
@@ -1074,7 +1029,7 @@ bool GameScreen::LocateGame() {
     memory.gameShownTime = desktop.TickCount();
     memory.gameShownTitle = title;
     memory.fruitless.clear();
-    memory.zoomRearmed = false;
+    prep.rearmed = false;
     memory.lastMatch = found;
     anchor = found;
     SetItemRects();
@@ -1101,20 +1056,17 @@ bool GameScreen::LocateGame() {
 }
 
 bool FindHomeIcon(WindowHandle window, std::int32_t width, Point* found) {
-  MatchTolerance = 45;
-  const bool seen =
-      LocateResourceLoose(window, 988, found, width - 60, 70, width, 375, false, false, 15);
-  MatchTolerance = 25;
+  const int saved = MatchTolerance;
+  MatchTolerance = kHomeIconTemplate.tolerance;
+  const bool seen = LocateResourceLoose(window, kHomeIconTemplate.id, found, width - 60, 70, width,
+                                        375, false, false, kHomeIconTemplate.looseShare);
+  MatchTolerance = saved;
   return seen;
 }
 
 int FindAnchor(WindowHandle window, ItemRect area, Point* found) {
-  static constexpr struct {
-    int id;
-    int state;
-  } kAnchors[] = {{186, 1}, {183, 2}, {157, 3}};
-  MatchTolerance = 25;
-  for (const auto& a : kAnchors) {
+  for (const ScreenTemplate& a : kAnchorTemplates) {
+    MatchTolerance = a.tolerance;
     if (LocateResource(window, a.id, found, area.left, area.top, area.right, area.bottom, false,
                        false)) {
       return a.state;

@@ -6,23 +6,6 @@
 PageMapping PageScale;
 Bitmap DeviceSnapshot;
 
-namespace {
-
-struct Target {
-  int id;
-  int state;
-  int tolerance;     // MatchTolerance of the 1:1 search
-  float looseShare;  // 0: exact
-};
-constexpr Target kAnchors[] = {{186, 1, 25, 0}, {183, 2, 25, 0}, {157, 3, 25, 0}};
-constexpr Target kHome{988, 7, 45, 15};
-// Mean squared difference per pixel (three channels) between the capture and
-// the page stretched again: rounding gives well under 1, a scale a per cent
-// off some hundred.
-constexpr double kMaxResidual = 20.0;
-
-// Coarse scales a seventh apart, 1 left out (the 1:1 search covers it): a
-// template's flat pixels stay on their colour a few per cent either side.
 const std::vector<double>& CoarseScales() {
   static const std::vector<double> scales = [] {
     std::vector<double> s;
@@ -33,6 +16,16 @@ const std::vector<double>& CoarseScales() {
   }();
   return scales;
 }
+
+namespace {
+
+using Target = ScreenTemplate;
+constexpr const auto& kAnchors = kAnchorTemplates;
+constexpr const Target& kHome = kHomeIconTemplate;
+// Mean squared difference per pixel (three channels) between the capture and
+// the page stretched again: rounding gives well under 1, a scale a per cent
+// off some hundred.
+constexpr double kMaxResidual = 20.0;
 
 // Plausible scales near a coarse one, nearest first.
 std::vector<double> FineScales(double coarse) {
@@ -230,7 +223,7 @@ bool ProvedOnPage(const CxImage& device, const PageMapping& m, const Target& tar
   MatchTolerance = target.tolerance;
   Point p;
   const bool found = target.looseShare > 0
-                         ? FindTemplateLoose(patch.get(), &tpl, &p, target.looseShare)
+                         ? FindTemplateLoose(patch.get(), &tpl, &p, float(target.looseShare))
                          : FindTemplate(patch.get(), &tpl, &p);
   MatchTolerance = saved;
   if (!found) return false;
@@ -357,9 +350,8 @@ void SetPageCapture(Bitmap device, Bitmap lastPage) {
   Bitmap previous = std::move(DeviceSnapshot);
   GameSnapshot.reset();
   if (device == nullptr) return;
-  MakePagePixels(*device, std::move(lastPage), previous != nullptr, [&](CxImage* page) {
-    RefreshUnstretched(*previous, *device, PageScale, page);
-  });
+  MakePagePixels(*device, std::move(lastPage), previous != nullptr,
+                 [&](CxImage* page) { RefreshUnstretched(*previous, *device, PageScale, page); });
   DeviceSnapshot = std::move(device);
   SpareCapture = std::move(previous);
 }

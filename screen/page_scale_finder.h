@@ -20,6 +20,11 @@ struct ScaleFinding {
   Point centre;
 };
 
+// Coarse scales a seventh apart from 0.5 to 3, 1 left out (the 1:1 search
+// covers it): a template's flat pixels stay on their colour a few per cent
+// either side.
+const std::vector<double>& CoarseScales();
+
 // Searches the device capture of a window (device pixels) for the anchor
 // templates inside `area` and for the home icon in the strip at the picture's
 // right edge, at every plausible scale other than 1. A candidate counts only

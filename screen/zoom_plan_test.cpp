@@ -102,8 +102,8 @@ TEST(ZoomStepper, EndsWhereThePlanDoesSeeingOnlyTheScale) {
           for (;;) {
             const double s = PageScaleAt(family, display, steps[at]);
             const Size page = PageAreaAt(s);
-            const bool fits = page.width + frame.width <= work.width &&
-                              page.height + frame.height <= work.height;
+            const bool fits =
+                page.width + frame.width <= work.width && page.height + frame.height <= work.height;
             const ZoomStepper::Key key = stepper.Measured(s, fits);
             if (key == ZoomStepper::Key::None) break;
             ++presses;
