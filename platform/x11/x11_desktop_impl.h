@@ -119,6 +119,8 @@ class XDesktop final : public X11Desktop {
 
   // --- input ---
   void MouseFlags(const MouseInput& m);
+  bool NumLockOn();
+  void TapNumLock();
 
   // --- time ---
   std::uint64_t NowMs() const;
@@ -140,6 +142,7 @@ class XDesktop final : public X11Desktop {
   std::map<unsigned, Timer> timers_;
   std::uint64_t timerSequence_ = 0;
   std::map<unsigned, std::function<void()>> hotKeys_;  // by key code
+  KeyCode numLockFor_ = 0;  // the key held down that NumLock was turned on for
   int wakePipe_[2] = {-1, -1};
 };
 

@@ -3,6 +3,7 @@
 // properties set by hand for the frame and client-list paths.
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
@@ -206,14 +207,14 @@ TEST_F(X11DesktopTest, ForegroundKeysAndTheGrabbedKey) {
 
   Key(virtual_keys::Control, false);
   EXPECT_TRUE(desktop->IsKeyDown(virtual_keys::Control));
-  Key(virtual_keys::Digit0, false);
-  Key(virtual_keys::Digit0, true);
+  Key('A', false);
+  Key('A', true);
   Key(virtual_keys::Control, true);
   EXPECT_FALSE(desktop->IsKeyDown(virtual_keys::Control));
   XEvent e;
   ASSERT_TRUE(server.NextEvent(a, KeyPress, &e));  // Control itself
   ASSERT_TRUE(server.NextEvent(a, KeyPress, &e));
-  EXPECT_EQ(XLookupKeysym(&e.xkey, 0), static_cast<KeySym>(XK_0));
+  EXPECT_EQ(XLookupKeysym(&e.xkey, 0), static_cast<KeySym>(XK_a));
   EXPECT_NE(e.xkey.state & ControlMask, 0u);
 
   int presses = 0;
@@ -229,6 +230,56 @@ TEST_F(X11DesktopTest, ForegroundKeysAndTheGrabbedKey) {
 
   ASSERT_TRUE(desktop->SetForegroundWindow(b));
   EXPECT_EQ(desktop->ForegroundWindow(), b);
+}
+
+// The browser's zoom keys reach it as the zoom keys whatever the layout: on a
+// German one the main row's = is the 0 key (Ctrl+0, a zoom reset), on a French
+// one its 0 needs Shift. NumLock is left as the user had it.
+TEST_F(X11DesktopTest, ZoomKeysMeanTheSameOnEveryLayout) {
+  const Window a = server.MakeWindow(50, 60, 300, 200, 0x204080);
+  server.Watch(a, KeyPressMask);
+  ASSERT_TRUE(desktop->SetForegroundWindow(a));
+  static constexpr struct {
+    const char* layout;
+    bool numLock;
+  } kCases[] = {{"us", false}, {"de", false}, {"de", true}, {"fr", false}, {"es", true}};
+  static constexpr struct {
+    int virtualKey;
+    KeySym zoomKey;
+  } kKeys[] = {{0xBB, XK_KP_Add}, {0xBD, XK_KP_Subtract}, {virtual_keys::Digit0, XK_KP_0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.layout) + (c.numLock ? " NumLock on" : " NumLock off"));
+    ASSERT_TRUE(server.SetLayout(c.layout));
+    ASSERT_TRUE(server.SetNumLock(c.numLock));
+    desktop->PumpMessages();  // the keymap's change
+    for (const auto& k : kKeys) {
+      Key(virtual_keys::Control, false);
+      Key(k.virtualKey, false);
+      Key(k.virtualKey, true);
+      Key(virtual_keys::Control, true);
+      // The key as the browser reads it: through the layout, with the
+      // modifiers of the moment.
+      KeySym got = NoSymbol;
+      unsigned state = 0;
+      XEvent e;
+      while (server.NextEvent(a, KeyPress, &e)) {
+        unsigned consumed = 0;
+        KeySym sym = NoSymbol;
+        XkbLookupKeySym(server.X(), static_cast<KeyCode>(e.xkey.keycode), e.xkey.state, &consumed,
+                        &sym);
+        if (sym != XK_Control_L && sym != XK_Num_Lock) {
+          got = sym;
+          state = e.xkey.state;
+          break;
+        }
+      }
+      EXPECT_EQ(got, k.zoomKey) << "sent 0x" << std::hex << k.virtualKey << ", got "
+                                << (got != NoSymbol ? XKeysymToString(got) : "nothing");
+      EXPECT_NE(state & ControlMask, 0u);
+      EXPECT_EQ(state & ShiftMask, 0u) << "Ctrl+Shift is another key to a browser";
+      EXPECT_EQ(server.NumLockOn(), c.numLock);
+    }
+  }
 }
 
 TEST_F(X11DesktopTest, ResizeKeepsThePlace) {
@@ -408,8 +459,8 @@ bool SetScreenSize(Display* x, int width, int height) {
   const bool grow = width > now.width || height > now.height;
   XGrabServer(x);
   if (grow) XRRSetScreenSize(x, root, width, height, mmWidth, mmHeight);
-  const Status set = XRRSetCrtcConfig(x, res, res->crtcs[0], CurrentTime, 0, 0, mode,
-                                      RR_Rotate_0, res->outputs, 1);
+  const Status set = XRRSetCrtcConfig(x, res, res->crtcs[0], CurrentTime, 0, 0, mode, RR_Rotate_0,
+                                      res->outputs, 1);
   if (!grow) XRRSetScreenSize(x, root, width, height, mmWidth, mmHeight);
   XUngrabServer(x);
   XRRFreeScreenResources(res);
@@ -437,10 +488,18 @@ TEST(X11ScreenChanges, CapturesFollowTheScreenAndKeepSharedMemory) {
     Rect window;        // a window on the new area
     Rect capture;
   } cases[] = {
-      {"grown, then the pump runs", 1280, 1024, true, {1000, 800, 1200, 950},
+      {"grown, then the pump runs",
+       1280,
+       1024,
+       true,
+       {1000, 800, 1200, 950},
        {950, 750, 1250, 1000}},
       {"grown further, no pump", 1600, 1200, false, {700, 1000, 900, 1150}, {650, 950, 950, 1200}},
-      {"shrunk under a capture past the new edge", 1024, 768, false, {900, 650, 1000, 750},
+      {"shrunk under a capture past the new edge",
+       1024,
+       768,
+       false,
+       {900, 650, 1000, 750},
        {880, 630, 1180, 830}},
       {"grown again", 1280, 1024, false, {1100, 900, 1200, 1000}, {1050, 850, 1330, 1024}},
   };

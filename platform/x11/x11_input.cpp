@@ -3,6 +3,7 @@
 // (a left-handed mapping is Windows' swapped buttons).
 #include "platform/x11/x11_desktop_impl.h"
 
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -68,13 +69,33 @@ KeySym KeySymFor(int virtualKey) {
     case 0x2E:
       return XK_Delete;
     case 0xBB:
-      return XK_equal;  // the plus key of a US keyboard
+      return XK_plus;
     case 0xBD:
       return XK_minus;
     default:
       return NoSymbol;
   }
 }
+
+// What a sent key presses. The browser's zoom keys go to the keypad, whose
+// plus, minus and 0 are the same keys on every layout: the main row's = is
+// the 0 key of a German, Spanish or Nordic keyboard, and its 0 needs Shift on
+// a French one, where Chromium then takes Ctrl+Shift+0 for no zoom key at all.
+KeySym SentKeySymFor(int virtualKey) {
+  switch (virtualKey) {
+    case 0xBB:
+      return XK_KP_Add;
+    case 0xBD:
+      return XK_KP_Subtract;
+    case '0':
+      return XK_KP_0;
+    default:
+      return KeySymFor(virtualKey);
+  }
+}
+
+// The keypad's digits are its navigation keys while NumLock is off.
+bool NeedsNumLock(KeySym sym) { return sym >= XK_KP_0 && sym <= XK_KP_9; }
 
 // Physical button n (1 = left) of a Windows button flag or virtual key.
 unsigned PhysicalButtonOfKey(int virtualKey) {
@@ -95,11 +116,21 @@ unsigned PhysicalButtonOfKey(int virtualKey) {
 bool XDesktop::SendInput(const Input& input) {
   ErrorTrap trap(display_);
   if (input.kind == Input::Kind::Keyboard) {
-    const KeySym sym = KeySymFor(input.key.virtualKey);
+    const KeySym sym = SentKeySymFor(input.key.virtualKey);
     const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
     if (code == 0) return false;
     const bool up = (input.key.flags & key_flags::KeyUp) != 0;
+    // NumLock is turned on for the keypad digit's press only, and back off
+    // with its release, so the user's keypad is left as it was.
+    if (!up && NeedsNumLock(sym) && !NumLockOn()) {
+      TapNumLock();
+      numLockFor_ = code;
+    }
     XTestFakeKeyEvent(display_, code, up ? False : True, CurrentTime);
+    if (up && numLockFor_ == code) {
+      TapNumLock();
+      numLockFor_ = 0;
+    }
     XFlush(display_);
     return !trap.Failed();
   }
@@ -140,6 +171,21 @@ bool XDesktop::SendInput(const Input& input) {
   }
   XFlush(display_);
   return !trap.Failed();
+}
+
+bool XDesktop::NumLockOn() {
+  const unsigned mask = XkbKeysymToModifiers(display_, XK_Num_Lock);
+  XkbStateRec state{};
+  // Without a NumLock modifier there is nothing to turn on.
+  if (mask == 0 || XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return true;
+  return (state.locked_mods & mask) != 0;
+}
+
+void XDesktop::TapNumLock() {
+  const KeyCode code = XKeysymToKeycode(display_, XK_Num_Lock);
+  if (code == 0) return;
+  XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  XTestFakeKeyEvent(display_, code, False, CurrentTime);
 }
 
 Point XDesktop::CursorPos() {

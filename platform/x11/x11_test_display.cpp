@@ -1,6 +1,8 @@
 #include "platform/x11/x11_test_display.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -59,6 +61,35 @@ Window TestDisplay::MakeWindow(int x, int y, int width, int height, unsigned lon
   NextEvent(w, Expose, &e);
   XSync(display_, False);
   return w;
+}
+
+bool TestDisplay::SetLayout(const char* layout) {
+  const std::string symbols = std::string("pc+") + layout + "+inet(evdev)";
+  XkbComponentNamesRec names{};
+  names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+  names.types = const_cast<char*>("complete");
+  names.compat = const_cast<char*>("complete");
+  names.symbols = const_cast<char*>(symbols.c_str());
+  XkbDescPtr keymap =
+      XkbGetKeyboardByName(display_, XkbUseCoreKbd, &names, XkbGBN_AllComponentsMask,
+                           XkbGBN_AllComponentsMask & ~XkbGBN_GeometryMask, True);
+  if (keymap == nullptr) return false;
+  XkbFreeKeyboard(keymap, XkbAllComponentsMask, True);
+  XSync(display_, False);
+  return true;
+}
+
+bool TestDisplay::SetNumLock(bool on) {
+  const unsigned mask = XkbKeysymToModifiers(display_, XK_Num_Lock);
+  if (mask == 0 || !XkbLockModifiers(display_, XkbUseCoreKbd, mask, on ? mask : 0)) return false;
+  XSync(display_, False);
+  return NumLockOn() == on;
+}
+
+bool TestDisplay::NumLockOn() {
+  const unsigned mask = XkbKeysymToModifiers(display_, XK_Num_Lock);
+  XkbStateRec state{};
+  return XkbGetState(display_, XkbUseCoreKbd, &state) == Success && (state.locked_mods & mask) != 0;
 }
 
 void TestDisplay::Watch(Window w, long mask) {

@@ -24,6 +24,11 @@ class TestDisplay {
   Window MakeWindow(int x, int y, int width, int height, unsigned long rgb,
                     const char* className = "MimboTest", const char* title = "test window",
                     Window parent = 0);
+  // The keyboard layout ("us", "de"...), as setxkbmap gives it.
+  bool SetLayout(const char* layout);
+  // NumLock locked on or off.
+  bool SetNumLock(bool on);
+  bool NumLockOn();
   // Events of `mask` on a window, selected now.
   void Watch(Window w, long mask);
   // The next event of `type` for w within timeoutMs; false when none came.
