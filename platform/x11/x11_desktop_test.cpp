@@ -5,8 +5,12 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
+// XInput's name for absolute axes, which XTest's header brings in; ours is a
+// mouse flag.
+#undef Absolute
 
 #include <algorithm>
 #include <atomic>
@@ -280,6 +284,60 @@ TEST_F(X11DesktopTest, ZoomKeysMeanTheSameOnEveryLayout) {
       EXPECT_EQ(server.NumLockOn(), c.numLock);
     }
   }
+}
+
+// The user's hand is input that does not come through the XTest pointer we
+// drive: our own presses and another client's XTest presses are not it, a
+// press through the server's own mouse device is, and our release does not
+// end it. A left-handed mapping makes the physical right button the primary.
+TEST_F(X11DesktopTest, TheUsersHandIsInputFromAnotherDeviceThanOurXTestPointer) {
+  const auto hand = [&](unsigned button, bool down) {
+    ASSERT_TRUE(server.DeviceButton("Xvfb mouse", button, down));
+  };
+  const auto primary = [&] {
+    XSync(server.X(), False);
+    return desktop->UserPrimaryButton();
+  };
+  Desktop::PrimaryButtonState b = primary();
+  ASSERT_TRUE(b.apart) << "no XInput 2 raw events";
+  EXPECT_FALSE(b.down);
+  const std::uint32_t start = b.presses;
+
+  Button(mouse_flags::LeftDown);
+  EXPECT_FALSE(primary().down) << "our own press";
+  Button(mouse_flags::LeftUp);
+  XTestFakeButtonEvent(server.X(), 1, True, CurrentTime);
+  EXPECT_FALSE(primary().down) << "another client's XTest press";
+  XTestFakeButtonEvent(server.X(), 1, False, CurrentTime);
+  EXPECT_EQ(primary().presses, start);
+
+  // The hand comes down during a press of ours and stays past our release.
+  Button(mouse_flags::LeftDown);
+  hand(1, true);
+  EXPECT_TRUE(primary().down);
+  Button(mouse_flags::LeftUp);
+  b = primary();
+  EXPECT_TRUE(b.down) << "our release ended the hand's press";
+  EXPECT_EQ(b.presses, start + 1);
+  hand(1, false);
+  EXPECT_FALSE(primary().down);
+
+  unsigned char map[32];
+  const int buttons = XGetPointerMapping(server.X(), map, 32);
+  ASSERT_GE(buttons, 3);
+  std::swap(map[0], map[2]);
+  ASSERT_EQ(XSetPointerMapping(server.X(), map, buttons), MappingSuccess);
+  hand(1, true);
+  EXPECT_FALSE(primary().down) << "the secondary button, left-handed";
+  hand(1, false);
+  hand(3, true);
+  b = primary();
+  EXPECT_TRUE(b.down);
+  EXPECT_EQ(b.presses, start + 2);
+  hand(3, false);
+  EXPECT_FALSE(primary().down);
+  std::swap(map[0], map[2]);
+  XSetPointerMapping(server.X(), map, buttons);
 }
 
 TEST_F(X11DesktopTest, ResizeKeepsThePlace) {

@@ -4,11 +4,13 @@
 #include "platform/x11/x11_desktop_impl.h"
 
 #include <X11/XKBlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 // XInput's name for absolute axes, which XTest's header brings in; ours is a
 // mouse flag.
@@ -223,6 +225,94 @@ bool XDesktop::MouseButtonsSwapped() {
   std::array<unsigned char, 32> map{};
   const int count = XGetPointerMapping(display_, map.data(), static_cast<int>(map.size()));
   return count >= 3 && map[0] == 3 && map[2] == 1;
+}
+
+bool XDesktop::WatchHand() {
+  if (handTried_) return hand_ != nullptr;
+  handTried_ = true;
+  int event = 0, error = 0, major = 2, minor = 2;
+  if (!XQueryExtension(display_, "XInputExtension", &xiOpcode_, &event, &error) ||
+      XIQueryVersion(display_, &major, &minor) != Success || major * 10 + minor < 22) {
+    return false;
+  }
+  // Whatever client sends XTest input, it comes through the XTest device of
+  // the master pointer it drives: ours is our client pointer's, or the first
+  // master's, which the server takes while none is set.
+  int master = 0;
+  if (!XIGetClientPointer(display_, None, &master)) master = 0;
+  int count = 0;
+  XIDeviceInfo* devices = XIQueryDevice(display_, XIAllDevices, &count);
+  for (int i = 0; i < count && master <= 0; ++i) {
+    if (devices[i].use == XIMasterPointer) master = devices[i].deviceid;
+  }
+  for (int i = 0; i < count; ++i) {
+    const XIDeviceInfo& d = devices[i];
+    if (d.use == XISlavePointer && d.attachment == master && d.name != nullptr &&
+        std::string_view(d.name).find("XTEST") != std::string_view::npos) {
+      xtestPointer_ = d.deviceid;
+    }
+  }
+  XIFreeDeviceInfo(devices);
+  if (xtestPointer_ < 0) return false;
+  hand_ = XOpenDisplay(DisplayString(display_));
+  if (hand_ == nullptr) return false;
+  int handMajor = 2, handMinor = 2;
+  XIQueryVersion(hand_, &handMajor, &handMinor);
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_RawButtonPress);
+  XISetMask(bits, XI_RawButtonRelease);
+  XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof(bits)), bits};
+  XISelectEvents(hand_, DefaultRootWindow(hand_), &mask, 1);
+  XSync(hand_, False);
+  return true;
+}
+
+void XDesktop::TakeHandEvents(unsigned primary) {
+  // A round trip: every event of input the server took before is then here.
+  XSync(hand_, False);
+  while (XPending(hand_) > 0) {
+    XEvent e;
+    XNextEvent(hand_, &e);
+    XGenericEventCookie& cookie = e.xcookie;
+    if (cookie.type != GenericEvent || cookie.extension != xiOpcode_ ||
+        !XGetEventData(hand_, &cookie)) {
+      continue;
+    }
+    const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
+    // A raw event names the physical button, before the pointer mapping.
+    if (raw->sourceid != xtestPointer_ && raw->detail >= 1 && raw->detail < 32) {
+      const std::uint32_t bit = 1u << raw->detail;
+      if (cookie.evtype == XI_RawButtonPress) {
+        if ((handDown_ & bit) == 0 && static_cast<unsigned>(raw->detail) == primary) {
+          ++handPresses_;
+        }
+        handDown_ |= bit;
+      } else if (cookie.evtype == XI_RawButtonRelease) {
+        handDown_ &= ~bit;
+      }
+    }
+    XFreeEventData(hand_, &cookie);
+  }
+}
+
+Desktop::PrimaryButtonState XDesktop::UserPrimaryButton() {
+  if (!WatchHand()) return Desktop::UserPrimaryButton();
+  // The physical button that the pointer mapping makes button 1.
+  std::array<unsigned char, 32> map{};
+  const int count = XGetPointerMapping(display_, map.data(), static_cast<int>(map.size()));
+  unsigned primary = 1;
+  for (int i = 0; i < count; ++i) {
+    if (map[static_cast<std::size_t>(i)] == 1) {
+      primary = static_cast<unsigned>(i) + 1;
+      break;
+    }
+  }
+  TakeHandEvents(primary);
+  PrimaryButtonState b;
+  b.down = (handDown_ & (1u << primary)) != 0;
+  b.presses = handPresses_;
+  b.apart = true;
+  return b;
 }
 
 bool XDesktop::GrabHotKey(int virtualKey, std::function<void()> onPress) {

@@ -2,6 +2,8 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -90,6 +93,24 @@ bool TestDisplay::NumLockOn() {
   const unsigned mask = XkbKeysymToModifiers(display_, XK_Num_Lock);
   XkbStateRec state{};
   return XkbGetState(display_, XkbUseCoreKbd, &state) == Success && (state.locked_mods & mask) != 0;
+}
+
+bool TestDisplay::DeviceButton(const char* device, unsigned button, bool down) {
+  int count = 0;
+  XDeviceInfo* list = XListInputDevices(display_, &count);
+  XID id = 0;
+  for (int i = 0; i < count; ++i) {
+    if (list[i].name != nullptr && std::strcmp(list[i].name, device) == 0) id = list[i].id;
+  }
+  XFreeDeviceList(list);
+  if (id == 0) return false;
+  XDevice* handle = XOpenDevice(display_, id);
+  if (handle == nullptr) return false;
+  XTestFakeDeviceButtonEvent(display_, handle, button, down ? True : False, nullptr, 0,
+                             CurrentTime);
+  XCloseDevice(display_, handle);
+  XSync(display_, False);
+  return true;
 }
 
 void TestDisplay::Watch(Window w, long mask) {

@@ -29,6 +29,9 @@ class TestDisplay {
   // NumLock locked on or off.
   bool SetNumLock(bool on);
   bool NumLockOn();
+  // A button event made through the input device of that name ("Xvfb
+  // mouse"), not through XTest's own devices: input from another hand.
+  bool DeviceButton(const char* device, unsigned button, bool down);
   // Events of `mask` on a window, selected now.
   void Watch(Window w, long mask);
   // The next event of `type` for w within timeoutMs; false when none came.
