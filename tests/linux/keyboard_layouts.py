@@ -15,6 +15,7 @@ holds. Needs what tests/linux/browser_play.py needs, and setxkbmap.
 """
 import argparse
 import os
+import shutil
 import re
 import subprocess
 import sys
@@ -93,7 +94,9 @@ def main():
     for browser in args.browser or ["chromium", "firefox"]:
         for layout in args.layout or ["de"]:
             where = os.path.join(out, "%s-%s" % (browser, layout))
-            os.makedirs(where, exist_ok=True)
+            # The logs are appended to: a run of its own in a fresh folder.
+            shutil.rmtree(where, ignore_errors=True)
+            os.makedirs(where)
             why = one(browser, layout, where)
             print("%s: %s with the %s layout%s" % ("ok" if why is None else "FAILED", browser,
                                                    layout, "" if why is None else ": " + why),
