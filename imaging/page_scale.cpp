@@ -207,6 +207,13 @@ Bitmap UnstretchRegion(const CxImage& device, const PageMapping& mapping, int l,
   const Axis ax(mapping.originX, mapping.scale, l, r, device.Width());
   const Axis ay(mapping.originY, mapping.scale, t, b, device.Height());
   if (ax.DeviceCount() <= 0 || ay.DeviceCount() <= 0) return nullptr;
+  // The working floats, all held at once: a 4K window at scale 0.5 would ask
+  // for some 0.8 GB, and a failed allocation ends the program. A picture of
+  // that size is refused; a 4K window at scale 1 needs some 300 MB.
+  constexpr std::int64_t kMaxFloats = std::int64_t{80} << 20;
+  const std::int64_t floats =
+      3 * (2 * std::int64_t{ay.count} * ax.DeviceCount() + std::int64_t{ax.count} * ay.count);
+  if (floats > kMaxFloats) return nullptr;
   // Along y first, every device column and channel a lane of its own, then
   // along x with every page row a lane: both passes run over whole rows of
   // floats (the per-row solve of a single row is a chain of dependent steps).

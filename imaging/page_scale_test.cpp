@@ -110,6 +110,13 @@ TEST(Unstretch, RefusesWhatItCannotMake) {
   EXPECT_EQ(UnstretchRegion(page, {0.0, 0, 0}, 0, 0, 5, 5), nullptr);
   // Far outside the picture: its edge, not a crash.
   EXPECT_NE(UnstretchRegion(page, {1.5, 0, 0}, 500, 500, 520, 510), nullptr);
+  // A page picture too big to work on at once (a 4K window at scale 0.5 is
+  // 7680 x 4320 page pixels) is refused, not asked of the allocator.
+  const CxImage small = Blocks(64, 36, 4);
+  EXPECT_EQ(UnstretchRegion(small, {1.0 / 120, 0, 0}, 0, 0, 7679, 4319), nullptr);
+  EXPECT_EQ(UnstretchRegion(small, {0.5, 0, 0}, 0, 0, 19999, 19999), nullptr);
+  // What a 4K window at scale 1 unstretches still is made.
+  EXPECT_NE(UnstretchRegion(small, {1.0 / 60, 0, 0}, 0, 0, 3839, 2159), nullptr);
 }
 
 // Boxes hold every pixel that differs, and no more than its neighbourhood:

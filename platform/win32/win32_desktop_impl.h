@@ -19,11 +19,18 @@ bool SendOneInput(INPUT* input, SendInputFunction send = ::SendInput);
 // The extra information every input this process sends carries, so that
 // the user's own can be told from it.
 ULONG_PTR OwnInputTag();
-// The low-level hook's view of the physical buttons (0 left, 1 right), once
-// WatchUserMouse has started it.
+// The low-level hook's view of the user's buttons once WatchUserMouse has
+// started it, by the hook's message (slot 0 left, 1 right).
 bool UserMouseWatched();
-bool UserButtonDown(int physical);
-std::uint32_t UserButtonPresses(int physical);
+bool UserButtonDown(int slot);
+std::uint32_t UserButtonPresses(int slot);
+// What the hook does with one button message: ours teach it where the swap
+// is applied, the rest are the user's.
+void TakeMouseEvent(WPARAM message, bool ours);
+// Called before each press this process sends, with its physical button.
+void NoteOwnPress(int physical, bool swapped);
+// The slot of the user's primary button.
+int UserPrimarySlot(bool swapped);
 
 inline HWND ToHwnd(WindowHandle w) { return reinterpret_cast<HWND>(w); }
 inline WindowHandle FromHwnd(HWND h) { return reinterpret_cast<WindowHandle>(h); }

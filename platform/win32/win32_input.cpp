@@ -42,6 +42,9 @@ bool Win32Desktop::SendInput(const Input& input) {
     in.mi.mouseData = m.mouseData;
     in.mi.dwFlags = m.flags;
     in.mi.dwExtraInfo = OwnInputTag();
+    if ((m.flags & (mouse_flags::LeftDown | mouse_flags::RightDown)) != 0) {
+      NoteOwnPress((m.flags & mouse_flags::LeftDown) != 0 ? 0 : 1, MouseButtonsSwapped());
+    }
   } else {
     in.type = INPUT_KEYBOARD;
     in.ki.wVk = input.key.virtualKey;
@@ -66,11 +69,10 @@ bool Win32Desktop::MouseButtonsSwapped() { return GetSystemMetrics(SM_SWAPBUTTON
 
 Desktop::PrimaryButtonState Win32Desktop::UserPrimaryButton() {
   if (!UserMouseWatched()) return Desktop::UserPrimaryButton();
-  // The hook sees physical buttons: the primary is the right one when swapped.
-  const int physical = MouseButtonsSwapped() ? 1 : 0;
+  const int slot = UserPrimarySlot(MouseButtonsSwapped());
   PrimaryButtonState b;
-  b.down = UserButtonDown(physical);
-  b.presses = UserButtonPresses(physical);
+  b.down = UserButtonDown(slot);
+  b.presses = UserButtonPresses(slot);
   b.apart = true;
   return b;
 }

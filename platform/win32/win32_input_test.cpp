@@ -259,3 +259,82 @@ TEST_F(Win32Input, SwappedButtonsAreReported) {
 }
 
 }  // namespace
+
+// A left-handed user's primary is the physical right button. Whether the
+// low-level hook's messages name buttons before or after the swap, the
+// user's primary follows: the hook learns it from a press of ours. Both ways
+// are fed to it as the system would give them.
+TEST_F(Win32Input, TheUsersPrimaryButtonFollowsTheSwapWhereverTheHookSeesIt) {
+  ASSERT_TRUE(WatchUserMouse());
+  const bool before = desktop->MouseButtonsSwapped();
+  struct Case {
+    const char* what;
+    bool swapped;
+    bool hookAfterSwap;
+  };
+  const Case cases[] = {{"unswapped", false, false},
+                        {"swapped, the hook's messages after the swap", true, true},
+                        {"swapped, the hook's messages before the swap", true, false},
+                        {"swapped back", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SwapMouseButton(c.swapped);
+    ASSERT_EQ(desktop->MouseButtonsSwapped(), c.swapped);
+    const int primary = c.swapped ? 1 : 0;  // physical
+    const auto message = [&](int physical, bool down) -> WPARAM {
+      const int named = c.swapped && c.hookAfterSwap ? 1 - physical : physical;
+      if (named == 0) return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+      return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    };
+    // A drag of ours presses the physical primary.
+    win32::NoteOwnPress(primary, c.swapped);
+    win32::TakeMouseEvent(message(primary, true), true);
+    win32::TakeMouseEvent(message(primary, false), true);
+    const std::uint32_t presses = desktop->UserPrimaryButton().presses;
+
+    win32::TakeMouseEvent(message(1 - primary, true), false);
+    EXPECT_FALSE(desktop->UserPrimaryButton().down) << "the secondary is no hold";
+    EXPECT_EQ(desktop->UserPrimaryButton().presses, presses);
+    win32::TakeMouseEvent(message(1 - primary, false), false);
+
+    win32::TakeMouseEvent(message(primary, true), false);
+    EXPECT_TRUE(desktop->UserPrimaryButton().down);
+    EXPECT_EQ(desktop->UserPrimaryButton().presses, presses + 1);
+    win32::TakeMouseEvent(message(primary, false), false);
+    EXPECT_FALSE(desktop->UserPrimaryButton().down);
+  }
+  SwapMouseButton(before);
+}
+
+// The same through the system's own hook: with the buttons swapped, after
+// one press of ours, the user's hold of the physical right button is the
+// primary's, their left button's is not.
+TEST_F(Win32Input, ALeftHandedUsersHoldIsTheirPrimaryButtons) {
+  ASSERT_TRUE(WatchUserMouse());
+  auto w = FrontWindow({300, 200, 500, 350});
+  ASSERT_TRUE(MoveTo(345, 260));
+  const bool before = desktop->MouseButtonsSwapped();
+  SwapMouseButton(TRUE);
+  ASSERT_TRUE(Mouse(mouse_flags::RightDown));
+  PumpFor(*desktop, 100);
+  ASSERT_TRUE(Mouse(mouse_flags::RightUp));
+  PumpFor(*desktop, 100);
+  // Another program's input, as a hand at a remote-control tool gives it.
+  const auto hand = [](DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    return ::SendInput(1, &in, sizeof(INPUT)) == 1;
+  };
+  const std::uint32_t presses = desktop->UserPrimaryButton().presses;
+  ASSERT_TRUE(hand(MOUSEEVENTF_LEFTDOWN));
+  PumpFor(*desktop, 300);
+  EXPECT_FALSE(desktop->UserPrimaryButton().down);
+  ASSERT_TRUE(hand(MOUSEEVENTF_LEFTUP));
+  ASSERT_TRUE(hand(MOUSEEVENTF_RIGHTDOWN));
+  EXPECT_TRUE(PumpUntil(*desktop, [&] { return desktop->UserPrimaryButton().down; }));
+  EXPECT_EQ(desktop->UserPrimaryButton().presses, presses + 1);
+  ASSERT_TRUE(hand(MOUSEEVENTF_RIGHTUP));
+  EXPECT_TRUE(PumpUntil(*desktop, [&] { return !desktop->UserPrimaryButton().down; }));
+  SwapMouseButton(before);
+}

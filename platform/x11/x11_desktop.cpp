@@ -69,6 +69,7 @@ XDesktop::~XDesktop() {
     XUngrabKey(display_, static_cast<int>(code), AnyModifier, root_);
   }
   ReleaseSharedSegment();
+  if (hand_ != nullptr) XCloseDisplay(hand_);
   XCloseDisplay(display_);
   for (int fd : wakePipe_) {
     if (fd >= 0) close(fd);

@@ -67,6 +67,7 @@ class XDesktop final : public X11Desktop {
   Point CursorPos() override;
   bool IsKeyDown(int virtualKey) override;
   bool MouseButtonsSwapped() override;
+  PrimaryButtonState UserPrimaryButton() override;
   Size PrimaryScreenSize() override;
   Rect VirtualScreen() override;
 
@@ -119,6 +120,11 @@ class XDesktop final : public X11Desktop {
 
   // --- input ---
   void MouseFlags(const MouseInput& m);
+  bool NumLockOn();
+  void TapNumLock();
+  // The user's hand: raw button events on a connection of their own.
+  bool WatchHand();
+  void TakeHandEvents(unsigned primary);
 
   // --- time ---
   std::uint64_t NowMs() const;
@@ -140,6 +146,14 @@ class XDesktop final : public X11Desktop {
   std::map<unsigned, Timer> timers_;
   std::uint64_t timerSequence_ = 0;
   std::map<unsigned, std::function<void()>> hotKeys_;  // by key code
+  KeyCode numLockFor_ = 0;  // the key held down that NumLock was turned on for
+
+  bool handTried_ = false;
+  Display* hand_ = nullptr;  // raw button events, read only by TakeHandEvents
+  int xiOpcode_ = -1;
+  int xtestPointer_ = -1;          // the XTest device our pointer input comes from
+  std::uint32_t handDown_ = 0;     // physical buttons the user holds, bit n for button n
+  std::uint32_t handPresses_ = 0;  // presses of the primary button
   int wakePipe_[2] = {-1, -1};
 };
 

@@ -3,9 +3,14 @@
 // properties set by hand for the frame and client-list paths.
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
+// XInput's name for absolute axes, which XTest's header brings in; ours is a
+// mouse flag.
+#undef Absolute
 
 #include <algorithm>
 #include <atomic>
@@ -206,14 +211,14 @@ TEST_F(X11DesktopTest, ForegroundKeysAndTheGrabbedKey) {
 
   Key(virtual_keys::Control, false);
   EXPECT_TRUE(desktop->IsKeyDown(virtual_keys::Control));
-  Key(virtual_keys::Digit0, false);
-  Key(virtual_keys::Digit0, true);
+  Key('A', false);
+  Key('A', true);
   Key(virtual_keys::Control, true);
   EXPECT_FALSE(desktop->IsKeyDown(virtual_keys::Control));
   XEvent e;
   ASSERT_TRUE(server.NextEvent(a, KeyPress, &e));  // Control itself
   ASSERT_TRUE(server.NextEvent(a, KeyPress, &e));
-  EXPECT_EQ(XLookupKeysym(&e.xkey, 0), static_cast<KeySym>(XK_0));
+  EXPECT_EQ(XLookupKeysym(&e.xkey, 0), static_cast<KeySym>(XK_a));
   EXPECT_NE(e.xkey.state & ControlMask, 0u);
 
   int presses = 0;
@@ -229,6 +234,110 @@ TEST_F(X11DesktopTest, ForegroundKeysAndTheGrabbedKey) {
 
   ASSERT_TRUE(desktop->SetForegroundWindow(b));
   EXPECT_EQ(desktop->ForegroundWindow(), b);
+}
+
+// The browser's zoom keys reach it as the zoom keys whatever the layout: on a
+// German one the main row's = is the 0 key (Ctrl+0, a zoom reset), on a French
+// one its 0 needs Shift. NumLock is left as the user had it.
+TEST_F(X11DesktopTest, ZoomKeysMeanTheSameOnEveryLayout) {
+  const Window a = server.MakeWindow(50, 60, 300, 200, 0x204080);
+  server.Watch(a, KeyPressMask);
+  ASSERT_TRUE(desktop->SetForegroundWindow(a));
+  static constexpr struct {
+    const char* layout;
+    bool numLock;
+  } kCases[] = {{"us", false}, {"de", false}, {"de", true}, {"fr", false}, {"es", true}};
+  static constexpr struct {
+    int virtualKey;
+    KeySym zoomKey;
+  } kKeys[] = {{0xBB, XK_KP_Add}, {0xBD, XK_KP_Subtract}, {virtual_keys::Digit0, XK_KP_0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.layout) + (c.numLock ? " NumLock on" : " NumLock off"));
+    ASSERT_TRUE(server.SetLayout(c.layout));
+    ASSERT_TRUE(server.SetNumLock(c.numLock));
+    desktop->PumpMessages();  // the keymap's change
+    for (const auto& k : kKeys) {
+      Key(virtual_keys::Control, false);
+      Key(k.virtualKey, false);
+      Key(k.virtualKey, true);
+      Key(virtual_keys::Control, true);
+      // The key as the browser reads it: through the layout, with the
+      // modifiers of the moment.
+      KeySym got = NoSymbol;
+      unsigned state = 0;
+      XEvent e;
+      while (server.NextEvent(a, KeyPress, &e)) {
+        unsigned consumed = 0;
+        KeySym sym = NoSymbol;
+        XkbLookupKeySym(server.X(), static_cast<KeyCode>(e.xkey.keycode), e.xkey.state, &consumed,
+                        &sym);
+        if (sym != XK_Control_L && sym != XK_Num_Lock) {
+          got = sym;
+          state = e.xkey.state;
+          break;
+        }
+      }
+      EXPECT_EQ(got, k.zoomKey) << "sent 0x" << std::hex << k.virtualKey << ", got "
+                                << (got != NoSymbol ? XKeysymToString(got) : "nothing");
+      EXPECT_NE(state & ControlMask, 0u);
+      EXPECT_EQ(state & ShiftMask, 0u) << "Ctrl+Shift is another key to a browser";
+      EXPECT_EQ(server.NumLockOn(), c.numLock);
+    }
+  }
+}
+
+// The user's hand is input that does not come through the XTest pointer we
+// drive: our own presses and another client's XTest presses are not it, a
+// press through the server's own mouse device is, and our release does not
+// end it. A left-handed mapping makes the physical right button the primary.
+TEST_F(X11DesktopTest, TheUsersHandIsInputFromAnotherDeviceThanOurXTestPointer) {
+  const auto hand = [&](unsigned button, bool down) {
+    ASSERT_TRUE(server.DeviceButton("Xvfb mouse", button, down));
+  };
+  const auto primary = [&] {
+    XSync(server.X(), False);
+    return desktop->UserPrimaryButton();
+  };
+  Desktop::PrimaryButtonState b = primary();
+  ASSERT_TRUE(b.apart) << "no XInput 2 raw events";
+  EXPECT_FALSE(b.down);
+  const std::uint32_t start = b.presses;
+
+  Button(mouse_flags::LeftDown);
+  EXPECT_FALSE(primary().down) << "our own press";
+  Button(mouse_flags::LeftUp);
+  XTestFakeButtonEvent(server.X(), 1, True, CurrentTime);
+  EXPECT_FALSE(primary().down) << "another client's XTest press";
+  XTestFakeButtonEvent(server.X(), 1, False, CurrentTime);
+  EXPECT_EQ(primary().presses, start);
+
+  // The hand comes down during a press of ours and stays past our release.
+  Button(mouse_flags::LeftDown);
+  hand(1, true);
+  EXPECT_TRUE(primary().down);
+  Button(mouse_flags::LeftUp);
+  b = primary();
+  EXPECT_TRUE(b.down) << "our release ended the hand's press";
+  EXPECT_EQ(b.presses, start + 1);
+  hand(1, false);
+  EXPECT_FALSE(primary().down);
+
+  unsigned char map[32];
+  const int buttons = XGetPointerMapping(server.X(), map, 32);
+  ASSERT_GE(buttons, 3);
+  std::swap(map[0], map[2]);
+  ASSERT_EQ(XSetPointerMapping(server.X(), map, buttons), MappingSuccess);
+  hand(1, true);
+  EXPECT_FALSE(primary().down) << "the secondary button, left-handed";
+  hand(1, false);
+  hand(3, true);
+  b = primary();
+  EXPECT_TRUE(b.down);
+  EXPECT_EQ(b.presses, start + 2);
+  hand(3, false);
+  EXPECT_FALSE(primary().down);
+  std::swap(map[0], map[2]);
+  XSetPointerMapping(server.X(), map, buttons);
 }
 
 TEST_F(X11DesktopTest, ResizeKeepsThePlace) {
@@ -408,8 +517,8 @@ bool SetScreenSize(Display* x, int width, int height) {
   const bool grow = width > now.width || height > now.height;
   XGrabServer(x);
   if (grow) XRRSetScreenSize(x, root, width, height, mmWidth, mmHeight);
-  const Status set = XRRSetCrtcConfig(x, res, res->crtcs[0], CurrentTime, 0, 0, mode,
-                                      RR_Rotate_0, res->outputs, 1);
+  const Status set = XRRSetCrtcConfig(x, res, res->crtcs[0], CurrentTime, 0, 0, mode, RR_Rotate_0,
+                                      res->outputs, 1);
   if (!grow) XRRSetScreenSize(x, root, width, height, mmWidth, mmHeight);
   XUngrabServer(x);
   XRRFreeScreenResources(res);
@@ -437,10 +546,18 @@ TEST(X11ScreenChanges, CapturesFollowTheScreenAndKeepSharedMemory) {
     Rect window;        // a window on the new area
     Rect capture;
   } cases[] = {
-      {"grown, then the pump runs", 1280, 1024, true, {1000, 800, 1200, 950},
+      {"grown, then the pump runs",
+       1280,
+       1024,
+       true,
+       {1000, 800, 1200, 950},
        {950, 750, 1250, 1000}},
       {"grown further, no pump", 1600, 1200, false, {700, 1000, 900, 1150}, {650, 950, 950, 1200}},
-      {"shrunk under a capture past the new edge", 1024, 768, false, {900, 650, 1000, 750},
+      {"shrunk under a capture past the new edge",
+       1024,
+       768,
+       false,
+       {900, 650, 1000, 750},
        {880, 630, 1180, 830}},
       {"grown again", 1280, 1024, false, {1100, 900, 1200, 1000}, {1050, 850, 1330, 1024}},
   };

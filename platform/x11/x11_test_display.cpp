@@ -1,12 +1,17 @@
 #include "platform/x11/x11_test_display.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -59,6 +64,53 @@ Window TestDisplay::MakeWindow(int x, int y, int width, int height, unsigned lon
   NextEvent(w, Expose, &e);
   XSync(display_, False);
   return w;
+}
+
+bool TestDisplay::SetLayout(const char* layout) {
+  const std::string symbols = std::string("pc+") + layout + "+inet(evdev)";
+  XkbComponentNamesRec names{};
+  names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+  names.types = const_cast<char*>("complete");
+  names.compat = const_cast<char*>("complete");
+  names.symbols = const_cast<char*>(symbols.c_str());
+  XkbDescPtr keymap =
+      XkbGetKeyboardByName(display_, XkbUseCoreKbd, &names, XkbGBN_AllComponentsMask,
+                           XkbGBN_AllComponentsMask & ~XkbGBN_GeometryMask, True);
+  if (keymap == nullptr) return false;
+  XkbFreeKeyboard(keymap, XkbAllComponentsMask, True);
+  XSync(display_, False);
+  return true;
+}
+
+bool TestDisplay::SetNumLock(bool on) {
+  const unsigned mask = XkbKeysymToModifiers(display_, XK_Num_Lock);
+  if (mask == 0 || !XkbLockModifiers(display_, XkbUseCoreKbd, mask, on ? mask : 0)) return false;
+  XSync(display_, False);
+  return NumLockOn() == on;
+}
+
+bool TestDisplay::NumLockOn() {
+  const unsigned mask = XkbKeysymToModifiers(display_, XK_Num_Lock);
+  XkbStateRec state{};
+  return XkbGetState(display_, XkbUseCoreKbd, &state) == Success && (state.locked_mods & mask) != 0;
+}
+
+bool TestDisplay::DeviceButton(const char* device, unsigned button, bool down) {
+  int count = 0;
+  XDeviceInfo* list = XListInputDevices(display_, &count);
+  XID id = 0;
+  for (int i = 0; i < count; ++i) {
+    if (list[i].name != nullptr && std::strcmp(list[i].name, device) == 0) id = list[i].id;
+  }
+  XFreeDeviceList(list);
+  if (id == 0) return false;
+  XDevice* handle = XOpenDevice(display_, id);
+  if (handle == nullptr) return false;
+  XTestFakeDeviceButtonEvent(display_, handle, button, down ? True : False, nullptr, 0,
+                             CurrentTime);
+  XCloseDevice(display_, handle);
+  XSync(display_, False);
+  return true;
 }
 
 void TestDisplay::Watch(Window w, long mask) {

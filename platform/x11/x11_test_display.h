@@ -24,6 +24,14 @@ class TestDisplay {
   Window MakeWindow(int x, int y, int width, int height, unsigned long rgb,
                     const char* className = "MimboTest", const char* title = "test window",
                     Window parent = 0);
+  // The keyboard layout ("us", "de"...), as setxkbmap gives it.
+  bool SetLayout(const char* layout);
+  // NumLock locked on or off.
+  bool SetNumLock(bool on);
+  bool NumLockOn();
+  // A button event made through the input device of that name ("Xvfb
+  // mouse"), not through XTest's own devices: input from another hand.
+  bool DeviceButton(const char* device, unsigned button, bool down);
   // Events of `mask` on a window, selected now.
   void Watch(Window w, long mask);
   // The next event of `type` for w within timeoutMs; false when none came.
