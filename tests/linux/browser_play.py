@@ -27,7 +27,8 @@ and every portal page, then checks the Pause key, Ctrl+C, and the browser
 closed during auto-play ("Game Not Found"). Exit 0 when all hold.
 
 measure prints the CPU that quarro-mimbo takes watching a board for a minute
-(no play), then runs quarro-mimbo-read-bench on the same display.
+(no play), then beside a maximized page of another site in front that changes
+every half second, then runs quarro-mimbo-read-bench on the same display.
 
 Needs build/web/quarro/index.html (web preset) and
 build/native-release/app/linux/quarro-mimbo (native-release preset).
@@ -47,7 +48,11 @@ import browsers  # noqa: E402
 from browsers import PAGE, ROOT, WINDOW_MANAGERS, Failure, Process  # noqa: E402
 
 MIMBO = os.path.join(ROOT, "build", "native-release", "app", "linux", "quarro-mimbo")
-WINDOW_SIZE = (1000, 800)  # not the 848 x 600 page plus the browser's toolbars
+WINDOW_SIZE = (1000, 800)
+# Another site: a clock and a line of text that change every half second.
+OTHER_PAGE = ("data:text/html,<title>Other work</title><body style='font:20px sans-serif'>"
+              "<h1 id=t></h1><p id=p></p><script>setInterval(function(){"
+              "t.textContent=new Date().toISOString();p.textContent+='news ';},500)</script>")  # not the 848 x 600 page plus the browser's toolbars
 PROGRAMS = {"chromium": "chromium", "firefox": "firefox-esr"}
 # Chromium's steps, so two Ctrl+plus make 125 % in both browsers.
 FIREFOX_ZOOM_STEPS = {
@@ -408,6 +413,31 @@ def measure(args):
         used, secs = cpu_seconds(pid) - before, time.monotonic() - start
         print("quarro-mimbo watching the board: %.2f s of CPU in %.0f s: %.1f %% of one core" %
               (used, secs, 100 * used / secs), flush=True)
+        # The user's other work in front, maximized: a page that changes
+        # every half second, as news, mail and chat pages do.
+        other = browsers.start_browser(PROGRAMS[args.browser], run.out, "other",
+                                       (1280, 1024), OTHER_PAGE, run.env)
+        deadline = time.monotonic() + 60
+        window = None
+        while window is None and time.monotonic() < deadline:
+            found = run.x("search", "--onlyvisible", "--name", "Other work", check=False).split()
+            window = found[0] if found else None
+            time.sleep(0.5)
+        if window is None:
+            raise Failure("the other page did not show")
+        run.x("windowsize", window, "100%", "100%", check=False)
+        run.x("windowmove", window, "0", "0", check=False)
+        run.x("windowactivate", "--sync", window, check=False)
+        run.x("windowraise", window, check=False)
+        time.sleep(5)
+        run.shot("beside-other-work")
+        before, start = cpu_seconds(pid), time.monotonic()
+        time.sleep(60)
+        beside, secs = cpu_seconds(pid) - before, time.monotonic() - start
+        print("quarro-mimbo beside a maximized page that changes every half second: %.2f s of "
+              "CPU in %.0f s: %.1f %% of one core (%.1f times the board's)" %
+              (beside, secs, 100 * beside / secs, beside / used if used > 0 else 0), flush=True)
+        other.stop()
         run.mimbo.stop(signal.SIGINT)
         bench = os.path.join(os.path.dirname(MIMBO), "quarro-mimbo-read-bench")
         subprocess.run([bench, "200"], env=run.env, check=False)
