@@ -83,6 +83,8 @@ struct LocatorMemory {
     bool operator==(const DearKey&) const = default;
   };
   std::vector<DearKey> fruitless;
+  // Cycles in a row on a picture that showed nothing of the game or portal.
+  int quietCycles = 0;
 };
 // A lost anchor is looked for at the page's scale through a whole walk of
 // the sectors before the page is measured again: the walk alone is as quick
@@ -90,6 +92,9 @@ struct LocatorMemory {
 // anchor in sight at that scale is missed at most six cycles in a row (the
 // sectors it is not in, and the wrap after a lock).
 constexpr int kMissesBeforeMeasuring = 8;
+// Four seconds of a window showing nothing of the game; then one look in four.
+constexpr int kQuietCyclesBeforeResting = 8;
+constexpr int kRestingCycleStep = 4;
 
 LocatorMemory memory;
 
@@ -837,6 +842,20 @@ bool GameScreen::LocateGame() {
     }
   }
   memory.previousWindow = gameWindow;
+
+  // A window that has shown nothing of the game or its portal for a while is
+  // looked at on every fourth cycle only: the user's own work in front (or
+  // over the game) costs next to nothing, and a game that comes up there is
+  // still seen within two seconds. A play never waits for it.
+  const bool quiet = memory.evidence == 0 && !AnchorLocked && !PlayActive &&
+                     !prep.Stepper().Active() && !prep.Is(PrepState::Restoring);
+  memory.quietCycles = quiet ? memory.quietCycles + 1 : 0;
+  if (quiet && memory.quietCycles > kQuietCyclesBeforeResting &&
+      memory.quietCycles % kRestingCycleStep != 0) {
+    anchor = {};
+    AnchorLocked = false;
+    return false;
+  }
 
   SearchSector = SearchSector >= 7 ? 1 : SearchSector + 1;
   const bool locked = AnchorLocked && ScreenState != 7 && ScreenState != 8;

@@ -22,9 +22,16 @@
 //   mimbo-drive double                AutoPlay pressed twice quickly
 //   mimbo-drive usage                 "private-bytes N gdi-objects N user-objects N cpu-ms N"
 //                                     of the assistant's process
+//   mimbo-drive answers S             for S seconds asks the assistant's window a message
+//                                     every 100 ms (what the game shows, as it is)
+//   mimbo-drive answers-beside-editor S   the same with Wine's notepad maximized in front
+//                                     and typed into, a letter every 100 ms; both print
+//     "messages N median M ms worst W ms cpu-ms C" (C: the assistant's CPU meanwhile)
 //
 // Exit code 0 on success, 1 when the window is not there, 2 on bad arguments.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <cstdlib>
 #include <string>
 
@@ -160,10 +167,80 @@ int Disturb(int argc, char** argv) {
   return 0;
 }
 
+unsigned long long ProcessCpuMs(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  const auto ms = [](const FILETIME& t) {
+    return ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000;
+  };
+  return ms(kernel) + ms(user);
+}
+
+// How long the assistant's window takes to answer, and the CPU it takes,
+// while the user works in another window (or while it watches the game).
+int Answers(HWND mimbo, int seconds, bool besideEditor) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(mimbo, &pid);
+  const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+  if (process == nullptr) return 1;
+  PROCESS_INFORMATION editor{};
+  HWND editorWindow = nullptr;
+  if (besideEditor) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    char command[] = "notepad.exe";
+    if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &editor)) {
+      CloseHandle(process);
+      return 1;
+    }
+    for (int i = 0; i < 100 && editorWindow == nullptr; ++i) {
+      Sleep(100);
+      editorWindow = FindWindowA("Notepad", nullptr);
+    }
+    if (editorWindow == nullptr) return 1;
+    ShowWindow(editorWindow, SW_MAXIMIZE);
+    SetForegroundWindow(editorWindow);
+    Sleep(2000);
+  }
+  std::vector<double> waits;
+  const unsigned long long cpuBefore = ProcessCpuMs(process);
+  LARGE_INTEGER frequency, start, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  for (int i = 0;; ++i) {
+    QueryPerformanceCounter(&now);
+    if (now.QuadPart - start.QuadPart >= seconds * frequency.QuadPart) break;
+    if (besideEditor) {
+      if (GetForegroundWindow() != editorWindow) SetForegroundWindow(editorWindow);
+      win32_test::RealKey(static_cast<WORD>(i % 40 == 39 ? VK_RETURN : 'A' + i % 26));
+    }
+    LARGE_INTEGER before, after;
+    QueryPerformanceCounter(&before);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(mimbo, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result);
+    QueryPerformanceCounter(&after);
+    waits.push_back(1000.0 * double(after.QuadPart - before.QuadPart) / double(frequency.QuadPart));
+    Sleep(besideEditor ? 70 : 100);
+  }
+  const unsigned long long cpu = ProcessCpuMs(process) - cpuBefore;
+  CloseHandle(process);
+  if (besideEditor) {
+    TerminateProcess(editor.hProcess, 0);
+    CloseHandle(editor.hProcess);
+    CloseHandle(editor.hThread);
+  }
+  if (waits.empty()) return 1;
+  std::sort(waits.begin(), waits.end());
+  std::printf("messages %zu median %.1f ms worst %.1f ms cpu-ms %llu\n", waits.size(),
+              waits[waits.size() / 2], waits.back(), cpu);
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: mimbo-drive wait | place X Y | click|hover autoplay|showhint|playhint |"
-               " focus-game | disturb KIND [S] | usage\n");
+               " focus-game | disturb KIND [S] | usage | answers S | answers-beside-editor S\n");
   return 2;
 }
 
@@ -218,6 +295,9 @@ int main(int argc, char** argv) {
     win32_test::RealButton(false);
     Stamp();
     return 0;
+  }
+  if ((command == "answers" || command == "answers-beside-editor") && argc == 3) {
+    return Answers(mimbo, std::atoi(argv[2]), command == "answers-beside-editor");
   }
   if (command == "usage") {
     DWORD pid = 0;
