@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -289,6 +290,66 @@ void PasteUnstretched(const CxImage& device, const PageMapping& mapping, CxImage
   for (int y = t; y <= b; ++y) {
     std::copy_n(exact->RowFromTop(y - t), 3 * (r - l + 1), page->RowFromTop(y) + 3 * l);
   }
+}
+
+namespace {
+// How far a picture is from being drawn in colours a and b alone: the mean,
+// over its pixels, of the largest channel difference to the nearer of them.
+double TwoColorDistance(const CxImage& picture, Color a, Color b) {
+  const int ca[3] = {BlueOf(a), GreenOf(a), RedOf(a)};
+  const int cb[3] = {BlueOf(b), GreenOf(b), RedOf(b)};
+  std::int64_t total = 0;
+  for (int y = 0; y < picture.Height(); ++y) {
+    const std::uint8_t* p = picture.RowFromTop(y);
+    for (int x = 0; x < picture.Width(); ++x, p += 3) {
+      int da = 0, db = 0;
+      for (int k = 0; k < 3; ++k) {
+        da = std::max(da, std::abs(p[k] - ca[k]));
+        db = std::max(db, std::abs(p[k] - cb[k]));
+      }
+      total += std::min(da, db);
+    }
+  }
+  return static_cast<double>(total) / (double{1} * picture.Width() * picture.Height());
+}
+}  // namespace
+
+Bitmap UnstretchTwoColors(const CxImage& device, const PageMapping& mapping, int l, int t, int r,
+                          int b, Color ink, Color ground, PageMapping* used) {
+  Bitmap best = UnstretchRegion(device, mapping, l, t, r, b);
+  if (best == nullptr || mapping.IsIdentity()) {
+    if (used) *used = mapping;
+    return best;
+  }
+  double least = TwoColorDistance(*best, ink, ground);
+  PageMapping chosen = mapping;
+  // Eighths of a page pixel either way on both axes, then thirty-seconds
+  // round the best of them: real Chromium at 7/6 drew an end panel a
+  // twelfth of a device pixel off every phase a whole-pixel page origin has.
+  const double s = mapping.scale;
+  for (const auto& [step, reach] : {std::pair{s / 8, 4}, std::pair{s / 32, 3}}) {
+    const PageMapping from = chosen;
+    for (int j = -reach; j <= reach; ++j) {
+      for (int i = -reach; i <= reach; ++i) {
+        const PageMapping m{s, from.originX + i * step, from.originY + j * step};
+        // Half a page pixel further is the next page pixel's phase.
+        if ((i == 0 && j == 0) || std::abs(m.originX - mapping.originX) > s / 2 + 1e-9 ||
+            std::abs(m.originY - mapping.originY) > s / 2 + 1e-9) {
+          continue;
+        }
+        Bitmap tried = UnstretchRegion(device, m, l, t, r, b);
+        if (tried == nullptr) continue;
+        const double d = TwoColorDistance(*tried, ink, ground);
+        if (d < least) {
+          least = d;
+          chosen = m;
+          best = std::move(tried);
+        }
+      }
+    }
+  }
+  if (used) *used = chosen;
+  return best;
 }
 
 namespace {

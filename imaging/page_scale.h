@@ -49,6 +49,17 @@ Bitmap UnstretchPage(const CxImage& device, const PageMapping& mapping);
 void PasteUnstretched(const CxImage& device, const PageMapping& mapping, CxImage* page, int l,
                       int t, int r, int b);
 
+// UnstretchRegion of a part of the page drawn in two colours only (text on a
+// plain ground), under the origin near the mapping's that gives it back most
+// nearly in those two: a browser may draw a part of the page at
+// a phase of its own, a fraction of a device pixel off the one measured
+// elsewhere, and under a phase that far off fine strokes come back smeared.
+// Origins within half a page pixel are tried, so the part keeps its page
+// coordinates. `used`, when given, is the mapping it was made under. Null as
+// UnstretchRegion is.
+Bitmap UnstretchTwoColors(const CxImage& device, const PageMapping& mapping, int l, int t, int r,
+                          int b, Color ink, Color ground, PageMapping* used = nullptr);
+
 // Where two device pictures of one size differ: a few boxes (right and bottom
 // exclusive) that together hold every differing pixel, near neighbours joined.
 // Pictures that cannot be compared give one box over the whole of `after`.

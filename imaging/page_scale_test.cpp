@@ -8,11 +8,19 @@
 #include <cstring>
 #include <random>
 
+#include "imaging/glyph_render.h"
+
 namespace {
 
 // The slow, obvious stretch a browser does: each device pixel is the page
-// bilinearly sampled at its centre, the page's edge repeated beyond it.
-CxImage Stretch(const CxImage& page, double scale, Point origin, Size device) {
+// bilinearly sampled at its centre, the page's edge repeated beyond it. The
+// origin may be a fraction of a device pixel.
+struct Origin {
+  double x = 0, y = 0;
+  Origin(double ox, double oy) : x(ox), y(oy) {}
+  Origin(Point p) : x(p.x), y(p.y) {}
+};
+CxImage Stretch(const CxImage& page, double scale, Origin origin, Size device) {
   CxImage out;
   out.Create(device.width, device.height, 24);
   const int w = page.Width(), h = page.Height();
@@ -117,6 +125,59 @@ TEST(Unstretch, RefusesWhatItCannotMake) {
   EXPECT_EQ(UnstretchRegion(small, {0.5, 0, 0}, 0, 0, 19999, 19999), nullptr);
   // What a 4K window at scale 1 unstretches still is made.
   EXPECT_NE(UnstretchRegion(small, {1.0 / 60, 0, 0}, 0, 0, 3839, 2159), nullptr);
+}
+
+// Digits drawn a fraction of a device pixel off the phase measured elsewhere
+// on the page come back in their two colours, at the phase they were drawn
+// at, as long as it is within half a page pixel.
+TEST(Unstretch, TwoColouredPartComesBackAtItsOwnPhase) {
+  constexpr Color kWhite = MakeColor(255, 255, 255), kBlack = MakeColor(0, 0, 0);
+  CxImage page;
+  page.Create(60, 30, 24);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 60; ++x) page.WritePixel(x, y, kBlack);
+  // 1, 4 and 1 of the score's large face: thin strokes close together.
+  const std::vector<TableGlyph> glyphs = GlyphsOf(kFontSetScore);
+  int x = 6;
+  for (char digit : {'1', '4', '1'}) {
+    const auto g = std::find_if(glyphs.begin() + 11, glyphs.end(),
+                                [&](const TableGlyph& t) { return t.character == digit; });
+    ASSERT_NE(g, glyphs.end());
+    DrawGlyph(page, *g, x, 5, kWhite);
+    x += g->Width() - 1;
+  }
+  struct Case {
+    double scale;
+    double offX, offY;  // where the part is drawn, off the mapping's origin
+  };
+  const Case cases[] = {
+      {7.0 / 6, 1.0 / 12, 1.0 / 6}, {7.0 / 6, -1.0 / 6, 0.4}, {7.0 / 6, 0, 0},
+      {1.25, 0.375, -0.25},         {1.5, -0.6, 0.2},         {2.5, 1.1, -0.9},
+  };
+  for (const Case& c : cases) {
+    const std::string what = "scale " + std::to_string(c.scale) + " off " + std::to_string(c.offX) +
+                             ", " + std::to_string(c.offY);
+    const Origin at{4 + c.offX, 3 + c.offY};
+    const Size device{static_cast<int>(std::ceil(60 * c.scale)) + 8,
+                      static_cast<int>(std::ceil(30 * c.scale)) + 8};
+    const CxImage stretched = Stretch(page, c.scale, at, device);
+    const PageMapping m = MappingFromPageOrigin(c.scale, {4, 3});
+    // The page's pixel 0 in the mapping's page pixels.
+    const Point first = m.ToPage({4, 3});
+    const int l = first.x + 2, t = first.y + 2, r = first.x + 57, b = first.y + 27;
+    const Bitmap plain = UnstretchRegion(stretched, m, l, t, r, b);
+    PageMapping used;
+    const Bitmap back = UnstretchTwoColors(stretched, m, l, t, r, b, kWhite, kBlack, &used);
+    ASSERT_NE(back, nullptr) << what;
+    const int worst = MaxDifference(page, *back, 2, 2, 57, 27);
+    EXPECT_LE(worst, 12) << what;
+    EXPECT_NEAR(used.originX, m.originX + c.offX, c.scale / 32) << what;
+    EXPECT_NEAR(used.originY, m.originY + c.offY, c.scale / 32) << what;
+    // The phase measured elsewhere smears the strokes wherever it is off.
+    if (c.offX != 0 || c.offY != 0) {
+      EXPECT_GT(MaxDifference(page, *plain, 2, 2, 57, 27), 2 * worst) << what;
+    }
+  }
 }
 
 // Boxes hold every pixel that differs, and no more than its neighbourhood:

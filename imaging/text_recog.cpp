@@ -165,13 +165,31 @@ char TextRecog::RecognizeGlyph(const CxImage* glyph, Color a, Color background,
 
 std::string TextRecog::ReadText(int l, int t, int r, int b, Color a, Color background,
                                 int tolerance, int gap, bool trim) {
+  Bitmap capture;
+  CaptureRegion(window_, l, t, r, b, &capture, false);
+  // Each glyph is captured again from the window, not cut from this capture.
+  const GlyphSource again = [](const void* from, int gl, int gt, int gr, int gb, Bitmap* glyph) {
+    CaptureRegion(*static_cast<const WindowHandle*>(from), gl, gt, gr, gb, glyph, false);
+  };
+  return Read(capture.get(), l, t, r, b, a, background, tolerance, gap, trim, again, &window_);
+}
+
+std::string TextRecog::ReadPicture(const CxImage& picture, Color a, Color background, int tolerance,
+                                   int gap, bool trim) {
+  const GlyphSource cut = [](const void* from, int gl, int gt, int gr, int gb, Bitmap* glyph) {
+    *glyph = CopyRegion(*static_cast<const CxImage*>(from), gl, gt, std::int64_t{gr} - gl + 1,
+                        std::int64_t{gb} - gt + 1);
+  };
+  return Read(&picture, 0, 0, picture.Width() - 1, picture.Height() - 1, a, background, tolerance,
+              gap, trim, cut, &picture);
+}
+
+std::string TextRecog::Read(const CxImage* picture, int l, int t, int r, int b, Color a,
+                            Color background, int tolerance, int gap, bool trim, GlyphSource source,
+                            const void* from) {
   std::string text;
   Bitmap filtered;
-  {
-    Bitmap capture;
-    CaptureRegion(window_, l, t, r, b, &capture, false);
-    FilterTwoColors(capture.get(), a, background, &filtered, tolerance);
-  }
+  FilterTwoColors(picture, a, background, &filtered, tolerance);
   if (!filtered) return text;
   // A negative gap could step back onto the same glyph for ever.
   gap = std::max(gap, 0);
@@ -192,7 +210,7 @@ std::string TextRecog::ReadText(int l, int t, int r, int b, Color a, Color backg
       }
     }
     Bitmap glyph;
-    CaptureRegion(window_, l + s, top, l + e, bottom, &glyph, false);
+    source(from, l + s, top, l + e, bottom, &glyph);
     text.push_back(RecognizeGlyph(glyph.get(), a, background, tolerance));
     // Every step must move right, or a reading could never end.
     const int next = e - 1 + gap;

@@ -23,6 +23,10 @@ class TextRecog {
   // on background b. Unknown glyphs appear as '.'; no glyph gives "".
   std::string ReadText(int l, int t, int r, int b, Color a, Color background, int tolerance,
                        int gap, bool trim);
+  // The same over a picture that is the rectangle's pixels already (page
+  // pixels made from a capture at a scale), glyphs cut from it.
+  std::string ReadPicture(const CxImage& picture, Color a, Color background, int tolerance, int gap,
+                          bool trim);
 
   // Digits in order, everything else skipped; a leading '-' negates. Values
   // beyond the 32-bit range stick at its limit.
@@ -43,6 +47,11 @@ class TextRecog {
   int FontSet() const { return fontSet_; }
 
  private:
+  // A glyph rectangle's pixels (in the reading's coordinates) into *glyph.
+  using GlyphSource = void (*)(const void* from, int l, int t, int r, int b, Bitmap* glyph);
+  std::string Read(const CxImage* picture, int l, int t, int r, int b, Color a, Color background,
+                   int tolerance, int gap, bool trim, GlyphSource source, const void* from);
+
   WindowHandle window_ = 0;
   int fontSet_ = 0;
 };

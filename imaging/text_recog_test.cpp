@@ -221,6 +221,8 @@ TEST_F(TextRecogTest, ReadsRandomNumbersAnywhereInTheRectangle) {
     const std::string got =
         recog.ReadText(17, 9, 17 + w - 1, 9 + h - 1, kWhite, kBlack, 25, 1, true);
     ASSERT_EQ(got, want);
+    // The rectangle's own pixels read the same without a window.
+    ASSERT_EQ(recog.ReadPicture(*pic, kWhite, kBlack, 25, 1, true), want);
   }
 }
 

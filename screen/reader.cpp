@@ -207,13 +207,20 @@ namespace {
 
 int ReadNumber(GameScreen& screen, int l, int t, int r, int b) {
   screen.recog.Init(screen.gameWindow, 2001);
-  // Page pixels made back from a browser's stretch keep some of its own
-  // rounding at a glyph's edges (up to some 30 levels in Chromium): at 25 an
-  // edge of the first digit fell out and 78 read as 8.
-  const int tolerance = PageScale.IsIdentity() ? 25 : 48;
-  const std::string text =
-      screen.recog.ReadText(l, t, r, b, Hex(0xFFFFFF), Hex(0x000000), tolerance, 1, true);
-  return TextRecog::ToNumber(text);
+  const Color ink = Hex(0xFFFFFF), ground = Hex(0x000000);
+  if (PageScale.IsIdentity() || DeviceSnapshot == nullptr) {
+    const int tolerance = PageScale.IsIdentity() ? 25 : 48;
+    return TextRecog::ToNumber(screen.recog.ReadText(l, t, r, b, ink, ground, tolerance, 1, true));
+  }
+  // At a scale the digits are made back from the capture at the phase their
+  // own box is drawn at: real Chromium draws the end panel off the phase
+  // measured on its anchor, and there the strokes smear into each other or
+  // break (141 read as 11, 20 as 0). Made back, they still keep some of the
+  // stretch's rounding at their edges (up to some 30 levels): at 25 an edge
+  // of the first digit fell out and 78 read as 8.
+  const Bitmap box = UnstretchTwoColors(*DeviceSnapshot, PageScale, l, t, r, b, ink, ground);
+  if (box == nullptr) return 0;
+  return TextRecog::ToNumber(screen.recog.ReadPicture(*box, ink, ground, 48, 1, true));
 }
 
 }  // namespace

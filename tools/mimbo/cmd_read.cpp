@@ -66,8 +66,8 @@ int Run(const std::vector<std::string>& args) {
   // Window 0: every region is cut from GameSnapshot, never from a screen.
   GameScreen screen(0);
   // At 1:1 first, as the program looks; else the scale is measured and the
-  // picture read in page pixels.
-  Bitmap device;
+  // picture read in page pixels, the picture itself kept as the program keeps
+  // its capture (the digits are made back from it).
   const CxImage taken = *picture;
   GameSnapshot = std::move(picture);
   ScreenState = FindAnchor(0, {0, 0, w - 1, h - 1}, &screen.anchor);
@@ -76,8 +76,8 @@ int Run(const std::vector<std::string>& args) {
     ScaleFinding finding;
     if (MeasurePageScale(*GameSnapshot, nullptr, {0, 0, w - 1, h - 1}, true, &finding)) {
       PageScale = finding.mapping;
-      device = std::move(GameSnapshot);
-      GameSnapshot = UnstretchPage(*device, PageScale);
+      DeviceSnapshot = std::move(GameSnapshot);
+      GameSnapshot = UnstretchPage(*DeviceSnapshot, PageScale);
       w = BitmapSize(GameSnapshot.get()).width;
       h = BitmapSize(GameSnapshot.get()).height;
       ScreenState = FindAnchor(0, {0, 0, w - 1, h - 1}, &screen.anchor);
@@ -85,8 +85,8 @@ int Run(const std::vector<std::string>& args) {
   }
   std::string colors;
   // An anchor found as it is may still sit among colours that moved.
-  if (ScreenState != 0 && !DisplayColorsFit(PageScale.IsIdentity() ? taken : *device, PageScale,
-                                            ScreenState, screen.anchor)) {
+  if (ScreenState != 0 && !DisplayColorsFit(PageScale.IsIdentity() ? taken : *DeviceSnapshot,
+                                            PageScale, ScreenState, screen.anchor)) {
     ScreenState = 0;
   }
   if (ScreenState == 0) {
@@ -102,8 +102,13 @@ int Run(const std::vector<std::string>& args) {
         CxImage corrected = taken;
         DisplayColors.Apply(corrected);
         PageScale = finding.mapping;
-        GameSnapshot = PageScale.IsIdentity() ? std::make_unique<CxImage>(std::move(corrected))
-                                              : UnstretchPage(corrected, PageScale);
+        DeviceSnapshot.reset();
+        if (PageScale.IsIdentity()) {
+          GameSnapshot = std::make_unique<CxImage>(std::move(corrected));
+        } else {
+          DeviceSnapshot = std::make_unique<CxImage>(std::move(corrected));
+          GameSnapshot = UnstretchPage(*DeviceSnapshot, PageScale);
+        }
         w = BitmapSize(GameSnapshot.get()).width;
         h = BitmapSize(GameSnapshot.get()).height;
         ScreenState = FindAnchor(0, {0, 0, w - 1, h - 1}, &screen.anchor);
