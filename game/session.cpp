@@ -580,7 +580,7 @@ Motion Session::MotionAt(std::uint64_t t) const {
 
 Canvas Session::Render() const {
   if (!Animated()) return RenderWindow(game_, view_);
-  return RenderAt(now_ - now_ % kFrameMs);
+  return RenderAt(now_);
 }
 
 Canvas Session::RenderAt(std::uint64_t ms) const {

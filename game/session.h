@@ -72,7 +72,8 @@ class Session {
   std::uint64_t Revision() const { return revision_; }
 
   // The picture at the game's clock: today's still picture without
-  // animation, else the frame of the timeline at Time() (to the frame).
+  // animation, else the timeline's frame at Time(). Revision() moves on
+  // with the clock a frame (16 ms) at a time.
   Canvas Render() const;
   // Any moment of the timeline laid out so far, and what it shows.
   Canvas RenderAt(std::uint64_t ms) const;

@@ -199,7 +199,7 @@ void FakeBrowser::Repaint() {
 const CxImage& FakeBrowser::Picture() {
   Tick();
   if (pictureRevision_ != session_.Revision()) {
-    if (RenderWindowImage(session_.CurrentGame(), session_.CurrentView(), &picture_)) {
+    if (ToImage(session_.Render(), &picture_)) {
       if (options_.displayColors) options_.displayColors(picture_);
       pictureRevision_ = session_.Revision();
     }
