@@ -42,7 +42,7 @@ bool ParsePageQuery(std::string_view query, GameArgs* out, std::string* error) {
     const std::size_t eq = pair.find('=');
     const std::string name = Decode(pair.substr(0, eq));
     const std::string value = eq == std::string_view::npos ? "" : Decode(pair.substr(eq + 1));
-    if (name == "seed" || name == "screen") {
+    if (name == "seed" || name == "screen" || name == "anim") {
       args.push_back("--" + name);
       args.push_back(value);
     } else if (name == "short") {

@@ -1,4 +1,4 @@
-// The page's address query (?seed=N&short=1&screen=NAME) as the reference
+// The page's address query (?seed=N&short=1&screen=NAME&anim=SPEED) as the reference
 // game's command line, so the page and quarro-game.exe start the same way.
 #pragma once
 

@@ -33,12 +33,20 @@ TEST(PageQuery, GivesTheGameTheAddressAsksFor) {
     EXPECT_EQ(args.shortGames, c.shortGames);
     EXPECT_EQ(args.screen, c.screen);
     EXPECT_EQ(args.zoomPercent, 100);
+    EXPECT_EQ(args.anim, AnimSpeed::None);
+  }
+  for (AnimSpeed speed : {AnimSpeed::None, AnimSpeed::Normal, AnimSpeed::Slow}) {
+    GameArgs args;
+    std::string error;
+    ASSERT_TRUE(ParsePageQuery("?seed=4&anim=" + AnimSpeedName(speed), &args, &error)) << error;
+    EXPECT_EQ(args.anim, speed);
+    EXPECT_EQ(args.seed, 4u);
   }
 }
 
 TEST(PageQuery, RefusesValuesItCannotUse) {
   for (const char* query : {"?seed=", "?seed=abc", "?seed=-1", "?seed", "?short=yes",
-                            "?screen=board2", "?screen=", "?seed=1%"}) {
+                            "?screen=board2", "?screen=", "?seed=1%", "?anim=fast", "?anim="}) {
     SCOPED_TRACE(query);
     GameArgs args;
     args.seed = 99;
