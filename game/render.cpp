@@ -272,15 +272,37 @@ void DrawFloatingText(Canvas& p, const FloatingText& t) {
   p.Text(left, y, 20, t.text, Mix(kGold, under, a));
 }
 
-void DrawBoard(Canvas& p, const Game& game, const Motion* motion) {
-  const ShownBoard shown{game, motion};
+// The board's frame; its inside (dark ground, tiles and the pieces at rest)
+// lies within BoardInside().
+struct BoardBox {
+  float l, t, r, b;
+};
+BoardBox TheBoardBox() {
   const Point first = PageCell(0, 0), last = PageCell(kColumns - 1, kRows - 1);
-  const float l = first.x - 22 - 14, t = first.y - 18 - 14;
-  const float r = last.x + 23 + 14, b = last.y + 27 + 14;
+  return {first.x - 22.0f - 14, first.y - 18.0f - 14, last.x + 23.0f + 14, last.y + 27.0f + 14};
+}
+
+void DrawBoardGround(Canvas& p) {
+  const BoardBox box = TheBoardBox();
+  const float l = box.l, t = box.t, r = box.r, b = box.b;
   p.FillRoundRect(l + 3, t + 5, r + 3, b + 5, 18, Rgb(0x1A1444));
   p.FillRoundRect(l, t, r, b, 18, Rgb(0x7A4A22));
   p.FillRoundRect(l + 3, t + 3, r - 3, b - 3, 16, Rgb(0xA8723C));
-  p.FillRoundRect(l + 8, t + 8, r - 8, b - 8, 10, Rgb(0x1B2540));
+}
+
+// The inside is opaque over the frame's face, so it is the same picture on
+// any page: drawn once, and again only when its pieces change (a moving
+// game draws it every frame otherwise).
+struct Inside {
+  std::array<Piece, kColumns * kRows> cells{};
+  int glowCell = -1;
+  int glowLevel = 0;
+  Canvas picture;
+};
+
+void DrawInside(Canvas& p, const Inside& in) {
+  const BoardBox box = TheBoardBox();
+  p.FillRoundRect(box.l + 8, box.t + 8, box.r - 8, box.b - 8, 10, Rgb(0x1B2540));
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kColumns; ++col) {
       const Point c = PageCell(col, row);
@@ -288,22 +310,56 @@ void DrawBoard(Canvas& p, const Game& game, const Motion* motion) {
       p.FillRoundRect(c.x - 21, c.y - 17, c.x + 22, c.y + 26, 5, tile);
     }
   }
-  for (int col = 0; col < kColumns; ++col) {
-    if (!shown.ColumnFull(col)) continue;
-    const Point c = PageCell(col, 0);
-    p.FillRoundRect(c.x - 18, t + 2, c.x + 19, t + 6, 2, Rgb(0xFF5A36));
-  }
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kColumns; ++col) {
       const Point c = PageCell(col, row);
-      if (motion != nullptr && motion->glowCell == row * kColumns + col && motion->glow > 0) {
+      if (in.glowCell == row * kColumns + col && in.glowLevel > 0) {
         // A soft halo on the tile, around the face rather than on it.
         const Color tile = (row + col) % 2 ? Rgb(0x1F2B4D) : Rgb(0x243259);
         p.FillRing(c.x + 0.5f, c.y + 4.5f, 21.5f, 3,
-                   Mix(Rgb(0xFFE89A), tile, std::clamp(motion->glow, 0.0f, 1.0f)));
+                   Mix(Rgb(0xFFE89A), tile, in.glowLevel / 16.0f));
       }
-      DrawPiece(p, c.x, c.y, shown.At(col, row));
+      DrawPiece(p, c.x, c.y, in.cells[static_cast<std::size_t>(row * kColumns + col)]);
     }
+  }
+}
+
+const Canvas& BoardInside(const ShownBoard& shown, const Motion* motion) {
+  Inside want;
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      want.cells[static_cast<std::size_t>(row * kColumns + col)] = shown.At(col, row);
+    }
+  }
+  if (motion != nullptr && motion->glowCell >= 0 && motion->glow > 0) {
+    want.glowCell = motion->glowCell;
+    want.glowLevel = std::clamp(static_cast<int>(std::lround(motion->glow * 16)), 0, 16);
+  }
+  thread_local Inside last;
+  if (last.picture.Width() > 0 && last.cells == want.cells && last.glowCell == want.glowCell &&
+      last.glowLevel == want.glowLevel) {
+    return last.picture;
+  }
+  const BoardBox box = TheBoardBox();
+  Canvas page(kPageWidth, kPageHeight, 0);
+  DrawBoardGround(page);
+  DrawInside(page, want);
+  want.picture =
+      page.Crop(static_cast<int>(box.l) + 8, static_cast<int>(box.t) + 8,
+                static_cast<int>(box.r - box.l) - 16, static_cast<int>(box.b - box.t) - 16);
+  last = std::move(want);
+  return last.picture;
+}
+
+void DrawBoard(Canvas& p, const Game& game, const Motion* motion) {
+  const ShownBoard shown{game, motion};
+  const BoardBox box = TheBoardBox();
+  DrawBoardGround(p);
+  p.Blit(BoardInside(shown, motion), static_cast<int>(box.l) + 8, static_cast<int>(box.t) + 8);
+  for (int col = 0; col < kColumns; ++col) {
+    if (!shown.ColumnFull(col)) continue;
+    const Point c = PageCell(col, 0);
+    p.FillRoundRect(c.x - 18, box.t + 2, c.x + 19, box.t + 6, 2, Rgb(0xFF5A36));
   }
   if (motion == nullptr) return;
   for (const PieceSprite& s : motion->sprites) DrawSprite(p, s);
