@@ -346,6 +346,19 @@ TEST_P(FakeBrowserFamilies, AnimatedGamePlaysOutInVirtualTime) {
   EXPECT_GE(start, t0);
   EXPECT_GT(end, start + 200);
   EXPECT_LT(end, start + 2000);
+
+  // The pointer resting on a piece makes it glow; the assistant's reader
+  // still reads the game's own cells.
+  const Rect r = browser.ScreenRect();
+  const int resting = (kRows - 1) * kColumns;
+  ASSERT_FALSE(browser.GetGame().At(0, kRows - 1).Empty());
+  desktop.UserMoveCursor({r.left + o.x + aim(resting).x, r.top + o.y + aim(resting).y});
+  desktop.RunFor(600);
+  ASSERT_EQ(browser.CurrentSession().MotionAt(browser.CurrentSession().Time()).glowCell, resting);
+  GameScreen screen;
+  std::string read;
+  for (int i = 0; i < 8 && read != browser.ExpectedText(); ++i) read = screen.ReadScreen();
+  EXPECT_EQ(read, browser.ExpectedText());
 }
 
 INSTANTIATE_TEST_SUITE_P(, FakeBrowserFamilies, ::testing::ValuesIn(kFamilies),
