@@ -288,20 +288,28 @@ Canvas Canvas::Scaled(double scale, int width, int height) const {
   };
   const std::vector<Tap> xs = taps(width, width_), ys = taps(height, height_);
   auto lerp = [](double p, double q, double t) { return p + (q - p) * t; };
+  // std::lround for the non-negative values a blend of channels gives,
+  // without a library call per channel: v minus its whole part is exact.
+  auto round = [](double v) -> long {
+    if (v < 0) return std::lround(v);
+    const long whole = static_cast<long>(v);
+    return v - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
+  };
   for (int y = 0; y < height; ++y) {
     const Tap ty = ys[y];
     const Color* top = &pixels_[std::size_t(ty.a) * width_];
     const Color* bottom = &pixels_[std::size_t(ty.b) * width_];
+    Color* row = &out.pixels_[std::size_t(y) * width];
     for (int x = 0; x < width; ++x) {
       const Tap tx = xs[x];
-      auto channel = [&](std::uint8_t (*of)(Color)) {
-        const double upper = lerp(of(top[tx.a]), of(top[tx.b]), tx.t);
-        const double lower = lerp(of(bottom[tx.a]), of(bottom[tx.b]), tx.t);
-        return static_cast<std::uint8_t>(
-            std::clamp(std::lround(lerp(upper, lower, ty.t)), 0L, 255L));
+      const Color ta = top[tx.a], tb = top[tx.b], ba = bottom[tx.a], bb = bottom[tx.b];
+      const auto channel = [&](int shift) {
+        const auto of = [shift](Color c) { return static_cast<std::uint8_t>(c >> shift); };
+        const double upper = lerp(of(ta), of(tb), tx.t);
+        const double lower = lerp(of(ba), of(bb), tx.t);
+        return static_cast<std::uint8_t>(std::clamp(round(lerp(upper, lower, ty.t)), 0L, 255L));
       };
-      out.pixels_[std::size_t(y) * width + x] =
-          MakeColor(channel(RedOf), channel(GreenOf), channel(BlueOf));
+      row[x] = MakeColor(channel(0), channel(8), channel(16));
     }
   }
   return out;

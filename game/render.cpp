@@ -852,19 +852,32 @@ Canvas Compose(Canvas content, const View& view) {
   }
   const Size outer = WindowSizeOf(view);
   const Size device = {std::max(1, view.page.width), std::max(1, view.page.height)};
-  Canvas window;
+  // The browser's frame stays as it is while the page moves: kept from the
+  // last picture of the same size.
+  struct Frame {
+    Size outer;
+    int frameTop = 0;
+    double scale = 0;
+    Canvas picture;
+  };
+  thread_local Frame kept;
   const double ds = view.displayScale;
-  if (ds == 1.0) {
-    window = Canvas(outer.width, outer.height, 0);
-    DrawFrame(window, view.frameTop);
-  } else {
-    // The frame is drawn at 100 % and stretched, as a browser's own user
-    // interface grows with the display scale.
-    Canvas frame(static_cast<int>(std::ceil(outer.width / ds)),
-                 static_cast<int>(std::ceil(outer.height / ds)), 0);
-    DrawFrame(frame, view.frameTop);
-    window = frame.Scaled(ds, outer.width, outer.height);
+  if (kept.picture.Width() == 0 || kept.outer != outer || kept.frameTop != view.frameTop ||
+      kept.scale != ds) {
+    kept = {outer, view.frameTop, ds, Canvas()};
+    if (ds == 1.0) {
+      kept.picture = Canvas(outer.width, outer.height, 0);
+      DrawFrame(kept.picture, view.frameTop);
+    } else {
+      // The frame is drawn at 100 % and stretched, as a browser's own user
+      // interface grows with the display scale.
+      Canvas frame(static_cast<int>(std::ceil(outer.width / ds)),
+                   static_cast<int>(std::ceil(outer.height / ds)), 0);
+      DrawFrame(frame, view.frameTop);
+      kept.picture = frame.Scaled(ds, outer.width, outer.height);
+    }
   }
+  Canvas window = kept.picture;
   const Point origin = PageOriginOf(view);
   window.Blit(page.Scaled(PageScale(view), device.width, device.height), origin.x, origin.y);
   return window;
