@@ -513,8 +513,6 @@ Motion Session::MotionAt(std::uint64_t t) const {
         case Transition::Kind::DropIn:
           e = EaseIn(u);
           break;
-        case Transition::Kind::Cut:
-          break;
       }
       s.x = g.fromX + (g.toX - g.fromX) * e;
       s.y = g.fromY + (g.toY - g.fromY) * e;

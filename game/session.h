@@ -143,7 +143,7 @@ class Session {
     float fromX = 0, fromY = 0, toX = 0, toY = 0;
   };
   struct Transition {
-    enum class Kind { Settle, SlideBack, Flash, Pop, Fall, DropIn, Cut } kind = Kind::Cut;
+    enum class Kind { Settle, SlideBack, Flash, Pop, Fall, DropIn } kind = Kind::Settle;
     std::uint64_t start = 0, end = 0;
     std::array<Piece, kColumns * kRows> rest{};  // the pieces that stay put
     std::vector<Glide> glides;
@@ -153,7 +153,7 @@ class Session {
     float x = 0, y = 0;
     std::uint64_t start = 0, end = 0;
   };
-  using Cells = std::array<Piece, kColumns * kRows>;
+  // A duration at the session's speed.
   std::uint64_t Ms(int normalMs) const;
   bool Animated() const { return options_.anim != AnimSpeed::None; }
   // Lays out what a legal move set off, from the board before it with the
@@ -165,8 +165,8 @@ class Session {
   void FlushMarks(std::uint64_t upTo);
   // Drops what is laid out (the screen or the game changed under it).
   void ClearTimeline();
-  // The stack the pointer holds: its column, its lowest row, and how far it
-  // is carried (page pixels).
+  // The stack under the press: its column and lowest row; false when the
+  // press was on no piece.
   bool LiftedStack(int* col, int* row) const;
   // A portal button or the lobby's tile: back to the game, or on to the next
   // one when it is over.
