@@ -342,6 +342,30 @@ TEST(SessionMotion, AMoveShowsEachStepOfItsCascadeAndEndsOnTheGamesBoard) {
   ASSERT_EQ(m.texts.size(), 1u);
   EXPECT_EQ(m.texts[0].text, "+5");
   const Canvas flashing = s.RenderAt(t0 + 80 + 190 / 4);
+  // ... drawn in gold over the group: the pixels it changes are gold.
+  Motion bare = m;
+  bare.texts.clear();
+  const Canvas without = RenderWindow(s.CurrentGame(), s.CurrentView(), bare);
+  int gold = 0, other = 0;
+  for (int y = 0; y < flashing.Height(); ++y) {
+    for (int x = 0; x < flashing.Width(); ++x) {
+      const Color p = flashing.Get(x, y);
+      if (p == without.Get(x, y)) continue;
+      const bool inBox = std::abs(x - kPageOrigin.x - m.texts[0].x) < 16 &&
+                         m.texts[0].y - (y - kPageOrigin.y) > -4 &&
+                         m.texts[0].y - (y - kPageOrigin.y) < 22;
+      if (inBox) {
+        gold += RedOf(p) > 200 && GreenOf(p) > 170 && BlueOf(p) < 150;
+      } else {
+        ++other;
+      }
+    }
+  }
+  EXPECT_GT(gold, 15);
+  EXPECT_EQ(other, 0) << "pixels changed away from the text";
+  for (const FloatingText& later : s.MotionAt(t0 + 80 + 700).texts) {
+    EXPECT_NE(later.x, m.texts[0].x) << "the first +5 has floated away";
+  }
 
   // Mid-fall: the moved stack's second piece between rows 8 and 9.
   m = s.MotionAt(t0 + 80 + 340 + 125);
