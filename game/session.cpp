@@ -296,6 +296,12 @@ void Session::PointerMove(Point window) {
   Changed();
 }
 
+void Session::PointerLeave() {
+  if (!Animated() || !pointerKnown_) return;
+  pointerKnown_ = false;
+  Changed();
+}
+
 void Session::LayOutSlideBack(float dx, float dy) {
   int col = 0, row = 0;
   if (!LiftedStack(&col, &row)) return;

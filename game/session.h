@@ -91,8 +91,9 @@ class Session {
   bool Animating() const { return lifted_ || now_ < busyUntil_; }
   // When all that is laid out so far has come to rest.
   std::uint64_t RestsAt() const { return std::max(now_, busyUntil_); }
-  // The pointer moved, with or without the button down.
+  // The pointer moved, with or without the button down; it left the page.
   void PointerMove(Point window);
+  void PointerLeave();
   // What a perfect reader reads from Render() (zoom aside).
   std::string ExpectedText() const { return PerfectReading(game_, view_.screen); }
 

@@ -586,6 +586,9 @@ TEST(SessionMotion, TheBackgroundDriftsAndARestingPointerGlowsWithoutTouchingThe
   EXPECT_EQ(Face(glowing, static_cast<int>(CellX(0)), static_cast<int>(CellY(9))),
             Face(plain, static_cast<int>(CellX(0)), static_cast<int>(CellY(9))));
   EXPECT_FALSE(SameStillParts(glowing, plain));
+  // Off the page, no piece is under it.
+  s.PointerLeave();
+  EXPECT_EQ(s.MotionAt(3400).glowCell, -1);
 }
 
 }  // namespace

@@ -89,6 +89,10 @@ EMSCRIPTEN_KEEPALIVE void quarro_move(int x, int y) {
   if (ThePage().session) ThePage().session->PointerMove(WindowPoint(x, y));
 }
 
+EMSCRIPTEN_KEEPALIVE void quarro_leave() {
+  if (ThePage().session) ThePage().session->PointerLeave();
+}
+
 EMSCRIPTEN_KEEPALIVE void quarro_press(int x, int y) {
   if (ThePage().session) ThePage().session->Press(WindowPoint(x, y));
 }

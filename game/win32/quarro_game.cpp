@@ -252,10 +252,20 @@ class GameWindow {
         return 0;
       case WM_MOUSEMOVE:
         if (session_.Speed() == quarro::AnimSpeed::None) break;
+        if (!tracking_) {
+          // Told when the pointer leaves, so that no piece glows under it then.
+          TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
+          tracking_ = TrackMouseEvent(&track) != FALSE;
+        }
         session_.SetTime(GetTickCount64());
         session_.PointerMove(at);
         Sync();
         RunClock();
+        return 0;
+      case WM_MOUSELEAVE:
+        tracking_ = false;
+        session_.PointerLeave();
+        Sync();
         return 0;
       case WM_LBUTTONUP:
         if (GetCapture() == hwnd) ReleaseCapture();
@@ -414,6 +424,7 @@ class GameWindow {
   bool controlDown_ = false;
   int wheelDelta_ = 0;
   UINT clockMs_ = 0;
+  bool tracking_ = false;  // the page asked to hear when the pointer leaves
   std::uint64_t shownRevision_ = 0;
   std::uint64_t pixelsRevision_ = 0;
   std::vector<std::uint32_t> pixels_;

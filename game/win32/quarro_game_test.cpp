@@ -503,6 +503,10 @@ TEST_F(QuarroGame, AnimatedTheTimerPlaysTheMoveOutAndTheBoardComesToRest) {
   PlayActive = 0;
   ASSERT_TRUE(game.WaitForLine("anim move start ")) << testing::PrintToString(game.Log());
   EXPECT_TRUE(game.WaitForLine("anim move end ", 0, 8000)) << testing::PrintToString(game.Log());
+  // The pointer off the pieces (the left column), so that none glows.
+  Rect outer;
+  ASSERT_TRUE(desktop->WindowRect(w, &outer));
+  SetCursorPos(outer.left + quarro::kPageOrigin.x + 135, outer.top + quarro::kPageOrigin.y + 250);
   CxImage still, shot;
   ASSERT_TRUE(quarro::RenderWindowImage(expected, quarro::View{}, &still));
   int differ = -1;
