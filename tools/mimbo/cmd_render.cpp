@@ -92,6 +92,12 @@ int Run(const std::vector<std::string>& args) {
     std::fprintf(stderr, "mimbo render: no output file\n");
     return 2;
   }
+  bool atGiven = false;
+  for (const std::string& a : args) atGiven = atGiven || a == "--at";
+  if (atGiven && anim == quarro::AnimSpeed::None) {
+    std::fprintf(stderr, "mimbo render: --at needs --anim normal or slow\n");
+    return 2;
+  }
 
   const bool animated = anim != quarro::AnimSpeed::None;
   quarro::Game game(static_cast<std::uint64_t>(seed));
