@@ -597,7 +597,8 @@ Canvas Session::RenderAt(std::uint64_t ms) const {
 void Session::Press(Point window) {
   pressAt_ = ToDefaultWindow(view_, window);
   // The board takes no new drag while the last move plays out.
-  pressed_ = !(Animated() && view_.screen == Screen::Board && now_ < busyUntil_);
+  busyPress_ = Animated() && view_.screen == Screen::Board && now_ < busyUntil_;
+  pressed_ = !busyPress_;
   lifted_ = false;
   if (Animated()) {
     pointer_ = pressAt_;
@@ -607,6 +608,13 @@ void Session::Press(Point window) {
 }
 
 void Session::Release(Point window) {
+  if (busyPress_) {
+    // Said in the log: a drag made on a board in motion, not taken.
+    busyPress_ = false;
+    Note("busy " + std::to_string(CellAt(pressAt_)) + " " +
+         std::to_string(CellAt(ToDefaultWindow(view_, window))));
+    return;
+  }
   if (!pressed_) return;
   pressed_ = false;
   // Both ends as points of the page at 1:1, where the cells and buttons are;

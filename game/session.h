@@ -125,6 +125,7 @@ class Session {
   //   page WxH
   // and with animation, when each animation starts and ends (T: Time()):
   //   anim NAME start T | anim NAME end T
+  //   busy FROM TO                     (a drag while a move played out: not taken)
   //   NAME: drag, slide-back, move (all a move sets off: settle, flash,
   //   pop, fall, drop-in, score), panel (dim, fade, count)
   const std::vector<std::string>& Log() const { return log_; }
@@ -179,6 +180,7 @@ class Session {
   int finished_ = 0;
   int games_ = 0;
   bool pressed_ = false;
+  bool busyPress_ = false;  // pressed while a move played out: not taken
   Point pressAt_;
   // The timeline.
   std::uint64_t now_ = 0;

@@ -433,6 +433,7 @@ TEST(SessionMotion, TheBoardTakesNoDragUntilTheMoveHasPlayedOut) {
   s.SetTime(end - 10);
   Drag(s, Aim(90, 100), Aim(99, 100));
   EXPECT_EQ(s.Events().size(), events);
+  EXPECT_EQ(s.Log().back(), "busy 90 99");
   s.SetTime(end);
   Drag(s, Aim(90, 100), Aim(99, 100));
   ASSERT_EQ(s.Events().size(), events + 1);
