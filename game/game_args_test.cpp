@@ -16,28 +16,11 @@ TEST(GameArgs, EveryOptionAndTheDefaults) {
   EXPECT_FALSE(a.zoomGiven);
   EXPECT_EQ(a.profilePath, "");
   EXPECT_EQ(a.anim, AnimSpeed::None);
-  ASSERT_TRUE(ParseGameArgs({"--seed",
-                             "18446744073709551615",
-                             "--zoom",
-                             "125",
-                             "--page",
-                             "900x640",
-                             "--pos",
-                             "-10,20",
-                             "--log",
-                             "C:\\tmp\\g.log",
-                             "--short",
-                             "--screen",
-                             "back-to-game",
-                             "--browser",
-                             "ie",
-                             "--default-zoom",
-                             "90",
-                             "--profile",
-                             "C:\\tmp\\zoom.txt",
-                             "--anim",
-                             "slow"},
-                            &a, &error))
+  ASSERT_TRUE(ParseGameArgs(
+      {"--seed", "18446744073709551615", "--zoom", "125", "--page", "900x640", "--pos", "-10,20",
+       "--log", "C:\\tmp\\g.log", "--short", "--screen", "back-to-game", "--browser", "ie",
+       "--default-zoom", "90", "--profile", "C:\\tmp\\zoom.txt"},
+      &a, &error))
       << error;
   EXPECT_EQ(a.seed, 18446744073709551615u);
   EXPECT_EQ(a.zoomPercent, 125);
@@ -50,9 +33,11 @@ TEST(GameArgs, EveryOptionAndTheDefaults) {
   EXPECT_TRUE(a.shortGames);
   EXPECT_EQ(a.screen, Screen::BackToGame);
   EXPECT_EQ(a.browser, BrowserFamily::InternetExplorer);
-  EXPECT_EQ(a.anim, AnimSpeed::Slow);
-  ASSERT_TRUE(ParseGameArgs({"--anim", "normal"}, &a, &error)) << error;
-  EXPECT_EQ(a.anim, AnimSpeed::Normal);
+  for (AnimSpeed speed : {AnimSpeed::Slow, AnimSpeed::Normal, AnimSpeed::None}) {
+    ASSERT_TRUE(ParseGameArgs({"--seed", "3", "--anim", AnimSpeedName(speed)}, &a, &error))
+        << error;
+    EXPECT_EQ(a.anim, speed);
+  }
   ASSERT_TRUE(ParseGameArgs({"--browser", "firefox"}, &a, &error)) << error;
   EXPECT_EQ(a.browser, BrowserFamily::Firefox);
   ASSERT_TRUE(ParseGameArgs({"--browser", "chrome"}, &a, &error)) << error;
@@ -61,29 +46,12 @@ TEST(GameArgs, EveryOptionAndTheDefaults) {
 
 TEST(GameArgs, AnythingElseIsRefusedAndLeavesTheResultAlone) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--seed"},
-      {"--seed", "-1"},
-      {"--seed", "12x"},
-      {"--zoom", "10"},
-      {"--zoom", "301"},
-      {"--page", "848"},
-      {"--page", "848x0"},
-      {"--page", "x600"},
-      {"--pos", "1;2"},
-      {"--pos", "1,"},
-      {"--log", ""},
-      {"--screen", "menu"},
-      {"--short", "extra"},
-      {"-seed", "1"},
-      {"--browser", "edge"},
-      {"--browser", "Chrome"},
-      {"--browser"},
-      {"--default-zoom", "20"},
-      {"--default-zoom", "501"},
+      {"--seed"},           {"--seed", "-1"},  {"--seed", "12x"},     {"--zoom", "10"},
+      {"--zoom", "301"},    {"--page", "848"}, {"--page", "848x0"},   {"--page", "x600"},
+      {"--pos", "1;2"},     {"--pos", "1,"},   {"--log", ""},         {"--screen", "menu"},
+      {"--short", "extra"}, {"-seed", "1"},    {"--browser", "edge"}, {"--browser", "Chrome"},
+      {"--browser"},        {"--default-zoom", "20"},                 {"--default-zoom", "501"},
       {"--profile", ""},
-      {"--anim", "fast"},
-      {"--anim", "Normal"},
-      {"--anim"},
   };
   for (const auto& args : bad) {
     GameArgs a;
@@ -92,6 +60,13 @@ TEST(GameArgs, AnythingElseIsRefusedAndLeavesTheResultAlone) {
     EXPECT_FALSE(ParseGameArgs(args, &a, &error)) << args[0];
     EXPECT_FALSE(error.empty()) << args[0];
     EXPECT_EQ(a.seed, 77u) << args[0];
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--anim", "fast"}, {"--anim", "Normal"}, {"--anim"}}) {
+    GameArgs a;
+    std::string error;
+    EXPECT_FALSE(ParseGameArgs(args, &a, &error)) << args.back();
+    EXPECT_EQ(a.anim, AnimSpeed::None);
   }
   EXPECT_NE(GameUsage().find("lobby"), std::string::npos);
   EXPECT_NE(GameUsage().find("--browser chrome|firefox|ie"), std::string::npos);
