@@ -75,66 +75,93 @@ void Canvas::VerticalGradient(int left, int top, int right, int bottom, Color fr
   }
 }
 
-void Canvas::FillShape(float left, float top, float right, float bottom,
-                       const std::function<bool(float, float)>& inside, Color c, bool convex) {
+namespace {
+
+// FillShape's loop with the inside test inlined: the shapes the screens are
+// made of cover most of a page, a call through std::function per sample
+// was most of a frame.
+template <typename Inside>
+void Shade(Canvas& canvas, float left, float top, float right, float bottom, const Inside& inside,
+           Color c, bool convex) {
   const int x0 = std::max(0, static_cast<int>(std::floor(left)));
   const int y0 = std::max(0, static_cast<int>(std::floor(top)));
-  const int x1 = std::min(width_, static_cast<int>(std::ceil(right)) + 1);
-  const int y1 = std::min(height_, static_cast<int>(std::ceil(bottom)) + 1);
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) {
-      if (convex) {
-        const int corners = inside(x, y) + inside(x + 1, y) + inside(x, y + 1) +
-                            inside(x + 1, y + 1);
-        if (corners == 4) {
-          Set(x, y, c);
-          continue;
-        }
-        if (corners == 0) continue;
+  const int x1 = std::min(canvas.Width(), static_cast<int>(std::ceil(right)) + 1);
+  const int y1 = std::min(canvas.Height(), static_cast<int>(std::ceil(bottom)) + 1);
+  // One pixel: set when its four corners are inside, else its share of 16
+  // samples blended in; true when it was set.
+  auto pixel = [&](int x, int y) {
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    if (convex) {
+      const int corners =
+          inside(fx, fy) + inside(fx + 1, fy) + inside(fx, fy + 1) + inside(fx + 1, fy + 1);
+      if (corners == 4) {
+        canvas.Set(x, y, c);
+        return true;
       }
-      int hits = 0;
-      for (int sy = 0; sy < 4; ++sy) {
-        for (int sx = 0; sx < 4; ++sx) {
-          hits += inside(x + (sx + 0.5f) / 4, y + (sy + 0.5f) / 4);
-        }
-      }
-      Blend(x, y, c, hits / 16.0f);
+      if (corners == 0) return false;
     }
+    int hits = 0;
+    for (int sy = 0; sy < 4; ++sy) {
+      for (int sx = 0; sx < 4; ++sx) hits += inside(fx + (sx + 0.5f) / 4, fy + (sy + 0.5f) / 4);
+    }
+    canvas.Blend(x, y, c, hits / 16.0f);
+    return false;
+  };
+  for (int y = y0; y < y1; ++y) {
+    if (!convex) {
+      for (int x = x0; x < x1; ++x) pixel(x, y);
+      continue;
+    }
+    // A convex shape's whole pixels in a row are one run: only its ends are
+    // looked at closely.
+    int left = x0;
+    while (left < x1 && !pixel(left, y)) ++left;
+    int right = x1 - 1;
+    while (right > left && !pixel(right, y)) --right;
+    for (int x = left + 1; x < right; ++x) canvas.Set(x, y, c);
   }
 }
 
-void Canvas::FillCircle(float cx, float cy, float r, Color c) {
-  FillEllipse(cx, cy, r, r, c);
+}  // namespace
+
+void Canvas::FillShape(float left, float top, float right, float bottom,
+                       const std::function<bool(float, float)>& inside, Color c, bool convex) {
+  Shade(*this, left, top, right, bottom, inside, c, convex);
 }
 
+void Canvas::FillCircle(float cx, float cy, float r, Color c) { FillEllipse(cx, cy, r, r, c); }
+
 void Canvas::FillEllipse(float cx, float cy, float rx, float ry, Color c) {
-  FillShape(cx - rx, cy - ry, cx + rx, cy + ry,
-            [=](float x, float y) {
-              const float dx = (x - cx) / rx, dy = (y - cy) / ry;
-              return dx * dx + dy * dy <= 1;
-            },
-            c, rx >= 4 && ry >= 4);
+  Shade(
+      *this, cx - rx, cy - ry, cx + rx, cy + ry,
+      [=](float x, float y) {
+        const float dx = (x - cx) / rx, dy = (y - cy) / ry;
+        return dx * dx + dy * dy <= 1;
+      },
+      c, rx >= 4 && ry >= 4);
 }
 
 void Canvas::FillRing(float cx, float cy, float r, float width, Color c) {
-  FillShape(cx - r, cy - r, cx + r, cy + r,
-            [=](float x, float y) {
-              const float d = std::hypot(x - cx, y - cy);
-              return d <= r && d >= r - width;
-            },
-            c);
+  FillShape(
+      cx - r, cy - r, cx + r, cy + r,
+      [=](float x, float y) {
+        const float d = std::hypot(x - cx, y - cy);
+        return d <= r && d >= r - width;
+      },
+      c);
 }
 
 void Canvas::FillRoundRect(float left, float top, float right, float bottom, float radius,
                            Color c) {
-  FillShape(left, top, right, bottom,
-            [=](float x, float y) {
-              if (x < left || x > right || y < top || y > bottom) return false;
-              const float qx = std::max({left + radius - x, x - (right - radius), 0.0f});
-              const float qy = std::max({top + radius - y, y - (bottom - radius), 0.0f});
-              return qx * qx + qy * qy <= radius * radius;
-            },
-            c, true);
+  Shade(
+      *this, left, top, right, bottom,
+      [=](float x, float y) {
+        if (x < left || x > right || y < top || y > bottom) return false;
+        const float qx = std::max({left + radius - x, x - (right - radius), 0.0f});
+        const float qy = std::max({top + radius - y, y - (bottom - radius), 0.0f});
+        return qx * qx + qy * qy <= radius * radius;
+      },
+      c, true);
 }
 
 void Canvas::FillPolygon(const std::vector<float>& xy, Color c) {
@@ -146,43 +173,45 @@ void Canvas::FillPolygon(const std::vector<float>& xy, Color c) {
     t = std::min(t, xy[i + 1]);
     b = std::max(b, xy[i + 1]);
   }
-  FillShape(l, t, r, b,
-            [&xy](float x, float y) {
-              bool in = false;
-              const std::size_t n = xy.size() / 2;
-              for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-                const float xi = xy[2 * i], yi = xy[2 * i + 1];
-                const float xj = xy[2 * j], yj = xy[2 * j + 1];
-                if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
-              }
-              return in;
-            },
-            c);
+  FillShape(
+      l, t, r, b,
+      [&xy](float x, float y) {
+        bool in = false;
+        const std::size_t n = xy.size() / 2;
+        for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+          const float xi = xy[2 * i], yi = xy[2 * i + 1];
+          const float xj = xy[2 * j], yj = xy[2 * j + 1];
+          if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+        }
+        return in;
+      },
+      c);
 }
 
 void Canvas::Line(float x0, float y0, float x1, float y1, float width, Color c) {
   const float h = width / 2;
   const float dx = x1 - x0, dy = y1 - y0;
   const float len2 = std::max(dx * dx + dy * dy, 1e-6f);
-  FillShape(std::min(x0, x1) - h, std::min(y0, y1) - h, std::max(x0, x1) + h,
-            std::max(y0, y1) + h,
-            [=](float x, float y) {
-              const float t = std::clamp(((x - x0) * dx + (y - y0) * dy) / len2, 0.0f, 1.0f);
-              return std::hypot(x - (x0 + t * dx), y - (y0 + t * dy)) <= h;
-            },
-            c);
+  FillShape(
+      std::min(x0, x1) - h, std::min(y0, y1) - h, std::max(x0, x1) + h, std::max(y0, y1) + h,
+      [=](float x, float y) {
+        const float t = std::clamp(((x - x0) * dx + (y - y0) * dy) / len2, 0.0f, 1.0f);
+        return std::hypot(x - (x0 + t * dx), y - (y0 + t * dy)) <= h;
+      },
+      c);
 }
 
 void Canvas::Arc(float cx, float cy, float r, float a0, float a1, float width, Color c) {
   const float h = width / 2;
-  FillShape(cx - r - h, cy - r - h, cx + r + h, cy + r + h,
-            [=](float x, float y) {
-              if (std::fabs(std::hypot(x - cx, y - cy) - r) > h) return false;
-              float a = std::atan2(y - cy, x - cx) * 180 / kPi;
-              if (a < a0) a += 360;
-              return a >= a0 && a <= a1;
-            },
-            c);
+  FillShape(
+      cx - r - h, cy - r - h, cx + r + h, cy + r + h,
+      [=](float x, float y) {
+        if (std::fabs(std::hypot(x - cx, y - cy) - r) > h) return false;
+        float a = std::atan2(y - cy, x - cx) * 180 / kPi;
+        if (a < a0) a += 360;
+        return a >= a0 && a <= a1;
+      },
+      c);
 }
 
 void Canvas::Star(float cx, float cy, float outer, float inner, Color c) {
@@ -259,19 +288,28 @@ Canvas Canvas::Scaled(double scale, int width, int height) const {
   };
   const std::vector<Tap> xs = taps(width, width_), ys = taps(height, height_);
   auto lerp = [](double p, double q, double t) { return p + (q - p) * t; };
+  // std::lround for the non-negative values a blend of channels gives,
+  // without a library call per channel: v minus its whole part is exact.
+  auto round = [](double v) -> long {
+    if (v < 0) return std::lround(v);
+    const long whole = static_cast<long>(v);
+    return v - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
+  };
   for (int y = 0; y < height; ++y) {
     const Tap ty = ys[y];
     const Color* top = &pixels_[std::size_t(ty.a) * width_];
     const Color* bottom = &pixels_[std::size_t(ty.b) * width_];
+    Color* row = &out.pixels_[std::size_t(y) * width];
     for (int x = 0; x < width; ++x) {
       const Tap tx = xs[x];
-      auto channel = [&](std::uint8_t (*of)(Color)) {
-        const double upper = lerp(of(top[tx.a]), of(top[tx.b]), tx.t);
-        const double lower = lerp(of(bottom[tx.a]), of(bottom[tx.b]), tx.t);
-        return static_cast<std::uint8_t>(std::clamp(std::lround(lerp(upper, lower, ty.t)), 0L, 255L));
+      const Color ta = top[tx.a], tb = top[tx.b], ba = bottom[tx.a], bb = bottom[tx.b];
+      const auto channel = [&](int shift) {
+        const auto of = [shift](Color c) { return static_cast<std::uint8_t>(c >> shift); };
+        const double upper = lerp(of(ta), of(tb), tx.t);
+        const double lower = lerp(of(ba), of(bb), tx.t);
+        return static_cast<std::uint8_t>(std::clamp(round(lerp(upper, lower, ty.t)), 0L, 255L));
       };
-      out.pixels_[std::size_t(y) * width + x] =
-          MakeColor(channel(RedOf), channel(GreenOf), channel(BlueOf));
+      row[x] = MakeColor(channel(0), channel(8), channel(16));
     }
   }
   return out;

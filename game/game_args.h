@@ -8,6 +8,7 @@
 
 #include "game/browser_family.h"
 #include "game/render.h"
+#include "game/session.h"
 
 namespace quarro {
 
@@ -28,6 +29,8 @@ struct GameArgs {
   // The file the site's zoom is kept in across a close, as a browser profile
   // keeps it; empty: not kept.
   std::string profilePath;
+  // How the game moves (--anim none|normal|slow).
+  AnimSpeed anim = AnimSpeed::None;
 };
 
 // False with a one-line reason for anything it does not understand.

@@ -15,6 +15,7 @@ TEST(GameArgs, EveryOptionAndTheDefaults) {
   EXPECT_EQ(a.defaultZoom, 100);
   EXPECT_FALSE(a.zoomGiven);
   EXPECT_EQ(a.profilePath, "");
+  EXPECT_EQ(a.anim, AnimSpeed::None);
   ASSERT_TRUE(ParseGameArgs(
       {"--seed", "18446744073709551615", "--zoom", "125", "--page", "900x640", "--pos", "-10,20",
        "--log", "C:\\tmp\\g.log", "--short", "--screen", "back-to-game", "--browser", "ie",
@@ -32,6 +33,11 @@ TEST(GameArgs, EveryOptionAndTheDefaults) {
   EXPECT_TRUE(a.shortGames);
   EXPECT_EQ(a.screen, Screen::BackToGame);
   EXPECT_EQ(a.browser, BrowserFamily::InternetExplorer);
+  for (AnimSpeed speed : {AnimSpeed::Slow, AnimSpeed::Normal, AnimSpeed::None}) {
+    ASSERT_TRUE(ParseGameArgs({"--seed", "3", "--anim", AnimSpeedName(speed)}, &a, &error))
+        << error;
+    EXPECT_EQ(a.anim, speed);
+  }
   ASSERT_TRUE(ParseGameArgs({"--browser", "firefox"}, &a, &error)) << error;
   EXPECT_EQ(a.browser, BrowserFamily::Firefox);
   ASSERT_TRUE(ParseGameArgs({"--browser", "chrome"}, &a, &error)) << error;
@@ -55,8 +61,16 @@ TEST(GameArgs, AnythingElseIsRefusedAndLeavesTheResultAlone) {
     EXPECT_FALSE(error.empty()) << args[0];
     EXPECT_EQ(a.seed, 77u) << args[0];
   }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--anim", "fast"}, {"--anim", "Normal"}, {"--anim"}}) {
+    GameArgs a;
+    std::string error;
+    EXPECT_FALSE(ParseGameArgs(args, &a, &error)) << args.back();
+    EXPECT_EQ(a.anim, AnimSpeed::None);
+  }
   EXPECT_NE(GameUsage().find("lobby"), std::string::npos);
   EXPECT_NE(GameUsage().find("--browser chrome|firefox|ie"), std::string::npos);
+  EXPECT_NE(GameUsage().find("--anim none|normal|slow"), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "game/digits.h"
 #include "game/policy.h"
 #include "game/render.h"
+#include "game/session.h"
 #include "game/window_image.h"
 #include "imaging/glyph_table.h"
 #include "imaging/text_recog.h"
@@ -51,6 +52,39 @@ TEST(PanelDigits, FinalScoreAndTokensReadFromBothPanels) {
       EXPECT_EQ(TextRecog::ToNumber(Read(a.x - 184, a.y - 147, a.x - 107, a.y - 124)), g.Tokens())
           << "seed " << seed;
     }
+  }
+}
+
+// The panel's numbers count up from 0 as it comes in, and stand at the
+// game's own once it has; what the reader sees in between is a number on its
+// way, never the final one.
+TEST(PanelDigits, CountUpFromZeroAndStandAtTheFinalScore) {
+  for (AnimSpeed speed : {AnimSpeed::Normal, AnimSpeed::Slow}) {
+    Session s(SessionOptions{.anim = speed});
+    s.SetGame(PlayGreedy(7, 1000));
+    ASSERT_TRUE(s.CurrentGame().Over());
+    const int score = s.CurrentGame().Score(), tokens = s.CurrentGame().Tokens();
+    ASSERT_GT(tokens, 10);
+    s.SetTime(10000);
+    s.Show(Screen::PanelA);
+    const std::uint64_t k = speed == AnimSpeed::Slow ? 2 : 1;
+    const Point a = kPanelAnchor;
+    auto readAt = [&](std::uint64_t ms, int* points, int* coins) {
+      Snapshot(s.RenderAt(10000 + k * ms));
+      *points = TextRecog::ToNumber(Read(a.x - 186, a.y - 173, a.x - 107, a.y - 147));
+      *coins = TextRecog::ToNumber(Read(a.x - 184, a.y - 147, a.x - 107, a.y - 124));
+    };
+    int points = 0, coins = 0;
+    readAt(520, &points, &coins);  // the panel has just come in
+    EXPECT_LT(points, score / 10);
+    readAt(900, &points, &coins);  // mid-count
+    EXPECT_GT(points, 0);
+    EXPECT_LT(points, score);
+    EXPECT_LT(coins, tokens);
+    EXPECT_EQ(points, s.MotionAt(10000 + k * 900).panelScore);
+    readAt(1500, &points, &coins);  // standing
+    EXPECT_EQ(points, score);
+    EXPECT_EQ(coins, tokens);
   }
 }
 

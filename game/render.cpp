@@ -134,22 +134,70 @@ void DrawSidebar(Canvas& p, bool homeIcon) {
 
 // --- board screen ----------------------------------------------------------
 
-void DrawBackdrop(Canvas& p) {
+constexpr float kPi = 3.14159265f;
+
+// The pieces a moment of the game shows at rest: the game's, or the motion's.
+struct ShownBoard {
+  const Game& game;
+  const Motion* motion;
+  Piece At(int col, int row) const {
+    if (motion == nullptr || !motion->cellsGiven) return game.At(col, row);
+    return motion->cells[static_cast<std::size_t>(row * kColumns + col)];
+  }
+  bool ColumnFull(int col) const {
+    for (int r = 0; r < kRows; ++r) {
+      if (At(col, r).Empty()) return false;
+    }
+    return true;
+  }
+  bool SpecialShown() const {
+    if (motion == nullptr || !motion->cellsGiven) return game.SecondMarkerShown();
+    for (const Piece& q : motion->cells) {
+      if (q.kind == kSpecialKind) return true;
+    }
+    for (const PieceSprite& s : motion->sprites) {
+      if (s.piece.kind == kSpecialKind && s.pop < 0) return true;
+    }
+    return false;
+  }
+  bool AnyColumnFull() const {
+    if (motion == nullptr || !motion->cellsGiven) return game.AnyColumnFull();
+    for (int c = 0; c < kColumns; ++c) {
+      if (!At(c, 0).Empty()) return true;
+    }
+    return false;
+  }
+};
+
+void DrawBackdrop(Canvas& p, const Motion* motion) {
   p.VerticalGradient(0, 0, kGameAreaWidth, kPageHeight, Rgb(0x5A4BB0), Rgb(0x2A2368));
   const float bubbles[][3] = {{40, 560, 26}, {120, 420, 14}, {770, 90, 20}, {760, 560, 34},
                               {30, 250, 10}, {255, 575, 12}, {780, 330, 9}};
+  int i = 0;
   for (const auto& b : bubbles) {
-    p.FillCircle(b[0], b[1], b[2], Mix(Rgb(0x8C7FE0), p.Get(int(b[0]), int(b[1])), 0.35f));
+    float x = b[0], y = b[1];
+    if (motion != nullptr) {
+      // Each bubble sways on its own slow period, a few pixels each way.
+      const float t = static_cast<float>(std::fmod(motion->timeMs, 840000.0) / 1000.0);
+      x += 5 * std::sin(2 * kPi * t / (7.0f + i) + i);
+      y += 7 * std::sin(2 * kPi * t / (9.0f + 1.5f * i) + 2.0f * i);
+    }
+    ++i;
+    const int sx = std::clamp(int(x), 0, kGameAreaWidth - 1),
+              sy = std::clamp(int(y), 0, kPageHeight - 1);
+    p.FillCircle(x, y, b[2], Mix(Rgb(0x8C7FE0), p.Get(sx, sy), 0.35f));
   }
 }
 
-void DrawLeftColumn(Canvas& p, const Game& game) {
+void DrawLeftColumn(Canvas& p, const Game& game, const Motion* motion) {
+  const ShownBoard shown{game, motion};
+  const int score = motion != nullptr && motion->score >= 0 ? motion->score : game.Score();
   ShadowedText(p, 135, 48, 28, "Quarro", kWhite, Rgb(0x1B1545));
   p.TextCentered(135, 66, 11, "animal stacks", kGold);
 
   Plaque(p, 28, 82, 242, 150);
   p.TextCentered(135, 102, 13, "SCORE", kGold);
-  p.TextCentered(135, 138, 28, std::to_string(game.Score()), kWhite);
+  p.TextCentered(135, 138, 28, std::to_string(score), kWhite);
   Plaque(p, 28, 160, 242, 216);
   p.TextCentered(135, 178, 11, "MOVES", kGold);
   p.TextCentered(135, 205, 20, std::to_string(game.MovesPlayed()), kWhite);
@@ -161,7 +209,7 @@ void DrawLeftColumn(Canvas& p, const Game& game) {
   p.Text(46, 318, 13, "TOO HIGH", kGold);
   const int mx = kAnchorX + 20, my = kAnchorY - 180;
   p.FillRoundRect(mx - 9.5f, my - 9.5f, mx + 10.5f, my + 10.5f, 4, Rgb(0x120E33));
-  if (game.SecondMarkerShown()) {
+  if (shown.SpecialShown()) {
     p.FillRect(mx - 5, my - 5, mx + 6, my + 6, Rgb(0xFF8C1A));
     p.Line(mx - 4, my - 4, mx + 5, my + 5, 2.2f, Rgb(0x3A2410));
   } else {
@@ -170,7 +218,7 @@ void DrawLeftColumn(Canvas& p, const Game& game) {
   }
   const float wx = kAnchorX + 20.5f, wy = kAnchorY - 157.5f;
   p.FillCircle(wx, wy, 6.5f, Rgb(0x120E33));
-  if (game.AnyColumnFull()) {
+  if (shown.AnyColumnFull()) {
     p.FillCircle(wx, wy, 4.2f, Rgb(0xFF1111));
     p.FillCircle(wx - 1.3f, wy - 1.3f, 1.1f, Rgb(0xFFC0C0));
   } else {
@@ -189,14 +237,72 @@ void DrawLeftColumn(Canvas& p, const Game& game) {
   p.TextCentered(int(bx), int(by) + 56, 13, "DROP", kGold);
 }
 
-void DrawBoard(Canvas& p, const Game& game) {
+void DrawSprite(Canvas& p, const PieceSprite& s) {
+  const int x = static_cast<int>(std::lround(s.x)), y = static_cast<int>(std::lround(s.y));
+  if (s.pop >= 0) {
+    // The face is gone: a ring of its colour widens and fades.
+    const float t = std::clamp(s.pop, 0.0f, 1.0f);
+    const float cx = x + 0.5f, cy = y + 4.5f;
+    const Color ink = Mix(KindColor(s.piece.kind), p.Get(x, y + 4), 1 - t);
+    p.FillRing(cx, cy, 9 + 13 * t, 1 + 5 * (1 - t), ink);
+    if (t < 0.5f) p.FillCircle(cx, cy, 7 * (1 - 2 * t), Mix(kWhite, p.Get(x, y + 4), 1 - 2 * t));
+    return;
+  }
+  if (s.lifted) p.FillEllipse(x + 5.5f, y + 13.5f, 19, 17, Rgb(0x0E0A2A));
+  DrawPiece(p, x, y, s.piece, !s.lifted);
+  if (s.flash > 0) {
+    const float a = std::clamp(s.flash, 0.0f, 1.0f) * 0.75f;
+    const float cx = x + 0.5f, cy = y + 4.5f;
+    for (int py = y - 16; py <= y + 25; ++py) {
+      for (int px = x - 20; px <= x + 21; ++px) {
+        const float dx = px + 0.5f - cx, dy = py + 0.5f - cy;
+        if (dx * dx + dy * dy <= 19.0f * 19.0f) p.Blend(px, py, kWhite, a);
+      }
+    }
+  }
+}
+
+void DrawFloatingText(Canvas& p, const FloatingText& t) {
+  const float a = std::clamp(t.alpha, 0.0f, 1.0f);
+  if (a <= 0) return;
+  const int x = static_cast<int>(std::lround(t.x)), y = static_cast<int>(std::lround(t.y));
+  const int left = x - Canvas::TextWidth(20, t.text) / 2;
+  const Color under = p.Get(std::clamp(x, 0, p.Width() - 1), std::clamp(y - 8, 0, p.Height() - 1));
+  p.Text(left + 1, y + 2, 20, t.text, Mix(Rgb(0x1B1545), under, a));
+  p.Text(left, y, 20, t.text, Mix(kGold, under, a));
+}
+
+// The board's frame; its inside (dark ground, tiles and the pieces at rest)
+// lies within BoardInside().
+struct BoardBox {
+  float l, t, r, b;
+};
+BoardBox TheBoardBox() {
   const Point first = PageCell(0, 0), last = PageCell(kColumns - 1, kRows - 1);
-  const float l = first.x - 22 - 14, t = first.y - 18 - 14;
-  const float r = last.x + 23 + 14, b = last.y + 27 + 14;
+  return {first.x - 22.0f - 14, first.y - 18.0f - 14, last.x + 23.0f + 14, last.y + 27.0f + 14};
+}
+
+void DrawBoardGround(Canvas& p) {
+  const BoardBox box = TheBoardBox();
+  const float l = box.l, t = box.t, r = box.r, b = box.b;
   p.FillRoundRect(l + 3, t + 5, r + 3, b + 5, 18, Rgb(0x1A1444));
   p.FillRoundRect(l, t, r, b, 18, Rgb(0x7A4A22));
   p.FillRoundRect(l + 3, t + 3, r - 3, b - 3, 16, Rgb(0xA8723C));
-  p.FillRoundRect(l + 8, t + 8, r - 8, b - 8, 10, Rgb(0x1B2540));
+}
+
+// The inside is opaque over the frame's face, so it is the same picture on
+// any page: drawn once, and again only when its pieces change (a moving
+// game draws it every frame otherwise).
+struct Inside {
+  std::array<Piece, kColumns * kRows> cells{};
+  int glowCell = -1;
+  int glowLevel = 0;
+  Canvas picture;
+};
+
+void DrawInside(Canvas& p, const Inside& in) {
+  const BoardBox box = TheBoardBox();
+  p.FillRoundRect(box.l + 8, box.t + 8, box.r - 8, box.b - 8, 10, Rgb(0x1B2540));
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kColumns; ++col) {
       const Point c = PageCell(col, row);
@@ -204,23 +310,66 @@ void DrawBoard(Canvas& p, const Game& game) {
       p.FillRoundRect(c.x - 21, c.y - 17, c.x + 22, c.y + 26, 5, tile);
     }
   }
-  for (int col = 0; col < kColumns; ++col) {
-    if (game.ColumnHeight(col) < kRows) continue;
-    const Point c = PageCell(col, 0);
-    p.FillRoundRect(c.x - 18, t + 2, c.x + 19, t + 6, 2, Rgb(0xFF5A36));
-  }
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kColumns; ++col) {
       const Point c = PageCell(col, row);
-      DrawPiece(p, c.x, c.y, game.At(col, row));
+      if (in.glowCell == row * kColumns + col && in.glowLevel > 0) {
+        // A soft halo on the tile, around the face rather than on it.
+        const Color tile = (row + col) % 2 ? Rgb(0x1F2B4D) : Rgb(0x243259);
+        p.FillRing(c.x + 0.5f, c.y + 4.5f, 21.5f, 3,
+                   Mix(Rgb(0xFFE89A), tile, in.glowLevel / 16.0f));
+      }
+      DrawPiece(p, c.x, c.y, in.cells[static_cast<std::size_t>(row * kColumns + col)]);
     }
   }
 }
 
-void DrawBoardPage(Canvas& p, const Game& game) {
-  DrawBackdrop(p);
-  DrawLeftColumn(p, game);
-  DrawBoard(p, game);
+const Canvas& BoardInside(const ShownBoard& shown, const Motion* motion) {
+  Inside want;
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      want.cells[static_cast<std::size_t>(row * kColumns + col)] = shown.At(col, row);
+    }
+  }
+  if (motion != nullptr && motion->glowCell >= 0 && motion->glow > 0) {
+    want.glowCell = motion->glowCell;
+    want.glowLevel = std::clamp(static_cast<int>(std::lround(motion->glow * 16)), 0, 16);
+  }
+  thread_local Inside last;
+  if (last.picture.Width() > 0 && last.cells == want.cells && last.glowCell == want.glowCell &&
+      last.glowLevel == want.glowLevel) {
+    return last.picture;
+  }
+  const BoardBox box = TheBoardBox();
+  Canvas page(kPageWidth, kPageHeight, 0);
+  DrawBoardGround(page);
+  DrawInside(page, want);
+  want.picture =
+      page.Crop(static_cast<int>(box.l) + 8, static_cast<int>(box.t) + 8,
+                static_cast<int>(box.r - box.l) - 16, static_cast<int>(box.b - box.t) - 16);
+  last = std::move(want);
+  return last.picture;
+}
+
+void DrawBoard(Canvas& p, const Game& game, const Motion* motion) {
+  const ShownBoard shown{game, motion};
+  const BoardBox box = TheBoardBox();
+  DrawBoardGround(p);
+  p.Blit(BoardInside(shown, motion), static_cast<int>(box.l) + 8, static_cast<int>(box.t) + 8);
+  for (int col = 0; col < kColumns; ++col) {
+    if (!shown.ColumnFull(col)) continue;
+    const Point c = PageCell(col, 0);
+    p.FillRoundRect(c.x - 18, box.t + 2, c.x + 19, box.t + 6, 2, Rgb(0xFF5A36));
+  }
+  if (motion == nullptr) return;
+  for (const PieceSprite& s : motion->sprites) DrawSprite(p, s);
+  for (const FloatingText& t : motion->texts) DrawFloatingText(p, t);
+}
+
+void DrawBoardPage(Canvas& p, const Game& game, const Motion* motion = nullptr) {
+  DrawBackdrop(p, motion);
+  DrawLeftColumn(p, game, motion);
+  DrawBoard(p, game, motion);
 }
 
 // --- end-of-game panel -------------------------------------------------------
@@ -267,8 +416,8 @@ void DrawMascot(Canvas& p, bool variantB) {
   p.Arc(cx, cy + 17, 8, 30, 150, 2, Rgb(0x8C2F5C));
 }
 
-void DrawPanelPage(Canvas& p, const Game& game, bool variantB) {
-  DrawBoardPage(p, game);
+void DrawPanelPage(Canvas& p, const Game& game, bool variantB, const Motion* motion = nullptr) {
+  DrawBoardPage(p, game, motion);
   Darken(p, kGameAreaWidth, 0.45f);
   const Color purple = Rgb(0x5B3FA8);
   p.FillRoundRect(63, 135, 723, 545, 24, Rgb(0x0B0820));
@@ -287,8 +436,12 @@ void DrawPanelPage(Canvas& p, const Game& game, bool variantB) {
   p.Text(192, 276, 11, "POINTS", Rgb(0xFFC83D));
   p.Text(192, 301, 11, "TOKENS", Rgb(0xFFC83D));
   // Both numbers in the game's own digit faces, white on the black board.
-  DrawNumber(p, 107, 261, game.Score(), DigitFace::Large, kWhite);
-  DrawNumber(p, 109, 288, game.Tokens(), DigitFace::Small, kWhite);
+  const bool counting = motion != nullptr;
+  DrawNumber(p, 107, 261, counting && motion->panelScore >= 0 ? motion->panelScore : game.Score(),
+             DigitFace::Large, kWhite);
+  DrawNumber(p, 109, 288,
+             counting && motion->panelTokens >= 0 ? motion->panelTokens : game.Tokens(),
+             DigitFace::Small, kWhite);
 
   // The cast of the game, waiting for the next round.
   p.FillRoundRect(318, 232, 692, 312, 16, Rgb(0xF3E6FF));
@@ -606,6 +759,51 @@ std::string PerfectReading(const Game& game, Screen screen) {
   return text;
 }
 
+namespace {
+
+// The end panel as it comes in over the board: the board dims, then the
+// panel fades in over it.
+void DrawPanelEntrance(Canvas& content, const Game& game, bool variantB, const Motion& m) {
+  if (m.panelAlpha >= 1) {
+    DrawPanelPage(content, game, variantB, &m);
+    return;
+  }
+  DrawBoardPage(content, game, &m);
+  const float dim = std::clamp(m.dim, 0.0f, 1.0f);
+  if (dim > 0) Darken(content, kGameAreaWidth, 1 - 0.55f * dim);
+  if (m.panelAlpha <= 0) return;
+  Canvas panel(kPageWidth, kPageHeight, kWhite);
+  DrawPanelPage(panel, game, variantB, &m);
+  for (int y = 0; y < kPageHeight; ++y) {
+    for (int x = 0; x < kGameAreaWidth; ++x) {
+      content.Set(x, y, Mix(panel.Get(x, y), content.Get(x, y), m.panelAlpha));
+    }
+  }
+}
+
+// The page as drawn at its CSS size, set into the browser's frame at the
+// view's scale.
+Canvas Compose(Canvas content, const View& view);
+
+}  // namespace
+
+Canvas RenderWindow(const Game& game, const View& view, const Motion& motion) {
+  Canvas content(kPageWidth, kPageHeight, kWhite);
+  switch (view.screen) {
+    case Screen::Board:
+      DrawBoardPage(content, game, &motion);
+      break;
+    case Screen::PanelA:
+    case Screen::PanelB:
+      DrawPanelEntrance(content, game, view.screen == Screen::PanelB, motion);
+      break;
+    default:
+      return RenderWindow(game, view);
+  }
+  DrawSidebar(content, view.homeIcon);
+  return Compose(std::move(content), view);
+}
+
 Canvas RenderWindow(const Game& game, const View& view) {
   Canvas content(kPageWidth, kPageHeight, kWhite);
   switch (view.screen) {
@@ -632,6 +830,12 @@ Canvas RenderWindow(const Game& game, const View& view) {
       break;
   }
   DrawSidebar(content, view.homeIcon);
+  return Compose(std::move(content), view);
+}
+
+namespace {
+
+Canvas Compose(Canvas content, const View& view) {
   const Size css = CssPageSize(view);
   const int w = css.width, h = css.height;
   Canvas page;
@@ -648,23 +852,38 @@ Canvas RenderWindow(const Game& game, const View& view) {
   }
   const Size outer = WindowSizeOf(view);
   const Size device = {std::max(1, view.page.width), std::max(1, view.page.height)};
-  Canvas window;
+  // The browser's frame stays as it is while the page moves: kept from the
+  // last picture of the same size.
+  struct Frame {
+    Size outer;
+    int frameTop = 0;
+    double scale = 0;
+    Canvas picture;
+  };
+  thread_local Frame kept;
   const double ds = view.displayScale;
-  if (ds == 1.0) {
-    window = Canvas(outer.width, outer.height, 0);
-    DrawFrame(window, view.frameTop);
-  } else {
-    // The frame is drawn at 100 % and stretched, as a browser's own user
-    // interface grows with the display scale.
-    Canvas frame(static_cast<int>(std::ceil(outer.width / ds)),
-                 static_cast<int>(std::ceil(outer.height / ds)), 0);
-    DrawFrame(frame, view.frameTop);
-    window = frame.Scaled(ds, outer.width, outer.height);
+  if (kept.picture.Width() == 0 || kept.outer != outer || kept.frameTop != view.frameTop ||
+      kept.scale != ds) {
+    kept = {outer, view.frameTop, ds, Canvas()};
+    if (ds == 1.0) {
+      kept.picture = Canvas(outer.width, outer.height, 0);
+      DrawFrame(kept.picture, view.frameTop);
+    } else {
+      // The frame is drawn at 100 % and stretched, as a browser's own user
+      // interface grows with the display scale.
+      Canvas frame(static_cast<int>(std::ceil(outer.width / ds)),
+                   static_cast<int>(std::ceil(outer.height / ds)), 0);
+      DrawFrame(frame, view.frameTop);
+      kept.picture = frame.Scaled(ds, outer.width, outer.height);
+    }
   }
+  Canvas window = kept.picture;
   const Point origin = PageOriginOf(view);
   window.Blit(page.Scaled(PageScale(view), device.width, device.height), origin.x, origin.y);
   return window;
 }
+
+}  // namespace
 
 const std::vector<TemplateCut>& ReferenceTemplates() {
   static const std::vector<TemplateCut> cuts = {

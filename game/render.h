@@ -9,6 +9,7 @@
 // the resource generator, never for the assistant.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,46 @@ std::string PerfectReading(const Game& game, Screen screen);
 // size and stretched to the page scale (see above); the frame likewise at the
 // display scale.
 Canvas RenderWindow(const Game& game, const View& view);
+
+// --- the game in motion ------------------------------------------------------
+//
+// One moment of an animation: what the picture shows instead of the resting
+// game. Positions are page points at 1:1 of a piece's cell reference pixel
+// (CellPoint minus kPageOrigin), fractional while it moves.
+struct PieceSprite {
+  Piece piece;
+  float x = 0, y = 0;
+  float flash = 0;      // 0..1: white over the face
+  float pop = -1;       // 0..1 while it bursts (the face is gone); < 0 not popping
+  bool lifted = false;  // held by the pointer: a shadow under it
+};
+struct FloatingText {
+  std::string text;
+  float x = 0, y = 0;  // centre of the baseline
+  float alpha = 1;
+};
+struct Motion {
+  // Milliseconds of the game's clock: the background drifts with it.
+  double timeMs = 0;
+  // The pieces at rest, row by row; the game's own when not given.
+  bool cellsGiven = false;
+  std::array<Piece, kColumns * kRows> cells{};
+  std::vector<PieceSprite> sprites;  // drawn over the board, in order
+  std::vector<FloatingText> texts;   // over everything on the board
+  int score = -1;                    // the board's score as it counts; -1: the game's
+  // The piece under a resting pointer glows: its board position, how much.
+  int glowCell = -1;
+  float glow = 0;
+  // The end panel's entrance: how far the board has dimmed and the panel
+  // faded in (0..1 each), and its numbers as they count (-1: the game's).
+  float dim = 1;
+  float panelAlpha = 1;
+  int panelScore = -1;
+  int panelTokens = -1;
+};
+// The window at one moment of the game in motion; the screens without motion
+// are drawn as RenderWindow(game, view) draws them.
+Canvas RenderWindow(const Game& game, const View& view, const Motion& motion);
 
 // A picture cut from a screen: the reference templates the assistant carries.
 struct TemplateCut {

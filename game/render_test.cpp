@@ -373,5 +373,55 @@ TEST(PageSize, GameStaysTopLeftAndTheSidebarFollowsTheRightEdge) {
   }
 }
 
+// What the renderer keeps between pictures (the browser's frame, the board's
+// inside) belongs to the picture it came from: pictures of other games,
+// frames, scales and pointers in between leave the next one as it was.
+TEST(Pictures, EachIsTheSameWhateverWasDrawnBefore) {
+  View firefox;
+  firefox.frameTop = 74;
+  firefox.page = {kPageWidth, kPageHeight + 10};  // the window as big as the default's
+  View scaled;
+  scaled.displayScale = 1.5;
+  scaled.page = {1272, 900};
+  Motion glowing;
+  glowing.glowCell = 95;
+  glowing.glow = 0.8f;
+  const Game a = PlayGreedy(3, 10), b = PlayGreedy(4, 25);
+  const struct {
+    const Game* game;
+    View view;
+    const Motion* motion;
+  } pictures[] = {{&a, View{}, nullptr},
+                  {&b, firefox, nullptr},
+                  {&a, scaled, &glowing},
+                  {&b, View{}, &glowing},
+                  {&a, firefox, nullptr}};
+  auto draw = [](const auto& p) {
+    return p.motion != nullptr ? RenderWindow(*p.game, p.view, *p.motion)
+                               : RenderWindow(*p.game, p.view);
+  };
+  std::vector<Canvas> first;
+  for (const auto& p : pictures) first.push_back(draw(p));
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < std::size(pictures); ++i) {
+      const std::size_t k = round == 0 ? std::size(pictures) - 1 - i : i;  // another order
+      const Canvas again = draw(pictures[k]);
+      ASSERT_EQ(again.Width(), first[k].Width());
+      int differ = 0;
+      for (int y = 0; y < again.Height(); ++y) {
+        for (int x = 0; x < again.Width(); ++x) differ += again.Get(x, y) != first[k].Get(x, y);
+      }
+      EXPECT_EQ(differ, 0) << "picture " << k << " round " << round;
+    }
+  }
+  // And the glow is there: the same game without it differs.
+  const Canvas plain = RenderWindow(b, View{}, Motion{});
+  int differ = 0;
+  for (int y = 0; y < plain.Height(); ++y) {
+    for (int x = 0; x < plain.Width(); ++x) differ += plain.Get(x, y) != first[3].Get(x, y);
+  }
+  EXPECT_GT(differ, 50);
+}
+
 }  // namespace
 }  // namespace quarro

@@ -71,7 +71,8 @@ FakeBrowser::FakeBrowser(BrowserOptions options)
                               .frameTop = FrameTopOf(options.family),
                               .displayScale = options.displayScale,
                               .defaultZoom = options.defaultZoom,
-                              .family = options.family}) {
+                              .family = options.family,
+                              .anim = options.anim}) {
   if (options.screen != Screen::Board || options.variant != 0 || !options.homeIcon) {
     session_.Show(options.screen, options.variant, options.homeIcon);
   }
@@ -178,6 +179,14 @@ void FakeBrowser::SetGame(const Game& game) {
   Follow();
 }
 
+void FakeBrowser::Tick() { session_.SetTime(Owner().TickCount()); }
+
+const Session& FakeBrowser::CurrentSession() {
+  Tick();
+  Follow();
+  return session_;
+}
+
 void FakeBrowser::Follow() {
   if (options_.profile != nullptr) {
     const int zoom = ZoomPercent();
@@ -194,8 +203,9 @@ void FakeBrowser::Repaint() {
 }
 
 const CxImage& FakeBrowser::Picture() {
+  Tick();
   if (pictureRevision_ != session_.Revision()) {
-    if (RenderWindowImage(session_.CurrentGame(), session_.CurrentView(), &picture_)) {
+    if (ToImage(session_.Render(), &picture_)) {
       if (options_.displayColors) options_.displayColors(picture_);
       pictureRevision_ = session_.Revision();
     }
@@ -210,6 +220,8 @@ const CxImage& FakeBrowser::Shown() {
     return beforeZoom_;
   }
   zoomDrawing_ = false;
+  // A moving game is drawn afresh at every look, at the look's moment.
+  if (session_.Speed() != AnimSpeed::None) Repaint();
   return Picture();
 }
 
@@ -267,9 +279,14 @@ void FakeBrowser::PageMouse(const FakeMouseEvent& event) {
     otherSiteClicks_ += event.kind == FakeMouseEvent::Kind::Press;
     return;
   }
-  if (event.button != FakeMouseEvent::Button::Left) return;
   const Point origin = PageOrigin();
   const Point at{event.local.x + origin.x, event.local.y + origin.y};
+  Tick();
+  if (event.kind == FakeMouseEvent::Kind::Move) {
+    session_.PointerMove(at);
+    return;
+  }
+  if (event.button != FakeMouseEvent::Button::Left) return;
   if (event.kind == FakeMouseEvent::Kind::Press) {
     session_.Press(at);
   } else if (event.kind == FakeMouseEvent::Kind::Release) {

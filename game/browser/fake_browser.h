@@ -60,6 +60,9 @@ struct BrowserOptions {
   // A browser compositing on a busy CPU: a zoom key's page shows only this
   // many milliseconds after the last key, the page as it was until then.
   std::uint32_t zoomRedrawMs = 0;
+  // How the game moves, on the desktop's clock (virtual time); none: each
+  // state at once, the still pictures.
+  AnimSpeed anim = AnimSpeed::None;
 };
 
 // What the game saw happen, in order.
@@ -88,6 +91,10 @@ class FakeBrowser : public FakeWindow {
   // grandchild.
   FakeWindow* PageArea() const { return page_; }
   const std::vector<BrowserEvent>& Events() const { return session_.Events(); }
+  // The game's log (Session::Log), animations included, up to the last look.
+  const std::vector<std::string>& Log() const { return session_.Log(); }
+  // The game at the desktop's clock: its log lines and picture catch up.
+  const Session& CurrentSession();
   // The board text a perfect reader gives for what is shown.
   std::string ExpectedText() const { return session_.ExpectedText(); }
   void Repaint();
@@ -146,6 +153,8 @@ class FakeBrowser : public FakeWindow {
   // Repaints when the session changed since the last look, and keeps the
   // site's zoom in the profile.
   void Follow();
+  // The game's clock to the desktop's.
+  void Tick();
 
   BrowserOptions options_;
   Session session_;

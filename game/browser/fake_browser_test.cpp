@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -195,7 +196,7 @@ TEST_P(FakeBrowserFamilies, DisplayScaleDefaultZoomAndRememberedZoom) {
     int firefoxZoom;  // and Firefox's
   };
   const Case cases[] = {
-      {1.0, 100, +3, 150, 133}, {1.25, 90, -2, 75, 67},  {1.5, 110, -3, 80, 80},
+      {1.0, 100, +3, 150, 133},  {1.25, 90, -2, 75, 67}, {1.5, 110, -3, 80, 80},
       {1.75, 100, +2, 125, 120}, {2.0, 100, -4, 67, 50}, {2.5, 90, +1, 100, 100},
   };
   for (const Case& c : cases) {
@@ -206,13 +207,15 @@ TEST_P(FakeBrowserFamilies, DisplayScaleDefaultZoomAndRememberedZoom) {
     const double scale = c.displayScale * c.defaultZoom / 100.0;
     const Size page{static_cast<int>(std::lround(kPageWidth * scale)),
                     static_cast<int>(std::lround(kPageHeight * scale))};
-    FakeBrowser& browser = AddBrowser({.page = page, .displayScale = c.displayScale,
-                                       .defaultZoom = c.defaultZoom, .profile = &profile});
+    FakeBrowser& browser = AddBrowser({.page = page,
+                                       .displayScale = c.displayScale,
+                                       .defaultZoom = c.defaultZoom,
+                                       .profile = &profile});
     EXPECT_EQ(browser.ZoomPercent(), c.defaultZoom) << what;
     const int side = static_cast<int>(std::lround(8 * c.displayScale));
     const int top = static_cast<int>(std::lround(f.frameTop * c.displayScale));
-    EXPECT_EQ(browser.ScreenRect(), (Rect{kAt.x, kAt.y, kAt.x + page.width + 2 * side,
-                                          kAt.y + page.height + top + side}))
+    EXPECT_EQ(browser.ScreenRect(),
+              (Rect{kAt.x, kAt.y, kAt.x + page.width + 2 * side, kAt.y + page.height + top + side}))
         << what;
     Rect area;
     ASSERT_NE(PageWindow(browser, &area), 0) << what;
@@ -226,14 +229,18 @@ TEST_P(FakeBrowserFamilies, DisplayScaleDefaultZoomAndRememberedZoom) {
     // Closed and opened again with the same profile: the site's zoom; Ctrl+0
     // from there goes to the default, which is then what opens.
     desktop.DestroyWindow(browser);
-    FakeBrowser& again = AddBrowser({.page = page, .displayScale = c.displayScale,
-                                     .defaultZoom = c.defaultZoom, .profile = &profile});
+    FakeBrowser& again = AddBrowser({.page = page,
+                                     .displayScale = c.displayScale,
+                                     .defaultZoom = c.defaultZoom,
+                                     .profile = &profile});
     EXPECT_EQ(again.ZoomPercent(), stepped) << what;
     again.UserZoomReset();
     EXPECT_EQ(again.ZoomPercent(), c.defaultZoom) << what;
     desktop.DestroyWindow(again);
-    FakeBrowser& third = AddBrowser({.page = page, .displayScale = c.displayScale,
-                                     .defaultZoom = c.defaultZoom, .profile = &profile});
+    FakeBrowser& third = AddBrowser({.page = page,
+                                     .displayScale = c.displayScale,
+                                     .defaultZoom = c.defaultZoom,
+                                     .profile = &profile});
     EXPECT_EQ(third.ZoomPercent(), c.defaultZoom) << what;
 
     // A drag aimed through the scale lands on the cells it was aimed at.
@@ -243,8 +250,8 @@ TEST_P(FakeBrowserFamilies, DisplayScaleDefaultZoomAndRememberedZoom) {
     const std::size_t before = third.Events().size();
     auto aim = [&](int pos) {
       const Point cell = CellPoint(pos % kColumns, pos / kColumns);
-      const Point w = ToWindowPoint(third.GetView(), {double(cell.x - kPageOrigin.x),
-                                                      double(cell.y - kPageOrigin.y)});
+      const Point w = ToWindowPoint(
+          third.GetView(), {double(cell.x - kPageOrigin.x), double(cell.y - kPageOrigin.y)});
       const Point o = third.PageOrigin();
       return Point{w.x - o.x, w.y - o.y};
     };
@@ -286,6 +293,72 @@ TEST_P(FakeBrowserFamilies, AssistantResetsTheZoomAndReadsTheGame) {
   EXPECT_EQ(read, browser.ExpectedText());
   EXPECT_EQ(screen.ReadFinalScore(), over.Score());
   EXPECT_EQ(screen.ReadTokens(), over.Tokens());
+}
+
+// Animated, the page shows the game's timeline on the desktop's virtual
+// clock: in motion right after a drop, the game's own board once it has
+// played out, and the log says when.
+TEST_P(FakeBrowserFamilies, AnimatedGamePlaysOutInVirtualTime) {
+  FakeBrowser& browser = AddBrowser({.seed = 7, .anim = AnimSpeed::Normal});
+  int from = 0, to = 0;
+  ASSERT_TRUE(ChooseGreedyMove(browser.GetGame(), &from, &to));
+  auto aim = [&](int pos) {
+    const Point c = CellPoint(pos % kColumns, pos / kColumns);
+    return Point{c.x - kPageOrigin.x, c.y + 4 - kPageOrigin.y};
+  };
+  const std::uint32_t t0 = desktop.TickCount();
+  UserDrag(browser, aim(from), aim(to));
+  ASSERT_EQ(browser.Events().back(), (BrowserEvent{BrowserEvent::Kind::Move, from, to}));
+  Rect page;
+  PageWindow(browser, &page);
+  const Point o = browser.PageOrigin();
+  auto pixel = [&](const CxImage& image, int x, int y) {
+    const std::uint8_t* p = image.RowFromTop(y) + 3 * x;
+    return (p[0] << 16) | (p[1] << 8) | p[2];
+  };
+  // Pixels of the board's tiles that differ between a screenshot and a
+  // picture of the whole window.
+  auto boardDiffers = [&](const CxImage& shot, const CxImage& window) {
+    int n = 0;
+    for (int y = 66; y < 520; y += 2) {
+      for (int x = 290; x < 740; x += 2) {
+        n += pixel(shot, page.left + x, page.top + y) != pixel(window, o.x + x, o.y + y);
+      }
+    }
+    return n;
+  };
+  const CxImage moving = desktop.Screenshot();
+  CxImage frame, still;
+  ASSERT_TRUE(ToImage(browser.CurrentSession().Render(), &frame));
+  EXPECT_EQ(boardDiffers(moving, frame), 0) << "the page shows the session's frame";
+  desktop.RunFor(2000);
+  const CxImage rest = desktop.Screenshot();
+  ASSERT_TRUE(RenderWindowImage(browser.GetGame(), browser.GetView(), &still));
+  EXPECT_GT(boardDiffers(moving, still), 100);
+  EXPECT_EQ(boardDiffers(rest, still), 0);
+
+  std::uint64_t start = 0, end = 0;
+  for (const std::string& line : browser.Log()) {
+    unsigned long long at = 0;
+    if (std::sscanf(line.c_str(), "anim move start %llu", &at) == 1) start = at;
+    if (std::sscanf(line.c_str(), "anim move end %llu", &at) == 1) end = at;
+  }
+  EXPECT_GE(start, t0);
+  EXPECT_GT(end, start + 200);
+  EXPECT_LT(end, start + 2000);
+
+  // The pointer resting on a piece makes it glow; the assistant's reader
+  // still reads the game's own cells.
+  const Rect r = browser.ScreenRect();
+  const int resting = (kRows - 1) * kColumns;
+  ASSERT_FALSE(browser.GetGame().At(0, kRows - 1).Empty());
+  desktop.UserMoveCursor({r.left + o.x + aim(resting).x, r.top + o.y + aim(resting).y});
+  desktop.RunFor(600);
+  ASSERT_EQ(browser.CurrentSession().MotionAt(browser.CurrentSession().Time()).glowCell, resting);
+  GameScreen screen;
+  std::string read;
+  for (int i = 0; i < 8 && read != browser.ExpectedText(); ++i) read = screen.ReadScreen();
+  EXPECT_EQ(read, browser.ExpectedText());
 }
 
 INSTANTIATE_TEST_SUITE_P(, FakeBrowserFamilies, ::testing::ValuesIn(kFamilies),

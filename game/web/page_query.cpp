@@ -1,5 +1,6 @@
 #include "game/web/page_query.h"
 
+#include <charconv>
 #include <vector>
 
 namespace quarro {
@@ -32,8 +33,9 @@ std::string Decode(std::string_view text) {
 
 }  // namespace
 
-bool ParsePageQuery(std::string_view query, GameArgs* out, std::string* error) {
+bool ParsePageQuery(std::string_view query, GameArgs* out, std::string* error, long long* at) {
   if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+  long long held = -1;
   std::vector<std::string> args;
   while (!query.empty()) {
     const std::size_t amp = query.find('&');
@@ -42,9 +44,16 @@ bool ParsePageQuery(std::string_view query, GameArgs* out, std::string* error) {
     const std::size_t eq = pair.find('=');
     const std::string name = Decode(pair.substr(0, eq));
     const std::string value = eq == std::string_view::npos ? "" : Decode(pair.substr(eq + 1));
-    if (name == "seed" || name == "screen") {
+    if (name == "seed" || name == "screen" || name == "anim") {
       args.push_back("--" + name);
       args.push_back(value);
+    } else if (name == "at") {
+      const char* end = value.data() + value.size();
+      const auto [ptr, ec] = std::from_chars(value.data(), end, held);
+      if (value.empty() || ec != std::errc() || ptr != end || held < 0) {
+        *error = "bad address: at must be milliseconds, not '" + value + "'";
+        return false;
+      }
     } else if (name == "short") {
       if (value == "1") {
         args.push_back("--short");
@@ -54,7 +63,10 @@ bool ParsePageQuery(std::string_view query, GameArgs* out, std::string* error) {
       }
     }
   }
-  if (ParseGameArgs(args, out, error)) return true;
+  if (ParseGameArgs(args, out, error)) {
+    if (at != nullptr) *at = held;
+    return true;
+  }
   // The address names its parameters without the command line's dashes.
   if (const std::size_t at = error->rfind(" for --"); at != std::string::npos) {
     error->erase(at + 5, 2);

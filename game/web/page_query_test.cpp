@@ -33,12 +33,28 @@ TEST(PageQuery, GivesTheGameTheAddressAsksFor) {
     EXPECT_EQ(args.shortGames, c.shortGames);
     EXPECT_EQ(args.screen, c.screen);
     EXPECT_EQ(args.zoomPercent, 100);
+    EXPECT_EQ(args.anim, AnimSpeed::None);
   }
+  for (AnimSpeed speed : {AnimSpeed::None, AnimSpeed::Normal, AnimSpeed::Slow}) {
+    GameArgs args;
+    std::string error;
+    ASSERT_TRUE(ParsePageQuery("?seed=4&anim=" + AnimSpeedName(speed), &args, &error)) << error;
+    EXPECT_EQ(args.anim, speed);
+    EXPECT_EQ(args.seed, 4u);
+  }
+  long long at = 0;
+  GameArgs args;
+  std::string error;
+  ASSERT_TRUE(ParsePageQuery("?anim=normal&screen=panel-a", &args, &error, &at)) << error;
+  EXPECT_EQ(at, -1);
+  ASSERT_TRUE(ParsePageQuery("?anim=normal&at=900&screen=panel-a", &args, &error, &at)) << error;
+  EXPECT_EQ(at, 900);
 }
 
 TEST(PageQuery, RefusesValuesItCannotUse) {
-  for (const char* query : {"?seed=", "?seed=abc", "?seed=-1", "?seed", "?short=yes",
-                            "?screen=board2", "?screen=", "?seed=1%"}) {
+  for (const char* query :
+       {"?seed=", "?seed=abc", "?seed=-1", "?seed", "?short=yes", "?screen=board2",
+        "?screen=", "?seed=1%", "?anim=fast", "?anim=", "?at=-5", "?at=1s", "?at="}) {
     SCOPED_TRACE(query);
     GameArgs args;
     args.seed = 99;

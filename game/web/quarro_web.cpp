@@ -3,6 +3,7 @@
 // the mouse and the log's trip to the server; everything the game decides
 // happens here. Sizes and points are canvas pixels of the page area; the
 // window frame Session draws around it is the browser's own business here.
+// With &anim= the page runs the game's clock on requestAnimationFrame's.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ struct Page {
   int width = 0;
   int height = 0;
   std::uint64_t revision = ~std::uint64_t{0};
+  bool clockHeld = false;  // &at= holds the clock at one moment
 };
 
 Page& ThePage() {
@@ -49,12 +51,18 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int quarro_start(const char* query, int width, int height) {
   Page& p = ThePage();
   quarro::GameArgs args;
-  if (!quarro::ParsePageQuery(query != nullptr ? query : "", &args, &p.error)) return 1;
-  p.session = std::make_unique<quarro::Session>(quarro::SessionOptions{
-      .seed = args.seed, .page = Clamped(width, height), .shortGames = args.shortGames});
+  long long at = -1;
+  if (!quarro::ParsePageQuery(query != nullptr ? query : "", &args, &p.error, &at)) return 1;
+  p.session =
+      std::make_unique<quarro::Session>(quarro::SessionOptions{.seed = args.seed,
+                                                               .page = Clamped(width, height),
+                                                               .shortGames = args.shortGames,
+                                                               .anim = args.anim});
   if (args.screen != quarro::Screen::Board) {
     p.session->Show(args.screen, 0, !quarro::IsInterstitial(args.screen));
   }
+  p.clockHeld = at >= 0;
+  if (p.clockHeld) p.session->SetTime(static_cast<std::uint64_t>(at));
   return 0;
 }
 
@@ -64,6 +72,25 @@ EMSCRIPTEN_KEEPALIVE const char* quarro_error() { return ThePage().error.c_str()
 // many canvas pixels fit).
 EMSCRIPTEN_KEEPALIVE void quarro_resize(int width, int height) {
   if (ThePage().session) ThePage().session->SetPageSize(Clamped(width, height));
+}
+
+// Whether the game moves: the page then draws on every animation frame.
+EMSCRIPTEN_KEEPALIVE int quarro_animated() {
+  return ThePage().session && ThePage().session->Speed() != quarro::AnimSpeed::None ? 1 : 0;
+}
+
+// The game's clock: milliseconds since the game started on the page.
+EMSCRIPTEN_KEEPALIVE void quarro_time(double ms) {
+  Page& p = ThePage();
+  if (p.session && !p.clockHeld && ms > 0) p.session->SetTime(static_cast<std::uint64_t>(ms));
+}
+
+EMSCRIPTEN_KEEPALIVE void quarro_move(int x, int y) {
+  if (ThePage().session) ThePage().session->PointerMove(WindowPoint(x, y));
+}
+
+EMSCRIPTEN_KEEPALIVE void quarro_leave() {
+  if (ThePage().session) ThePage().session->PointerLeave();
 }
 
 EMSCRIPTEN_KEEPALIVE void quarro_press(int x, int y) {

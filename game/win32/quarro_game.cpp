@@ -9,6 +9,8 @@
 // grows with it and the page is the game's CSS page stretched to it times the
 // zoom, as a browser shows a canvas game on a laptop at 125 % or 150 %. Ctrl+0
 // goes to --default-zoom; --profile keeps the site's zoom across a restart.
+// With --anim the game moves: a timer advances its clock, every frame while
+// something moves and a few times a second for the drifting background.
 // A test fixture and a demo partner, not a product.
 #include <cmath>
 #include <cstdio>
@@ -29,6 +31,11 @@ using quarro::Session;
 constexpr wchar_t kTitle[] = L"Quarro - Puzzle Portal";
 // The tab strip: dragging it moves the window, as in the browser.
 constexpr int kTabStripHeight = 40;
+constexpr UINT_PTR kClockTimer = 1;
+// A frame while something moves; the background's drift and the glow are
+// slow enough for less.
+constexpr UINT kMovingMs = 16;
+constexpr UINT kRestingMs = 50;
 
 // The site's zoom as the profile file keeps it ("zoom P"); 0 when none.
 int ReadProfileZoom(const std::string& path) {
@@ -83,7 +90,8 @@ class GameWindow {
                                         .frameTop = quarro::FrameTopOf(args.browser),
                                         .displayScale = displayScale,
                                         .defaultZoom = args.defaultZoom,
-                                        .family = args.browser}),
+                                        .family = args.browser,
+                                        .anim = args.anim}),
         profilePath_(args.profilePath),
         keptZoom_(ReadProfileZoom(args.profilePath)),
         defaultZoom_(args.defaultZoom),
@@ -138,6 +146,10 @@ class GameWindow {
     page_ = CreateWindowExW(0, pageClass.c_str(), L"", WS_CHILD | WS_VISIBLE, at.x, at.y, p.width,
                             p.height, parent, nullptr, instance, this);
     if (page_ == nullptr) return false;
+    if (session_.Speed() != quarro::AnimSpeed::None) {
+      session_.SetTime(GetTickCount64());
+      RunClock();
+    }
     WriteLog();
     ShowWindow(frame_, SW_SHOW);
     UpdateWindow(frame_);
@@ -205,6 +217,12 @@ class GameWindow {
       case WM_KILLFOCUS:
         controlDown_ = false;
         break;
+      case WM_TIMER:
+        if (wp != kClockTimer) break;
+        session_.SetTime(GetTickCount64());
+        Sync();
+        RunClock();
+        return 0;
       case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -228,12 +246,33 @@ class GameWindow {
         return 1;
       case WM_LBUTTONDOWN:
         SetCapture(hwnd);
+        session_.SetTime(GetTickCount64());
         session_.Press(at);
+        Sync();
+        return 0;
+      case WM_MOUSEMOVE:
+        if (session_.Speed() == quarro::AnimSpeed::None) break;
+        if (!tracking_) {
+          // Told when the pointer leaves, so that no piece glows under it then.
+          TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
+          tracking_ = TrackMouseEvent(&track) != FALSE;
+        }
+        session_.SetTime(GetTickCount64());
+        session_.PointerMove(at);
+        Sync();
+        RunClock();
+        return 0;
+      case WM_MOUSELEAVE:
+        tracking_ = false;
+        session_.PointerLeave();
+        Sync();
         return 0;
       case WM_LBUTTONUP:
         if (GetCapture() == hwnd) ReleaseCapture();
+        session_.SetTime(GetTickCount64());
         session_.Release(at);
         Sync();
+        RunClock();
         return 0;
       case WM_KEYDOWN:
       case WM_KEYUP:
@@ -299,6 +338,15 @@ class GameWindow {
     Sync();
     // The frame's right-hand items move with the edge.
     InvalidateRect(frame_, nullptr, FALSE);
+  }
+
+  // The clock's timer at the pace of what is moving.
+  void RunClock() {
+    if (session_.Speed() == quarro::AnimSpeed::None) return;
+    const UINT every = session_.Animating() ? kMovingMs : kRestingMs;
+    if (every == clockMs_) return;
+    clockMs_ = every;
+    SetTimer(frame_, kClockTimer, every, nullptr);
   }
 
   // Repaints and logs whatever the session did since the last look.
@@ -375,6 +423,8 @@ class GameWindow {
   HWND page_ = nullptr;
   bool controlDown_ = false;
   int wheelDelta_ = 0;
+  UINT clockMs_ = 0;
+  bool tracking_ = false;  // the page asked to hear when the pointer leaves
   std::uint64_t shownRevision_ = 0;
   std::uint64_t pixelsRevision_ = 0;
   std::vector<std::uint32_t> pixels_;

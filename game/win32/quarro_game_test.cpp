@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -278,7 +279,8 @@ TEST_F(QuarroGame, EachBrowserFamilyHasItsWindowsFrameAndZoomKeys) {
     EXPECT_EQ(outer, (Rect{20, 20, 20 + 864, 20 + f.frameTop + 608}));
     EXPECT_EQ(inner, (Rect{28, 20 + f.frameTop, 28 + 848, 20 + f.frameTop + 600}));
     // Firefox rounds the page's scale to sixtieths of a CSS pixel.
-    quarro::View view{.zoomPercent = 110, .frameTop = f.frameTop,
+    quarro::View view{.zoomPercent = 110,
+                      .frameTop = f.frameTop,
                       .sixtieths = std::string(f.topClass) == "MozillaWindowClass"};
     EXPECT_EQ(Differences(w, quarro::Game(4), view, "family110"), 0);
 
@@ -348,7 +350,8 @@ TEST_F(QuarroGame, AtTheDisplaysDpiWithADefaultZoom) {
   const double ds = dpi / 96.0;
   const std::wstring profile = TempFile(L"quarro-zoom-");
   DeleteFileW(profile.c_str());
-  const std::wstring args = L"--seed 6 --pos 10,10 --default-zoom 90 --profile \"" + profile + L"\"";
+  const std::wstring args =
+      L"--seed 6 --pos 10,10 --default-zoom 90 --profile \"" + profile + L"\"";
   quarro::View view{.zoomPercent = 90, .displayScale = ds};
   view.page = {static_cast<int>(std::lround(848 * ds)), static_cast<int>(std::lround(600 * ds))};
   {
@@ -452,6 +455,67 @@ TEST_F(QuarroGame, TheAssistantReadsTheBoardAndItsDragMovesTheStack) {
   const BoardText after =
       ReadUntil(screen, [&](const BoardText& t) { return t == expected.BoardText(); });
   EXPECT_EQ(after, expected.BoardText());
+}
+
+// With --anim the program's timer runs the game's clock: the page never
+// stands still (its background drifts), the log says when the move's
+// animation ends, and then the board shows the game's own position.
+TEST_F(QuarroGame, AnimatedTheTimerPlaysTheMoveOutAndTheBoardComesToRest) {
+  RunningGame game(L"--seed 5 --pos 30,30 --anim slow");
+  const WindowHandle w = game.FindWindow();
+  ASSERT_NE(w, 0u);
+  Foreground(w);
+  auto capture = [&](CxImage* shot) {
+    Rect r;
+    return desktop->WindowRect(w, &r) &&
+           desktop->CaptureScreen(r.left, r.top, r.Width(), r.Height(), shot);
+  };
+  // Pixels of the board's tiles that differ between two pictures of the window.
+  auto boardDiffers = [](const CxImage& a, const CxImage& b) {
+    int n = 0;
+    for (int y = 66; y < 520; ++y) {
+      const std::uint8_t* p = a.RowFromTop(quarro::kPageOrigin.y + y);
+      const std::uint8_t* q = b.RowFromTop(quarro::kPageOrigin.y + y);
+      for (int x = 3 * (quarro::kPageOrigin.x + 290); x < 3 * (quarro::kPageOrigin.x + 740); ++x) {
+        n += p[x] != q[x];
+      }
+    }
+    return n;
+  };
+  CxImage first, second;
+  ASSERT_TRUE(capture(&first));
+  desktop->Sleep(400);
+  desktop->PumpMessages();
+  ASSERT_TRUE(capture(&second));
+  ASSERT_EQ(first.BlockSize(), second.BlockSize());
+  EXPECT_NE(std::memcmp(first.Block(), second.Block(), first.BlockSize()), 0)
+      << "a still page never gives two equal pictures";
+
+  quarro::Game expected(5);
+  int from = 0, to = 0;
+  ASSERT_TRUE(quarro::ChooseGreedyMove(expected, &from, &to));
+  ASSERT_TRUE(expected.Move(from, to).legal);
+  GameScreen screen;
+  ReadUntil(screen, [&](const BoardText& t) { return t == quarro::Game(5).BoardText(); });
+  Foreground(w);
+  PlayActive = 1;
+  screen.ExecuteMove({from, to});
+  PlayActive = 0;
+  ASSERT_TRUE(game.WaitForLine("anim move start ")) << testing::PrintToString(game.Log());
+  EXPECT_TRUE(game.WaitForLine("anim move end ", 0, 8000)) << testing::PrintToString(game.Log());
+  // The pointer off the pieces (the left column), so that none glows.
+  Rect outer;
+  ASSERT_TRUE(desktop->WindowRect(w, &outer));
+  SetCursorPos(outer.left + quarro::kPageOrigin.x + 135, outer.top + quarro::kPageOrigin.y + 250);
+  CxImage still, shot;
+  ASSERT_TRUE(quarro::RenderWindowImage(expected, quarro::View{}, &still));
+  int differ = -1;
+  for (int i = 0; i < 40 && differ != 0; ++i) {
+    desktop->PumpMessages();
+    desktop->Sleep(50);
+    if (capture(&shot) && shot.Width() == still.Width()) differ = boardDiffers(shot, still);
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 TEST_F(QuarroGame, ClicksOnPlayAgainAndOnAPortalButtonGoOn) {

@@ -85,7 +85,7 @@ def events(path, prefix):
 
 class Run:
     def __init__(self, browser, out, seed, short, start_screen=None, wm=None,
-                 display_scale=None, color_profile=None):
+                 display_scale=None, color_profile=None, anim="none"):
         self.browser = browser
         self.color_profile = color_profile
         self.wm = wm
@@ -114,6 +114,8 @@ class Run:
             query += "&screen=" + start_screen
         if self.scale:
             query += "&canvas=css"
+        if anim != "none":
+            query += "&anim=" + anim
         self.page_url = self.url + query
         self.browser_proc = None
         self.window = None
@@ -310,7 +312,8 @@ def animation(run):
 
 def demo(args):
     run = Run(args.browser, args.out, args.seed, args.short, wm=args.wm,
-              display_scale=args.display_scale, color_profile=args.color_profile)
+              display_scale=args.display_scale, color_profile=args.color_profile,
+              anim=args.anim)
     try:
         run.open_browser()
         run.prepare()
@@ -457,6 +460,8 @@ def main():
     parser.add_argument("--wm", choices=sorted(WINDOW_MANAGERS))
     parser.add_argument("--display-scale", type=float, default=1.0)
     parser.add_argument("--color-profile")
+    # How the page's game moves (&anim=); none: still pictures.
+    parser.add_argument("--anim", choices=["none", "normal", "slow"], default="none")
     args = parser.parse_args()
     if args.color_profile and args.browser != "chromium":
         parser.error("--color-profile is Chromium's")

@@ -304,6 +304,19 @@ class Test:
                 screen, state, "nothing to click" if "X" not in want else
                 "status item %d" % want.index("X")))
 
+        # 6. The game in motion, its clock held at one moment (&at=): the
+        # drifting background behind the board, and the end panel fading in
+        # over the dimming board, each the renderer's frame of that moment.
+        for screen, at in (("board", 2500), ("panel-a", 300)):
+            args = ["--seed", str(seed), "--screen", screen, "--anim", "normal", "--at", str(at)]
+            since = len(self.log())
+            self.open_url("%s?seed=%d&screen=%s&anim=normal&at=%d" % (self.server.url, seed,
+                                                                       screen, at))
+            self.wait_log(screen + " in motion", r"screen %s" % screen, since)
+            self.wait_pixels(screen + " at %d ms" % at, "%s-%s-at-%d" % (name, screen, at), *args)
+            self.ok("&anim=normal&at=%d on %s: the page is the renderer's frame of that moment"
+                    % (at, screen))
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])

@@ -1,6 +1,7 @@
 // mimbo render: one screen of the reference game, as the browser window shows
 // it, written as a 24-bit .bmp; prints where its anchor is and the board text
-// the assistant should read from it.
+// the assistant should read from it. With --anim the last move is played
+// through the game's timeline and --at picks the moment drawn.
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "game/display_profile.h"
 #endif
 #include "game/render.h"
+#include "game/session.h"
 #include "game/window_image.h"
 #include "tools/mimbo/command.h"
 
@@ -27,7 +29,8 @@ bool NextMove(const quarro::Game& game, int* from, int* to) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  int seed = 1, moves = 0, zoom = 100, variant = 0;
+  int seed = 1, moves = 0, zoom = 100, variant = 0, at = 0;
+  quarro::AnimSpeed anim = quarro::AnimSpeed::None;
   Size page{quarro::kPageWidth, quarro::kPageHeight};
   bool home = true, pageGiven = false;
   double scale = 1.0;
@@ -65,6 +68,12 @@ int Run(const std::vector<std::string>& args) {
       ok = mimbo_cli::ParseInt(args[++i], &variant) && (variant == 0 || variant == 1);
     } else if (a == "--screen" && hasValue) {
       ok = quarro::ParseScreen(args[++i], &screen);
+    } else if (a == "--anim" && hasValue) {
+      ok = quarro::ParseAnimSpeed(args[++i], &anim);
+    } else if (a == "--at" && hasValue) {
+      // A moment of the timeline: milliseconds after the last move's drop
+      // (or the panel's coming up).
+      ok = mimbo_cli::ParseInt(args[++i], &at) && at >= 0;
     } else if (a == "--icc" && hasValue) {
       icc = args[++i];
     } else if (a == "--no-home") {
@@ -83,10 +92,19 @@ int Run(const std::vector<std::string>& args) {
     std::fprintf(stderr, "mimbo render: no output file\n");
     return 2;
   }
+  bool atGiven = false;
+  for (const std::string& a : args) atGiven = atGiven || a == "--at";
+  if (atGiven && anim == quarro::AnimSpeed::None) {
+    std::fprintf(stderr, "mimbo render: --at needs --anim normal or slow\n");
+    return 2;
+  }
 
+  const bool animated = anim != quarro::AnimSpeed::None;
   quarro::Game game(static_cast<std::uint64_t>(seed));
   int from = 0, to = 0;
-  while (game.MovesPlayed() < moves && !game.Over() && NextMove(game, &from, &to)) {
+  // Animated, the last move is played through the game's timeline.
+  const int instant = animated && screen == quarro::Screen::Board ? moves - 1 : moves;
+  while (game.MovesPlayed() < instant && !game.Over() && NextMove(game, &from, &to)) {
     if (!game.Move(from, to).legal) break;
   }
   CxImage image;
@@ -98,9 +116,41 @@ int Run(const std::vector<std::string>& args) {
     view.page = {static_cast<int>(std::lround(quarro::kPageWidth * s)),
                  static_cast<int>(std::lround(quarro::kPageHeight * s))};
   }
-  if (!quarro::RenderWindowImage(game, view, &image)) {
-    std::fprintf(stderr, "mimbo render: cannot render\n");
-    return 1;
+  std::uint64_t rests = 0;
+  if (!animated) {
+    if (!quarro::RenderWindowImage(game, view, &image)) {
+      std::fprintf(stderr, "mimbo render: cannot render\n");
+      return 1;
+    }
+  } else {
+    quarro::Session session(quarro::SessionOptions{.seed = static_cast<std::uint64_t>(seed),
+                                                   .zoomPercent = zoom,
+                                                   .page = view.page,
+                                                   .displayScale = scale,
+                                                   .anim = anim});
+    session.SetGame(game);
+    if (screen != quarro::Screen::Board || variant != 0 || !home) {
+      session.Show(screen, variant, home);
+    }
+    if (screen == quarro::Screen::Board && moves > 0 && !game.Over() &&
+        NextMove(game, &from, &to)) {
+      // The drag from the picked cell's centre to the target column's.
+      const auto centre = [&](int pos) {
+        const Point c = quarro::CellPoint(pos % quarro::kColumns, pos / quarro::kColumns);
+        return quarro::ToWindowPoint(
+            session.CurrentView(),
+            {double(c.x - quarro::kPageOrigin.x), double(c.y + 4 - quarro::kPageOrigin.y)});
+      };
+      session.Press(centre(from));
+      session.Release(centre(to));
+    }
+    game = session.CurrentGame();
+    view.screen = session.CurrentView().screen;
+    rests = session.RestsAt();
+    if (!quarro::ToImage(session.RenderAt(static_cast<std::uint64_t>(at)), &image)) {
+      std::fprintf(stderr, "mimbo render: cannot render\n");
+      return 1;
+    }
   }
   if (!icc.empty()) {
     // As the monitor is sent it: after the scale's stretch, through its profile.
@@ -124,19 +174,24 @@ int Run(const std::vector<std::string>& args) {
   // The home icon rides on the sidebar, which keeps to the page's right edge.
   const Size css = quarro::CssPageSize(view);
   Point anchor{quarro::kHomeIcon.x + css.width - quarro::kPageWidth, quarro::kHomeIcon.y};
+  screen = view.screen;
   if (screen == quarro::Screen::Board) anchor = quarro::kBoardAnchor;
   if (screen == quarro::Screen::PanelA || screen == quarro::Screen::PanelB) {
     anchor = quarro::kPanelAnchor;
   }
   if (scale != 1.0) {
     // Where the picture shows it: the CSS page point through the scale.
-    anchor = quarro::ToWindowPoint(view, {double(anchor.x - quarro::kPageOrigin.x),
-                                          double(anchor.y - quarro::kPageOrigin.y)});
+    anchor = quarro::ToWindowPoint(
+        view, {double(anchor.x - quarro::kPageOrigin.x), double(anchor.y - quarro::kPageOrigin.y)});
   }
   std::printf("anchor %d %d\n", anchor.x, anchor.y);
   std::printf("board %s\n", quarro::PerfectReading(game, screen).c_str());
   std::printf("moves %d score %d tokens %d%s\n", game.MovesPlayed(), game.Score(), game.Tokens(),
               game.Over() ? " over" : "");
+  if (animated) {
+    std::printf("anim %s at %d rests %llu%s\n", quarro::AnimSpeedName(anim).c_str(), at,
+                static_cast<unsigned long long>(rests), std::uint64_t(at) < rests ? " moving" : "");
+  }
   if (scale != 1.0) {
     std::printf("scale %.4g page %dx%d css %dx%d\n", s, view.page.width, view.page.height,
                 css.width, css.height);
@@ -150,7 +205,7 @@ const mimbo_cli::Register kRender({
     "render",
     "render --seed N --screen board|panel-a|panel-b|continue|continue-game|back-to-game|lobby "
     "[--moves K] [--zoom P] [--scale F] [--page WxH] [--variant 0|1] [--no-home] "
-    "[--icc FILE|tone:N] OUT.bmp",
+    "[--icc FILE|tone:N] [--anim none|normal|slow [--at MS]] OUT.bmp",
     Run,
 });
 
