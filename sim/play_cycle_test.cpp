@@ -116,7 +116,17 @@ TEST_F(PlayCycleTest, AutoPlayCannotStartWithoutTheGame) {
         EXPECT_FALSE(desktop.HasTimer(id)) << id;
       }
     }
-    if (other != nullptr) desktop.DestroyWindow(*other);
+    if (other != nullptr) {
+      // Back in front, where the locator may set the zoom of its page: a
+      // press while that is under way is still refused, as the game was
+      // never read there.
+      desktop.SetForegroundWindow(other->Handle());
+      RunUntil([] { return ZoomBeingSet(); }, 10000);
+      PressAutoPlay();
+      EXPECT_EQ(PlayActive, 0);
+      EXPECT_TRUE(view.looks.empty());
+      desktop.DestroyWindow(*other);
+    }
     cycle = std::make_unique<PlayCycle>(screen, engine, view);
     ResetAll();
   }
