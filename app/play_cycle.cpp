@@ -162,6 +162,7 @@ void PlayCycle::MonitorTimer() {
       ShowCounters();
     }
     if (screen_.IsReady() || screen_.LocateGame()) {
+      gameReadIn_ = screen_.gameWindow;
       MonitorStep();
     } else if (!screen_.HasWindow()) {
       SetMonitorStatus(kGameNotFound);
@@ -236,7 +237,7 @@ void PlayCycle::ToggleAutoPlay() {
   // Pressed while a hint move is played: that play becomes auto-play, and
   // the hint's own end leaves the flags alone.
   const bool fromHint = PlayActive == 1 && HintPlayActive == 1;
-  if (PlayActive == 0 && !screen_.LocateGame()) return;
+  if (PlayActive == 0 && !screen_.LocateGame() && !GamePageBeingPrepared()) return;
   const bool on = fromHint || PlayActive == 0;
   PlayActive = on ? 1 : 0;
   HintPlayActive = 0;
@@ -267,6 +268,10 @@ void PlayCycle::ToggleAutoPlay() {
   LogAutoPlay(on);
   if (on && !screen_.IsActive()) screen_.Activate();
   view_.ShowPlaying(on);
+}
+
+bool PlayCycle::GamePageBeingPrepared() const {
+  return ZoomBeingSet() && screen_.HasWindow() && screen_.gameWindow == gameReadIn_;
 }
 
 void PlayCycle::ArmPlayTimeLimit() {

@@ -123,6 +123,11 @@ class PlayCycle {
   // False for cells that cannot be a settled board; after a few in a row pane 0
   // says so.
   bool PlayableReading(const BoardText& text);
+  // The page of the window the game was last read in is between zoom keys:
+  // unreadable for a moment, still the game's. A press of AutoPlay then is
+  // taken, and auto-play brings the game in front, where the keys may go;
+  // the click on our window that made it took the front from the game.
+  bool GamePageBeingPrepared() const;
 
   GameScreen& screen_;
   Engine& engine_;
@@ -136,6 +141,8 @@ class PlayCycle {
   BoardText progressText_;
   std::uint32_t progressTick_ = 0;
   int unrestingReadings_ = 0;
+  // Where monitoring last read the game.
+  WindowHandle gameReadIn_ = 0;
 };
 
 // The support library's bug-report window is open.

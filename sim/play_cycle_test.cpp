@@ -116,7 +116,17 @@ TEST_F(PlayCycleTest, AutoPlayCannotStartWithoutTheGame) {
         EXPECT_FALSE(desktop.HasTimer(id)) << id;
       }
     }
-    if (other != nullptr) desktop.DestroyWindow(*other);
+    if (other != nullptr) {
+      // Back in front, where the locator may set the zoom of its page: a
+      // press while that is under way is still refused, as the game was
+      // never read there.
+      desktop.SetForegroundWindow(other->Handle());
+      RunUntil([] { return ZoomBeingSet(); }, 10000);
+      PressAutoPlay();
+      EXPECT_EQ(PlayActive, 0);
+      EXPECT_TRUE(view.looks.empty());
+      desktop.DestroyWindow(*other);
+    }
     cycle = std::make_unique<PlayCycle>(screen, engine, view);
     ResetAll();
   }
@@ -624,6 +634,30 @@ void ZoomedWhilePlaying(UnattendedTest& t, BrowserFamily family) {
   EXPECT_EQ(t.Count(b, BrowserEvent::Kind::IllegalMove), 0);
 }
 
+// Another window over the game long enough for its zoom to be reset once it
+// is back: the user presses AutoPlay while the page is being measured after
+// Ctrl+0. The click brings our window in front, where no zoom key may go,
+// and the page is not read until its zoom is set; the press is taken all the
+// same, the game brought back in front, and play begins.
+void PressedWhileTheZoomIsBeingSet(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family);
+  t.StartAndLocate();
+  t.RunFor(1000);
+  FakeWindow& cover = t.desktop.AddWindow({"Notepad", "notes.txt - Notepad", {0, 0, 1200, 900}});
+  t.desktop.SetForegroundWindow(cover.Handle());
+  t.RunFor(6000);
+  t.desktop.DestroyWindow(cover);
+  t.desktop.SetForegroundWindow(b.Handle());
+  const int resets = t.Count(b, BrowserEvent::Kind::ZoomReset);
+  ASSERT_TRUE(t.RunUntil([] { return ZoomBeingSet(); }, 10000));
+  ASSERT_EQ(t.Count(b, BrowserEvent::Kind::ZoomReset), resets + 1);
+  t.PressAutoPlay();
+  EXPECT_EQ(PlayActive, 1);
+  t.ExpectAgreement();
+  EXPECT_TRUE(t.RunUntil([&] { return t.BrowserMoves(b) > 0; }, 30000)) << t.view.panes[0];
+  EXPECT_EQ(t.view.panes[0], "Playing...");
+}
+
 // A laptop at 150 %: the zoom is stepped to one device pixel per page pixel
 // and the window sized for it. An interstitial without the home icon shows
 // nothing the page's scale could be measured by.
@@ -836,6 +870,8 @@ const FaultRow kFaultRows[] = {
     {"MadeSmallerThanThePage", BrowserFamily::Chrome, MadeSmallerThanThePage},
     {"ZoomedChrome", BrowserFamily::Chrome, ZoomedWhilePlaying},
     {"ZoomedFirefox", BrowserFamily::Firefox, ZoomedWhilePlaying},
+    {"PressedWhileTheZoomIsBeingSet", BrowserFamily::Chrome, PressedWhileTheZoomIsBeingSet},
+    {"PressedWhileTheZoomIsBeingSetFirefox", BrowserFamily::Firefox, PressedWhileTheZoomIsBeingSet},
     {"InterstitialLeftInSightAtAScale", BrowserFamily::Firefox, InterstitialLeftInSightAtAScale},
     {"ZoomedOnAnInterstitialAtAScaleChrome", BrowserFamily::Chrome, ZoomedOnAnInterstitialAtAScale},
     {"ZoomedOnAnInterstitialAtAScaleFirefox", BrowserFamily::Firefox,
