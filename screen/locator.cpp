@@ -414,13 +414,17 @@ bool StepZoom(WindowHandle window, const BrowserFamily* family, const Rect& rect
     memory.prep.FitsAgain();
     return true;
   }
-  if (!mayPress) {
+  // The verdict on this measurement is taken when it can be acted on: an end
+  // of the stepping presses nothing, so only a key waits for the game in front.
+  ZoomStepper& stepper = memory.prep.Stepper();
+  ZoomStepper next = stepper;
+  const ZoomStepper::Key key =
+      unseen ? next.Measured(0.0, false) : next.Measured(PageScale.scale, fits);
+  if (key != ZoomStepper::Key::None && !mayPress) {
     if (unseen) memory.prep.MeasureAgain("unseen");
     return false;
   }
-  ZoomStepper& stepper = memory.prep.Stepper();
-  const ZoomStepper::Key key =
-      unseen ? stepper.Measured(0.0, false) : stepper.Measured(PageScale.scale, fits);
+  stepper = next;
   if (key == ZoomStepper::Key::None) {
     if (stepper.CannotFit()) {
       LogPageCannotFit(percent, need.width, need.height, work.Width(), work.Height());
@@ -1030,6 +1034,11 @@ bool GameScreen::LocateGame() {
       // the window at the default zoom) goes back to the zoom the last
       // stepping found for this window, which showed it.
       prep.NothingToMeasure(gameWindow);
+    } else if (prep.Is(PrepState::Stepping) && sinceKey >= PagePrep::kGiveUpMs &&
+               !(mayPrepare && desktop.ForegroundWindow() == gameWindow)) {
+      // A key is due and the game has not been in front for it this long:
+      // the page is read where it is, and prepared anew once it is in front.
+      prep.KeyWaitedTooLong();
     } else if (prep.Is(PrepState::Measuring) ||
                !StepZoom(gameWindow, family, rect,
                          mayPrepare && desktop.ForegroundWindow() == gameWindow, unseen)) {
@@ -1061,7 +1070,10 @@ bool GameScreen::LocateGame() {
   // On a display whose colours are not understood nothing is taken for the
   // portal's page either: its buttons are not clicked on a guess.
   if (DisplayColorsNotUnderstood) return miss();
-  if (SizedWindow != 0 && desktop.IsWindow(SizedWindow)) {
+  // Nor a picture that shows nothing of the portal (another program's window
+  // over the game, another site): its buttons would be looked for in vain,
+  // on every cycle.
+  if (SizedWindow != 0 && desktop.IsWindow(SizedWindow) && memory.evidence != 0) {
     // The portal's buttons sit where they were while the page had its size.
     const bool sizedPoint = SizedHomePoint.x != 0 || SizedHomePoint.y != 0;
     anchor = sizedPoint ? SizedHomePoint : HomeIconPoint;

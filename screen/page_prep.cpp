@@ -94,6 +94,11 @@ void PagePrep::StepsDone(WindowHandle window) {
 
 void PagePrep::CannotFit() { To(PrepState::GivenUp, "no-fit"); }
 
+void PagePrep::KeyWaitedTooLong() {
+  stepper_.Stop();
+  To(PrepState::ResetDue, "not-in-front");
+}
+
 void PagePrep::NothingToMeasure(WindowHandle window) {
   stepper_.Stop();
   if (stepsSinceReset_ == 0 && setWindow_ == window && setSteps_ != 0) {

@@ -73,6 +73,9 @@ class PagePrep {
   // Stepping ended where the page reads best.
   void StepsDone(WindowHandle window);
   void CannotFit();
+  // The next key has waited too long for the window in front: stepping ends
+  // where the page is, and the zoom is reset again once it may be.
+  void KeyWaitedTooLong();
   // It did not fit at any step; now it does (a larger work area, the user's
   // zoom): the zoom is prepared anew.
   void FitsAgain();

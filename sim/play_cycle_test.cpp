@@ -538,6 +538,7 @@ class UnattendedTest : public PlayCycleTest, public ::testing::WithParamInterfac
   using PlayCycleTest::BrowserMoves;
   using PlayCycleTest::cycle;
   using PlayCycleTest::desktop;
+  using PlayCycleTest::mainWindow;
   using PlayCycleTest::PressAutoPlay;
   using PlayCycleTest::RunFor;
   using PlayCycleTest::RunUntil;
@@ -656,6 +657,49 @@ void PressedWhileTheZoomIsBeingSet(UnattendedTest& t, BrowserFamily family) {
   t.ExpectAgreement();
   EXPECT_TRUE(t.RunUntil([&] { return t.BrowserMoves(b) > 0; }, 30000)) << t.view.panes[0];
   EXPECT_EQ(t.view.panes[0], "Playing...");
+}
+
+// The user clicks our window while the page's zoom is being set, and stays
+// there: "Setting page zoom..." ends within the stepping's give-up, and with
+// the game in front again the page ends at one device pixel per page pixel.
+void ClickOnOurWindow(UnattendedTest& t) {
+  Rect r;
+  t.desktop.WindowRect(t.mainWindow.Handle(), &r);
+  t.desktop.UserMoveCursor({r.left + 20, r.top + 40});
+  t.desktop.UserButton(virtual_keys::LeftButton, true);
+  t.desktop.UserButton(virtual_keys::LeftButton, false);
+}
+
+void ZoomLeftToItsGiveUp(UnattendedTest& t, quarro::FakeBrowser& b, int zoomAfter) {
+  ClickOnOurWindow(t);
+  ASSERT_NE(t.desktop.ForegroundWindow(), b.Handle());
+  EXPECT_TRUE(t.RunUntil([&] { return t.view.panes[0] != kSettingZoom; }, 11000));
+  t.RunFor(20000);
+  EXPECT_NE(t.view.panes[0], kSettingZoom);
+  t.desktop.SetForegroundWindow(b.Handle());
+  EXPECT_TRUE(t.RunUntil([] { return !ZoomBeingSet() && PageScale.IsIdentity(); }, 30000));
+  EXPECT_EQ(b.ZoomPercent(), zoomAfter);
+}
+
+// At 1:1 after the reset: the stepping is over without a key.
+void OurWindowInFrontWhileTheZoomIsSet(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family);
+  t.StartAndLocate();
+  FakeWindow& cover = t.desktop.AddWindow({"Notepad", "notes.txt - Notepad", {0, 0, 1200, 900}});
+  t.desktop.SetForegroundWindow(cover.Handle());
+  t.RunFor(6000);
+  t.desktop.DestroyWindow(cover);
+  t.desktop.SetForegroundWindow(b.Handle());
+  ASSERT_TRUE(t.RunUntil([] { return ZoomBeingSet(); }, 10000));
+  ZoomLeftToItsGiveUp(t, b, 100);
+}
+
+// At 150 %: a step waits for the game in front.
+void OurWindowInFrontWhileTheZoomIsSetAtAScale(UnattendedTest& t, BrowserFamily family) {
+  quarro::FakeBrowser& b = t.ShortGames(family, {quarro::kPageWidth, quarro::kPageHeight}, 1.5);
+  t.cycle->Start();
+  ASSERT_TRUE(t.RunUntil([] { return ZoomBeingSet(); }, 10000));
+  ZoomLeftToItsGiveUp(t, b, 67);
 }
 
 // A laptop at 150 %: the zoom is stepped to one device pixel per page pixel
@@ -872,6 +916,9 @@ const FaultRow kFaultRows[] = {
     {"ZoomedFirefox", BrowserFamily::Firefox, ZoomedWhilePlaying},
     {"PressedWhileTheZoomIsBeingSet", BrowserFamily::Chrome, PressedWhileTheZoomIsBeingSet},
     {"PressedWhileTheZoomIsBeingSetFirefox", BrowserFamily::Firefox, PressedWhileTheZoomIsBeingSet},
+    {"OurWindowInFrontWhileTheZoomIsSet", BrowserFamily::Chrome, OurWindowInFrontWhileTheZoomIsSet},
+    {"OurWindowInFrontWhileTheZoomIsSetAtAScale", BrowserFamily::Firefox,
+     OurWindowInFrontWhileTheZoomIsSetAtAScale},
     {"InterstitialLeftInSightAtAScale", BrowserFamily::Firefox, InterstitialLeftInSightAtAScale},
     {"ZoomedOnAnInterstitialAtAScaleChrome", BrowserFamily::Chrome, ZoomedOnAnInterstitialAtAScale},
     {"ZoomedOnAnInterstitialAtAScaleFirefox", BrowserFamily::Firefox,
