@@ -13,7 +13,7 @@ constexpr int kIconReach = 13;
 // left edge.
 constexpr int kSidebarInner = 44;
 
-constexpr const char* kWindowlessPageBrowsers[] = {"Chromium", "firefox", "Firefox"};
+constexpr const char* kWindowlessPageBrowsers[] = {"Chromium", "chromium", "firefox", "Firefox"};
 
 bool IsSidebar(const CxImage& p, int x, int y) {
   if (x < 0 || y < 0 || x >= p.Width() || y >= p.Height()) return false;

@@ -12,6 +12,7 @@ namespace {
 
 TEST(PageArea, TheBrowsersOnX11ByTheirWindowClass) {
   EXPECT_TRUE(IsWindowlessPageBrowser("Chromium"));
+  EXPECT_TRUE(IsWindowlessPageBrowser("chromium"));  // its app id on Wayland
   EXPECT_TRUE(IsWindowlessPageBrowser("firefox-esr"));
   EXPECT_TRUE(IsWindowlessPageBrowser("Firefox"));
   EXPECT_FALSE(IsWindowlessPageBrowser("Chrome_WidgetWin_1"));
