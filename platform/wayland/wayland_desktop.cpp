@@ -138,6 +138,7 @@ class Desktop final : public WaylandDesktop {
   WindowHandle ForegroundWindow() override;
   bool SetForegroundWindow(WindowHandle w) override;
   bool ResizeWindow(WindowHandle w, std::int32_t width, std::int32_t height) override;
+  bool WindowRectsKnown() override { return false; }
 
   bool CaptureScreen(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
                      CxImage* out) override;
