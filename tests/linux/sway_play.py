@@ -104,9 +104,13 @@ class Sway:
                     self.display = name
                 elif name.startswith("sway-ipc.") and name.endswith(".sock"):
                     self.ipc = os.path.join(self.runtime, name)
+        # The clients keep a runtime folder of their own (Firefox refuses
+        # one of another user's) and reach the display by its path.
+        self.client_runtime = tempfile.mkdtemp(prefix="quarro-sway-client-")
         self.env = {k: v for k, v in os.environ.items()
                     if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WINDOWID", "XDG_SESSION_TYPE")}
-        self.env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.display,
+        self.env.update(XDG_RUNTIME_DIR=self.client_runtime,
+                        WAYLAND_DISPLAY=os.path.join(self.runtime, self.display),
                         XDG_SESSION_TYPE="wayland")
 
     def msg(self, *args):
@@ -137,6 +141,7 @@ class Sway:
             self.proc.stop()
             self.proc = None
         shutil.rmtree(self.runtime, ignore_errors=True)
+        shutil.rmtree(getattr(self, "client_runtime", ""), ignore_errors=True)
 
 
 class Run:
