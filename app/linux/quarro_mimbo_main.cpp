@@ -49,12 +49,12 @@ bool ShowsX11Browser(X11Desktop& x11) {
 // needs, once for each new one.
 class ResizeNote {
  public:
-  void Update(const WaylandDesktop& desktop, TerminalView& view) {
+  void Update(WaylandDesktop& desktop, TerminalView& view) {
     Size asked;
     const std::uint32_t times = desktop.RefusedResizes(&asked);
     if (times == seen_) return;
     seen_ = times;
-    Size screen = const_cast<WaylandDesktop&>(desktop).PrimaryScreenSize();
+    const Size screen = desktop.PrimaryScreenSize();
     // The window is said to be the whole output, so the size asked for is
     // the change the browser's own window needs.
     const int dw = asked.width - screen.width;

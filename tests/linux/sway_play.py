@@ -4,6 +4,7 @@ headless sway (a wlroots Wayland compositor), Chromium with
 --ozone-platform=wayland or Firefox ESR with MOZ_ENABLE_WAYLAND=1.
 
 usage: tests/linux/sway_play.py e2e --browser chromium|firefox [--out DIR]
+       tests/linux/sway_play.py measure --browser chromium|firefox [--out DIR]
 
 sway will not run as root: run as root, the test makes an ordinary user of
 its own (quarro-sway) for it and gives it a runtime folder; the browsers and
@@ -20,6 +21,9 @@ then opens the game from the lobby, and the assistant plays three short
 games through both end panels and every portal page: every reading and every
 drag must equal the page's log. Ctrl+C must end quarro-mimbo with 0.
 Screenshots (grim) go to DIR/shots. Exit 0 when all hold.
+
+measure prints the CPU that quarro-mimbo takes watching a board for a minute
+(no play), on the page sized as it asks.
 
 Needs build/web/quarro/index.html (web preset) and quarro-mimbo and
 wayland-input from build/native-release (native-release preset).
@@ -205,10 +209,10 @@ class Run:
         self.user_input("key", "ctrl+equal")
         time.sleep(1)
 
-    def start_mimbo(self):
+    def start_mimbo(self, autoplay=True):
         self.mimbo_out = open(os.path.join(self.out, "terminal.txt"), "a")
-        self.mimbo = Process([MIMBO, "--log", self.mimbo_log, "--autoplay"], self.env,
-                             stdout=self.mimbo_out, stderr=subprocess.STDOUT)
+        self.mimbo = Process([MIMBO, "--log", self.mimbo_log] + (["--autoplay"] if autoplay else []),
+                             self.env, stdout=self.mimbo_out, stderr=subprocess.STDOUT)
 
     def page_sized(self):
         sizes = lines(self.game_log, "page ")
@@ -313,9 +317,37 @@ def e2e(args):
     return 1 if failed else 0
 
 
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def measure(args):
+    """CPU of quarro-mimbo watching a board for a minute."""
+    run = Run(args.browser, args.out)
+    try:
+        run.open_browser(run.server.url + "?seed=1")
+        run.start_mimbo(autoplay=False)
+        run.size_as_told(90)
+        run.wait("the board watched", lambda: "status Monitoring game..." in
+                 events(run.mimbo_log, "status "), 30)
+        time.sleep(5)
+        pid = run.mimbo.proc.pid
+        before, start = cpu_seconds(pid), time.monotonic()
+        time.sleep(60)
+        used, secs = cpu_seconds(pid) - before, time.monotonic() - start
+        run.shot("measured")
+        print("quarro-mimbo watching the board on sway: %.2f s of CPU in %.0f s: %.1f %% of one "
+              "core" % (used, secs, 100 * used / secs), flush=True)
+    finally:
+        run.stop()
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(prog="sway_play.py")
-    parser.add_argument("mode", choices=["e2e"])
+    parser.add_argument("mode", choices=["e2e", "measure"])
     parser.add_argument("--browser", choices=sorted(PROGRAMS), required=True)
     parser.add_argument("--out")
     args = parser.parse_args()
@@ -336,7 +368,7 @@ def main():
     shutil.rmtree(args.out, ignore_errors=True)
     os.makedirs(args.out)
     try:
-        code = e2e(args)
+        code = {"e2e": e2e, "measure": measure}[args.mode](args)
     except Failure as e:
         print("\nFAILED: %s; logs and screenshots in %s" % (e, args.out), file=sys.stderr)
         return 1
