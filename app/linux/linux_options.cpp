@@ -98,3 +98,16 @@ DesktopKind ChooseDesktop(const char* waylandDisplay, bool x11BrowserShown) {
   const bool wayland = waylandDisplay != nullptr && waylandDisplay[0] != '\0';
   return wayland && !x11BrowserShown ? DesktopKind::Wayland : DesktopKind::X11;
 }
+
+std::string WindowChangeAdvice(int dw, int dh) {
+  auto change = [](int d, const char* more, const char* less) {
+    return std::to_string(d < 0 ? -d : d) + (d == 1 || d == -1 ? " pixel " : " pixels ") +
+           (d < 0 ? less : more);
+  };
+  std::string what;
+  if (dw != 0) what = change(dw, "wider", "narrower");
+  if (dh != 0) what += (what.empty() ? "" : " and ") + change(dh, "taller", "shorter");
+  if (what.empty()) return {};
+  return "Wayland lets no program size the browser's window: make it " + what +
+         ", so that the page is 848 x 600";
+}

@@ -38,3 +38,8 @@ std::string WaylandNotice(const char* sessionType, const char* waylandDisplay);
 // display is set and no browser is an X11 window.
 enum class DesktopKind { X11, Wayland };
 DesktopKind ChooseDesktop(const char* waylandDisplay, bool x11BrowserShown);
+
+// What the user is told to do to the browser's window where the program may
+// not size it: the change of width and height in pixels, in words; empty
+// for none.
+std::string WindowChangeAdvice(int dw, int dh);

@@ -31,6 +31,24 @@ TEST(LinuxOptions, TheFourFlags) {
   }
 }
 
+TEST(LinuxOptions, WindowChangeInWords) {
+  const struct {
+    int dw, dh;
+    const char* said;
+  } cases[] = {
+      {-157, -73, "make it 157 pixels narrower and 73 pixels shorter,"},
+      {5, 0, "make it 5 pixels wider,"},
+      {0, 12, "make it 12 pixels taller,"},
+      {-1, 1, "make it 1 pixel narrower and 1 pixel taller,"},
+  };
+  for (const auto& c : cases) {
+    const std::string advice = WindowChangeAdvice(c.dw, c.dh);
+    EXPECT_NE(advice.find(c.said), std::string::npos) << advice;
+    EXPECT_NE(advice.find("848 x 600"), std::string::npos) << advice;
+  }
+  EXPECT_EQ(WindowChangeAdvice(0, 0), "");
+}
+
 TEST(LinuxOptions, DesktopChosenBySessionUnlessABrowserIsAnX11Window) {
   EXPECT_EQ(ChooseDesktop("wayland-1", false), DesktopKind::Wayland);
   EXPECT_EQ(ChooseDesktop("wayland-1", true), DesktopKind::X11);

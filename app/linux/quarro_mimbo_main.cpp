@@ -62,15 +62,8 @@ class ResizeNote {
     if (dw == lastDw_ && dh == lastDh_) return;
     lastDw_ = dw;
     lastDh_ = dh;
-    auto change = [](int d, const char* more, const char* less) {
-      return std::to_string(d < 0 ? -d : d) + " pixels " + (d < 0 ? less : more);
-    };
-    std::string what;
-    if (dw != 0) what = change(dw, "wider", "narrower");
-    if (dh != 0) what += (what.empty() ? "" : " and ") + change(dh, "taller", "shorter");
-    if (what.empty()) return;
-    const std::string line = "Wayland lets no program size the browser's window: make it " + what +
-                             ", so that the page is 848 x 600";
+    const std::string line = WindowChangeAdvice(dw, dh);
+    if (line.empty()) return;
     view.Say(line);
     Activity().Write("resize-needed " + std::to_string(dw) + " " + std::to_string(dh));
   }
