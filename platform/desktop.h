@@ -127,6 +127,9 @@ class Desktop {
   virtual bool SetForegroundWindow(WindowHandle w) = 0;
   // New outer size; position and z-order stay.
   virtual bool ResizeWindow(WindowHandle w, std::int32_t width, std::int32_t height) = 0;
+  // False where the system tells no window's place (Wayland): every window's
+  // rectangle is then the whole screen it is on.
+  virtual bool WindowRectsKnown() { return true; }
 
   // --- pixels ---
   // Copies width x height screen pixels from (left, top) into a 24-bit image.

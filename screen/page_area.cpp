@@ -15,7 +15,7 @@ constexpr int kIconReach = 13;
 // left edge.
 constexpr int kSidebarInner = 44;
 
-constexpr const char* kWindowlessPageBrowsers[] = {"Chromium", "firefox", "Firefox"};
+constexpr const char* kWindowlessPageBrowsers[] = {"Chromium", "chromium", "firefox", "Firefox"};
 
 bool IsSidebar(const CxImage& p, int x, int y) {
   if (x < 0 || y < 0 || x >= p.Width() || y >= p.Height()) return false;
@@ -34,13 +34,12 @@ bool IsWindowlessPageBrowser(const std::string& className) {
   return false;
 }
 
-bool PageAreaFromPicture(const CxImage* picture, const Rect& window, Point homeIcon, Rect* page,
-                         double scale) {
-  if (picture == nullptr || !picture->IsValid() || picture->Width() != window.Width() ||
-      picture->Height() != window.Height() || !(scale > 0)) {
-    return false;
-  }
-  const CxImage& p = *picture;
+namespace {
+
+// The sidebar around the home icon: its right edge (exclusive), top and
+// bottom (inclusive) on the picture; false for a dark patch that is not it.
+bool FindSidebar(const CxImage& p, Point homeIcon, double scale, int* rightEdge, int* topRow,
+                 int* bottomRow) {
   // A stretched page blends one more device pixel at the icon's edge.
   const int reach = scale == 1.0 ? kIconReach : static_cast<int>(std::ceil(kIconReach * scale)) + 1;
   const int sidebarInner = static_cast<int>(std::lround(kSidebarInner * scale));
@@ -58,6 +57,42 @@ bool PageAreaFromPicture(const CxImage* picture, const Rect& window, Point homeI
       IsSidebar(p, inner, top - 1)) {
     return false;
   }
+  *rightEdge = right;
+  *topRow = top;
+  *bottomRow = bottom;
+  return true;
+}
+
+bool Measurable(const CxImage* picture, const Rect& window, double scale) {
+  return picture != nullptr && picture->IsValid() && picture->Width() == window.Width() &&
+         picture->Height() == window.Height() && scale > 0;
+}
+
+}  // namespace
+
+bool PageAreaOnScreen(const CxImage* picture, const Rect& screen, Point homeIcon, Rect* page,
+                      double scale) {
+  int right = 0, top = 0, bottom = 0;
+  if (!Measurable(picture, screen, scale) ||
+      !FindSidebar(*picture, homeIcon, scale, &right, &top, &bottom)) {
+    return false;
+  }
+  *page = Rect{screen.left, screen.top + top, screen.left + right, screen.top + bottom + 1};
+  return true;
+}
+
+bool PageAreaFromPicture(const CxImage* picture, const Rect& window, Point homeIcon, Rect* page,
+                         double scale) {
+  if (HasDesktop() && !CurrentDesktop().WindowRectsKnown()) {
+    return PageAreaOnScreen(picture, window, homeIcon, page, scale);
+  }
+  int right = 0, top = 0, bottom = 0;
+  if (!Measurable(picture, window, scale) ||
+      !FindSidebar(*picture, homeIcon, scale, &right, &top, &bottom)) {
+    return false;
+  }
+  const CxImage& p = *picture;
+  const int sidebarInner = static_cast<int>(std::lround(kSidebarInner * scale));
   // The frame is as wide at the left and the bottom as at the right. A picture
   // taken while the browser had not yet drawn the page at the window's new
   // size breaks that, and is not measured.

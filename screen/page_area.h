@@ -22,6 +22,9 @@ bool IsWindowlessPageBrowser(const std::string& className);
 // (a picture from before the browser redrew the page at a new size).
 // scale: device pixels per page pixel (the icon's box and the sidebar grow
 // with it).
+// On a desktop that tells no window's place (CurrentDesktop's
+// WindowRectsKnown), the picture is of the whole screen and
+// PageAreaOnScreen measures it.
 bool PageAreaFromPicture(const CxImage* picture, const Rect& window, Point homeIcon, Rect* page,
                          double scale = 1.0);
 
@@ -33,3 +36,10 @@ bool PageAreaFromPicture(const CxImage* picture, const Rect& window, Point homeI
 // not made on it. Otherwise a coarse mark of what was seen and where, the
 // same while the picture changes elsewhere.
 std::uint32_t GameEvidence(const CxImage& taken);
+
+// The page area on the picture of a whole screen (`screen` its rectangle),
+// where the browser's window may end anywhere: the sidebar gives the page's
+// right edge, top and bottom, and the page begins at the screen's left edge,
+// where a browser keeps its window when the user cannot tell us its place.
+bool PageAreaOnScreen(const CxImage* picture, const Rect& screen, Point homeIcon, Rect* page,
+                      double scale = 1.0);

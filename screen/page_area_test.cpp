@@ -12,6 +12,7 @@ namespace {
 
 TEST(PageArea, TheBrowsersOnX11ByTheirWindowClass) {
   EXPECT_TRUE(IsWindowlessPageBrowser("Chromium"));
+  EXPECT_TRUE(IsWindowlessPageBrowser("chromium"));  // its app id on Wayland
   EXPECT_TRUE(IsWindowlessPageBrowser("firefox-esr"));
   EXPECT_TRUE(IsWindowlessPageBrowser("Firefox"));
   EXPECT_FALSE(IsWindowlessPageBrowser("Chrome_WidgetWin_1"));
@@ -47,6 +48,44 @@ TEST_F(PageAreaOnScreens, MeasuredFromTheSidebarAroundTheHomeIcon) {
     Rect page;
     ASSERT_TRUE(PageAreaFromPicture(&picture, window, icon, &page));
     EXPECT_EQ(page, (Rect{108, 134, 108 + c.page.width, 134 + c.page.height}));
+  }
+}
+
+TEST_F(PageAreaOnScreens, MeasuredOnTheWholeScreenFromItsLeftEdge) {
+  // A desktop that tells no window's place: the picture is the whole screen,
+  // of another colour around the browser's window, which reaches the screen's
+  // left edge (its frame there off the screen) and its right edge, and ends
+  // above the screen's bottom.
+  const quarro::Game game = PlayedGame(3, 4);
+  for (const Size pageSize : {Size{848, 600}, Size{900, 640}, Size{700, 520}}) {
+    SCOPED_TRACE(pageSize.width);
+    quarro::View view;
+    view.page = pageSize;
+    CxImage window;
+    ASSERT_TRUE(quarro::RenderWindowImage(game, view, &window));
+    const Point at{-8, 30};  // where the window's top-left is on the screen
+    const int width = window.Width() + at.x;
+    CxImage screen;
+    ASSERT_TRUE(screen.Create(width, 800, 24));
+    for (int y = 0; y < 800; ++y) {
+      std::uint8_t* row = screen.RowFromTop(y);
+      std::fill_n(row, 3 * width, std::uint8_t{0x50});
+      const int wy = y - at.y;
+      if (wy < 0 || wy >= window.Height()) continue;
+      std::copy_n(window.RowFromTop(wy) - 3 * at.x, 3 * width, row);
+    }
+    GameSnapshot = std::make_unique<CxImage>(screen);
+    Point icon;
+    ASSERT_TRUE(FindHomeIcon(0, screen.Width(), &icon));
+    const Rect whole{0, 0, width, 800};
+    Rect page;
+    ASSERT_TRUE(PageAreaOnScreen(&screen, whole, icon, &page));
+    EXPECT_EQ(page, (Rect{0, 30 + 84, pageSize.width, 30 + 84 + pageSize.height}));
+    // Measured as a window's picture, the frame it lacks makes it no page.
+    EXPECT_FALSE(PageAreaFromPicture(&screen, whole, icon, &page));
+    EXPECT_FALSE(PageAreaOnScreen(&screen, whole, {400, 300}, &page)) << "the board, no sidebar";
+    EXPECT_FALSE(PageAreaOnScreen(&screen, {0, 0, width + 1, 800}, icon, &page))
+        << "a picture of another size";
   }
 }
 

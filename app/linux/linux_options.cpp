@@ -10,11 +10,19 @@
 
 const char kLinuxUsage[] =
     "usage: quarro-mimbo [--autoplay] [--hint] [--log FILE] [--minutes M]\n"
+    "                    [--desktop x11|wayland]\n"
     "  --autoplay   start auto-play as soon as the game is found\n"
     "  --hint       say the hinted move in words\n"
     "  --log FILE   write the activity log to FILE\n"
     "  --minutes M  end after M minutes\n"
-    "Pause (from any window) stops auto-play; Ctrl+C ends the program.\n";
+    "  --desktop x11|wayland\n"
+    "               play on that desktop; by default Wayland's (a wlroots compositor\n"
+    "               such as sway) when WAYLAND_DISPLAY is set and no browser is an\n"
+    "               X11 window\n"
+    "Pause (from any window) stops auto-play; Ctrl+C ends the program.\n"
+    "On Wayland no key reaches us from another window: Ctrl+C in this terminal\n"
+    "stops auto-play and ends the program. Wayland lets no program size another's\n"
+    "window: when the page is not 848 x 600, a line says which size to make it.\n";
 
 bool ParseLinuxArgs(const std::vector<std::string>& args, LinuxOptions* options,
                     std::string* error) {
@@ -27,7 +35,7 @@ bool ParseLinuxArgs(const std::vector<std::string>& args, LinuxOptions* options,
       options->hint = true;
     } else if (a == "--help" || a == "-h") {
       options->help = true;
-    } else if (a == "--log" || a == "--minutes") {
+    } else if (a == "--log" || a == "--minutes" || a == "--desktop") {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         *error = a + " needs a value";
         return false;
@@ -35,6 +43,14 @@ bool ParseLinuxArgs(const std::vector<std::string>& args, LinuxOptions* options,
       const std::string& value = args[++i];
       if (a == "--log") {
         options->log = value;
+        continue;
+      }
+      if (a == "--desktop") {
+        if (value != "x11" && value != "wayland") {
+          *error = "--desktop is x11 or wayland, not \"" + value + "\"";
+          return false;
+        }
+        options->desktop = value;
         continue;
       }
       char* end = nullptr;
@@ -76,4 +92,22 @@ std::string WaylandNotice(const char* sessionType, const char* waylandDisplay) {
   return "This is a Wayland session: only X11 windows (XWayland) can be seen and played. "
          "Start the browser as an X11 window: Firefox with MOZ_ENABLE_WAYLAND=0 in its "
          "environment, Chromium with --ozone-platform=x11.";
+}
+
+DesktopKind ChooseDesktop(const char* waylandDisplay, bool x11BrowserShown) {
+  const bool wayland = waylandDisplay != nullptr && waylandDisplay[0] != '\0';
+  return wayland && !x11BrowserShown ? DesktopKind::Wayland : DesktopKind::X11;
+}
+
+std::string WindowChangeAdvice(int dw, int dh) {
+  auto change = [](int d, const char* more, const char* less) {
+    return std::to_string(d < 0 ? -d : d) + (d == 1 || d == -1 ? " pixel " : " pixels ") +
+           (d < 0 ? less : more);
+  };
+  std::string what;
+  if (dw != 0) what = change(dw, "wider", "narrower");
+  if (dh != 0) what += (what.empty() ? "" : " and ") + change(dh, "taller", "shorter");
+  if (what.empty()) return {};
+  return "Wayland lets no program size the browser's window: make it " + what +
+         ", so that the page is 848 x 600";
 }

@@ -9,13 +9,14 @@ struct LinuxOptions {
   bool hint = false;      // say the hinted move in words
   std::string log;        // the activity log's file; empty: none
   double minutes = 0;     // end after this long; 0: run until stopped
+  std::string desktop;    // "x11" or "wayland"; empty: chosen by the session
   bool help = false;
 };
 
 extern const char kLinuxUsage[];
 
 // False, with the reason in *error, for an unknown word, a flag without its
-// value, or minutes that are not a positive number.
+// value, minutes that are not a positive number, or a desktop not named.
 bool ParseLinuxArgs(const std::vector<std::string>& args, LinuxOptions* options,
                     std::string* error);
 
@@ -32,3 +33,13 @@ void LoadLinuxSettings(const std::string& path);
 // Wayland windows that X cannot see: what we can see, and how to start the
 // browser where we can. Empty outside one.
 std::string WaylandNotice(const char* sessionType, const char* waylandDisplay);
+
+// Which desktop to play on when none is named: Wayland's where a Wayland
+// display is set and no browser is an X11 window.
+enum class DesktopKind { X11, Wayland };
+DesktopKind ChooseDesktop(const char* waylandDisplay, bool x11BrowserShown);
+
+// What the user is told to do to the browser's window where the program may
+// not size it: the change of width and height in pixels, in words; empty
+// for none.
+std::string WindowChangeAdvice(int dw, int dh);

@@ -23,13 +23,45 @@ TEST(LinuxOptions, TheFourFlags) {
   EXPECT_EQ(o.minutes, 1.5);
   ASSERT_TRUE(ParseLinuxArgs({"--help"}, &o, &error));
   EXPECT_TRUE(o.help);
+  EXPECT_EQ(o.desktop, "");
+  for (const char* desktop : {"x11", "wayland"}) {
+    ASSERT_TRUE(ParseLinuxArgs({"--desktop", desktop, "--autoplay"}, &o, &error));
+    EXPECT_EQ(o.desktop, desktop);
+    EXPECT_TRUE(o.autoplay);
+  }
+}
+
+TEST(LinuxOptions, WindowChangeInWords) {
+  const struct {
+    int dw, dh;
+    const char* said;
+  } cases[] = {
+      {-157, -73, "make it 157 pixels narrower and 73 pixels shorter,"},
+      {5, 0, "make it 5 pixels wider,"},
+      {0, 12, "make it 12 pixels taller,"},
+      {-1, 1, "make it 1 pixel narrower and 1 pixel taller,"},
+  };
+  for (const auto& c : cases) {
+    const std::string advice = WindowChangeAdvice(c.dw, c.dh);
+    EXPECT_NE(advice.find(c.said), std::string::npos) << advice;
+    EXPECT_NE(advice.find("848 x 600"), std::string::npos) << advice;
+  }
+  EXPECT_EQ(WindowChangeAdvice(0, 0), "");
+}
+
+TEST(LinuxOptions, DesktopChosenBySessionUnlessABrowserIsAnX11Window) {
+  EXPECT_EQ(ChooseDesktop("wayland-1", false), DesktopKind::Wayland);
+  EXPECT_EQ(ChooseDesktop("wayland-1", true), DesktopKind::X11);
+  EXPECT_EQ(ChooseDesktop("", false), DesktopKind::X11);
+  EXPECT_EQ(ChooseDesktop(nullptr, false), DesktopKind::X11);
 }
 
 TEST(LinuxOptions, BadArgumentsSayWhy) {
   const std::vector<std::vector<std::string>> bad = {
       {"--auto"},           {"autoplay"},         {"--log"},           {"--log", ""},
       {"--minutes"},        {"--minutes", "0"},   {"--minutes", "-2"}, {"--minutes", "5x"},
-      {"--minutes", "nan"}, {"--minutes", "inf"}, {"--hint", "extra"},
+      {"--minutes", "nan"}, {"--minutes", "inf"}, {"--hint", "extra"}, {"--desktop"},
+      {"--desktop", "mir"}, {"--desktop", "X11"},
   };
   for (const auto& args : bad) {
     LinuxOptions o;
@@ -60,9 +92,9 @@ TEST_F(LinuxSettings, ThinkSpeedOffTheSliderLoadsAsThree) {
     const char* file;  // the [SPEED] section's line, or none
     int wanted;
   } cases[] = {
-      {"ThinkSpeed:=1", 1},    {"ThinkSpeed:=60", 60},  {"ThinkSpeed:=17", 17},
-      {"ThinkSpeed:=0", 3},    {"ThinkSpeed:=61", 3},   {"ThinkSpeed:=-5", 3},
-      {"ThinkSpeed:=9999", 3}, {"ThinkSpeed:=x", 3},    {"", 3},
+      {"ThinkSpeed:=1", 1},    {"ThinkSpeed:=60", 60}, {"ThinkSpeed:=17", 17},
+      {"ThinkSpeed:=0", 3},    {"ThinkSpeed:=61", 3},  {"ThinkSpeed:=-5", 3},
+      {"ThinkSpeed:=9999", 3}, {"ThinkSpeed:=x", 3},   {"", 3},
   };
   const std::string path = PathOf("Zendor.ini");
   for (const auto& c : cases) {
@@ -82,8 +114,8 @@ TEST(LinuxOptions, AWaylandSessionIsToldWhatCanBeSeen) {
     const char* waylandDisplay;
     bool told;
   } cases[] = {
-      {"wayland", nullptr, true}, {nullptr, "wayland-0", true}, {"x11", "wayland-1", true},
-      {"x11", nullptr, false},    {"tty", "", false},           {nullptr, nullptr, false},
+      {"wayland", nullptr, true},      {nullptr, "wayland-0", true}, {"x11", "wayland-1", true},
+      {"x11", nullptr, false},         {"tty", "", false},           {nullptr, nullptr, false},
       {"Wayland-ish", nullptr, false},
   };
   for (const auto& c : cases) {

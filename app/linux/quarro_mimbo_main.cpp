@@ -1,6 +1,7 @@
-// quarro-mimbo: the assistant on an X11 desktop, with a terminal for a window.
-// The same play cycle as the Windows program; the terminal shows its status
-// line, Pause stops auto-play from any window, Ctrl+C ends the program.
+// quarro-mimbo: the assistant on an X11 or a wlroots Wayland desktop, with a
+// terminal for a window. The same play cycle as the Windows program; the
+// terminal shows its status line, Pause stops auto-play from any window (on
+// X11: Wayland passes no key of another window on), Ctrl+C ends the program.
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,8 +13,10 @@
 #include "app/linux/linux_options.h"
 #include "app/linux/terminal_view.h"
 #include "app/play_cycle.h"
+#include "platform/wayland/wayland_desktop.h"
 #include "platform/x11/x11_desktop.h"
 #include "screen/activity_log.h"
+#include "screen/page_area.h"
 #include "settings/settings.h"
 
 namespace {
@@ -22,11 +25,53 @@ constexpr int kPauseKey = 0x13;
 
 volatile sig_atomic_t stopRequested = 0;
 X11Desktop* wakeOnSignal = nullptr;
+WaylandDesktop* wakeWaylandOnSignal = nullptr;
 
 void OnStopSignal(int) {
   stopRequested = 1;
   if (wakeOnSignal != nullptr) wakeOnSignal->Wake();
+  if (wakeWaylandOnSignal != nullptr) wakeWaylandOnSignal->Wake();
 }
+
+// Whether a browser shows a window on the X display: then it is played there
+// even in a Wayland session.
+bool ShowsX11Browser(X11Desktop& x11) {
+  for (WindowHandle w : x11.TopLevelWindows()) {
+    if (x11.IsVisible(w) && !x11.Title(w, 250).empty() &&
+        IsWindowlessPageBrowser(x11.ClassName(w, 100))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Wayland sizes no window for us: the user is told the change the page
+// needs, once for each new one.
+class ResizeNote {
+ public:
+  void Update(WaylandDesktop& desktop, TerminalView& view) {
+    Size asked;
+    const std::uint32_t times = desktop.RefusedResizes(&asked);
+    if (times == seen_) return;
+    seen_ = times;
+    const Size screen = desktop.PrimaryScreenSize();
+    // The window is said to be the whole output, so the size asked for is
+    // the change the browser's own window needs.
+    const int dw = asked.width - screen.width;
+    const int dh = asked.height - screen.height;
+    if (dw == lastDw_ && dh == lastDh_) return;
+    lastDw_ = dw;
+    lastDh_ = dh;
+    const std::string line = WindowChangeAdvice(dw, dh);
+    if (line.empty()) return;
+    view.Say(line);
+    Activity().Write("resize-needed " + std::to_string(dw) + " " + std::to_string(dh));
+  }
+
+ private:
+  std::uint32_t seen_ = 0;
+  int lastDw_ = 0, lastDh_ = 0;
+};
 
 // The terminal we run in, when it says which window it is, so that the
 // locator never takes it for the browser.
@@ -77,24 +122,43 @@ int main(int argc, char** argv) {
     std::fputs(kLinuxUsage, stdout);
     return 0;
   }
-  const std::unique_ptr<X11Desktop> desktop = CreateX11Desktop();
-  if (desktop == nullptr) {
+  std::unique_ptr<X11Desktop> x11;
+  std::unique_ptr<WaylandDesktop> wayland;
+  const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+  if (options.desktop != "wayland") x11 = CreateX11Desktop();
+  if (options.desktop == "wayland" ||
+      (options.desktop.empty() &&
+       ChooseDesktop(waylandDisplay, x11 != nullptr && ShowsX11Browser(*x11)) ==
+           DesktopKind::Wayland)) {
+    std::string why;
+    wayland = CreateWaylandDesktop(nullptr, &why);
+    if (wayland != nullptr) {
+      x11.reset();
+    } else if (options.desktop == "wayland" || x11 == nullptr) {
+      std::fprintf(stderr, "quarro-mimbo: cannot play on the Wayland display \"%s\": %s\n",
+                   waylandDisplay != nullptr ? waylandDisplay : "", why.c_str());
+      if (options.desktop == "wayland") return 1;
+    }
+  }
+  if (x11 == nullptr && wayland == nullptr) {
     const char* display = std::getenv("DISPLAY");
     std::fprintf(stderr, "quarro-mimbo: cannot open the X display \"%s\" (with XTest)\n",
                  display != nullptr ? display : "");
     return 1;
   }
-  InstallDesktop(desktop.get());
+  Desktop* desktop = x11 != nullptr ? static_cast<Desktop*>(x11.get()) : wayland.get();
+  InstallDesktop(desktop);
   if (!options.log.empty() && !Activity().Open(options.log)) {
     std::fprintf(stderr, "quarro-mimbo: cannot write the log \"%s\"\n", options.log.c_str());
     return 1;
   }
+  Activity().Write(std::string("desktop ") + (wayland != nullptr ? "wayland" : "x11"));
   // Said once: the window finder will not say why it finds nothing.
-  const std::string wayland =
+  const std::string notice =
       WaylandNotice(std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"));
-  if (!wayland.empty()) {
-    std::fprintf(stderr, "quarro-mimbo: %s\n", wayland.c_str());
-    Activity().Write("wayland " + wayland);
+  if (x11 != nullptr && !notice.empty()) {
+    std::fprintf(stderr, "quarro-mimbo: %s\n", notice.c_str());
+    Activity().Write("wayland " + notice);
   }
   const std::string settingsPath =
       LinuxSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
@@ -110,13 +174,16 @@ int main(int argc, char** argv) {
     view.Say("game " + std::to_string(GamesPlayed) + ": score " + std::to_string(score) +
              ", tokens " + std::to_string(tokens));
   };
-  if (!desktop->GrabHotKey(kPauseKey, [&cycle] {
-        if (PlayActive == 1 && HintPlayActive == 0) cycle.ToggleAutoPlay();
-      })) {
+  if (x11 == nullptr) {
+    view.Say("On Wayland no key of another window reaches us: stop auto-play with Ctrl+C");
+  } else if (!x11->GrabHotKey(kPauseKey, [&cycle] {
+               if (PlayActive == 1 && HintPlayActive == 0) cycle.ToggleAutoPlay();
+             })) {
     view.Say("Pause is taken by another program: stop auto-play with Ctrl+C");
   }
 
-  wakeOnSignal = desktop.get();
+  wakeOnSignal = x11.get();
+  wakeWaylandOnSignal = wayland.get();
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
@@ -132,13 +199,19 @@ int main(int argc, char** argv) {
   // the browser prepared (zoom reset, page sized; the locator does neither
   // while playing), or after a while for a window it cannot prepare.
   PageWatch page;
+  ResizeNote resizeNote;
   // Timer handlers run only from here, between two waits; a click or a drag
   // runs from press to release inside one of them, so leaving the loop never
   // leaves a mouse button down.
   while (stopRequested == 0) {
-    desktop->WaitForMessages(250);
+    if (x11 != nullptr) {
+      x11->WaitForMessages(250);
+    } else {
+      wayland->WaitForMessages(250);
+    }
     if (stopRequested != 0) break;
     desktop->PumpMessages();
+    if (wayland != nullptr) resizeNote.Update(*wayland, view);
     if (autoPlayPending && PlayActive == 0 && page.Prepared(screen, desktop->TickCount())) {
       cycle.ToggleAutoPlay();
       autoPlayPending = PlayActive == 0;
@@ -152,6 +225,7 @@ int main(int argc, char** argv) {
   SearchAbort.store(1);
   WaitForSearch(std::chrono::milliseconds(5000));
   wakeOnSignal = nullptr;
+  wakeWaylandOnSignal = nullptr;
   InstallDesktop(nullptr);
   return 0;
 }
