@@ -851,7 +851,9 @@ bool GameScreen::LocateGame() {
   // looked at on every fourth cycle only: the user's own work in front (or
   // over the game) costs next to nothing, and a game that comes up there is
   // still seen within two seconds. A play never waits for it.
-  const bool quiet = memory.evidence == 0 && !AnchorLocked && !PlayActive &&
+  // (A sized window covered by another program's is such a window too,
+  // though it is taken for a portal page without its icon.)
+  const bool quiet = memory.evidence == 0 && !memory.templateLastCycle && !PlayActive &&
                      !prep.Stepper().Active() && !prep.Is(PrepState::Restoring);
   memory.quietCycles = quiet ? memory.quietCycles + 1 : 0;
   if (quiet && memory.quietCycles > kQuietCyclesBeforeResting &&
@@ -1070,10 +1072,7 @@ bool GameScreen::LocateGame() {
   // On a display whose colours are not understood nothing is taken for the
   // portal's page either: its buttons are not clicked on a guess.
   if (DisplayColorsNotUnderstood) return miss();
-  // Nor a picture that shows nothing of the portal (another program's window
-  // over the game, another site): its buttons would be looked for in vain,
-  // on every cycle.
-  if (SizedWindow != 0 && desktop.IsWindow(SizedWindow) && memory.evidence != 0) {
+  if (SizedWindow != 0 && desktop.IsWindow(SizedWindow)) {
     // The portal's buttons sit where they were while the page had its size.
     const bool sizedPoint = SizedHomePoint.x != 0 || SizedHomePoint.y != 0;
     anchor = sizedPoint ? SizedHomePoint : HomeIconPoint;
