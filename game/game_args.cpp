@@ -31,7 +31,7 @@ std::string GameUsage() {
          ScreenNames() +
          "]\n"
          "                   [--browser chrome|firefox|ie] [--default-zoom PERCENT]\n"
-         "                   [--profile FILE]\n";
+         "                   [--profile FILE] [--arrivals reference|outer]\n";
 }
 
 bool ParseGameArgs(const std::vector<std::string>& args, GameArgs* out, std::string* error) {
@@ -45,7 +45,7 @@ bool ParseGameArgs(const std::vector<std::string>& args, GameArgs* out, std::str
     const bool takesValue = name == "--seed" || name == "--zoom" || name == "--page" ||
                             name == "--pos" || name == "--log" || name == "--screen" ||
                             name == "--browser" || name == "--default-zoom" ||
-                            name == "--profile";
+                            name == "--profile" || name == "--arrivals";
     if (!takesValue) {
       *error = "unknown argument '" + name + "'";
       return false;
@@ -75,6 +75,8 @@ bool ParseGameArgs(const std::vector<std::string>& args, GameArgs* out, std::str
     } else if (name == "--log") {
       ok = !value.empty();
       a.logPath = value;
+    } else if (name == "--arrivals") {
+      ok = ParseArrivalRule(value, &a.arrivals);
     } else if (name == "--browser") {
       ok = ParseBrowserFamily(value, &a.browser);
     } else {

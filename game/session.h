@@ -40,6 +40,8 @@ struct SessionOptions {
   // Whose zoom steps Ctrl+plus and Ctrl+minus walk, and whether the page
   // scale is rounded to sixtieths (Firefox).
   BrowserFamily family = BrowserFamily::Chrome;
+  // How new pieces arrive (Game's rule).
+  ArrivalRule arrivals = ArrivalRule::Reference;
 };
 
 // The browser's zoom steps, as Ctrl+plus and Ctrl+minus walk them: Chrome's

@@ -52,7 +52,8 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
   const auto realStart = std::chrono::steady_clock::now();
   HeadlessReport report;
   const ScaledScene where = SceneFor(options.displayScale, options.defaultZoom, options.family);
-  AssistantScene scene(options.seed, {where.monitorWidth, where.monitorHeight}, where.ourWindowLeft);
+  AssistantScene scene(options.seed, {where.monitorWidth, where.monitorHeight},
+                       where.ourWindowLeft);
   ThinkSpeed = options.thinkSpeed;
   HighScoreMode = options.highScore;
   FakeDesktop& desktop = scene.desktop;
@@ -62,6 +63,7 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
   browserOptions.seed = options.seed;
   browserOptions.family = static_cast<quarro::BrowserFamily>(options.family);
   browserOptions.shortGames = options.shortGames;
+  browserOptions.arrivals = static_cast<quarro::ArrivalRule>(options.arrivals);
   browserOptions.displayScale = options.displayScale;
   browserOptions.defaultZoom = options.defaultZoom;
   browserOptions.page = {where.pageWidth, where.pageHeight};
@@ -85,7 +87,8 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
     ++report.boardReadings;
     const std::string shown = browser.ExpectedText();
     if (text == shown) return;
-    if (report.wrongBoardReadings++ == 0) report.firstWrongReading = "read " + text + " shown " + shown;
+    if (report.wrongBoardReadings++ == 0)
+      report.firstWrongReading = "read " + text + " shown " + shown;
   };
   cycle.Start();
 

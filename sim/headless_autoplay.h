@@ -24,6 +24,8 @@ struct HeadlessOptions {
   // The browser (a quarro::BrowserFamily) and games of about ten moves.
   int family = 0;
   bool shortGames = false;
+  // How the game drops new pieces (a quarro::ArrivalRule).
+  int arrivals = 0;
   // The monitor's colour management (see BrowserOptions::displayColors).
   std::function<void(CxImage&)> displayColors;
 };
@@ -61,7 +63,7 @@ struct HeadlessReport {
   int boardReadings = 0;
   int wrongBoardReadings = 0;
   std::string firstWrongReading;  // "read ... shown ..."
-  int illegalMoves = 0;             // drags the game refused
+  int illegalMoves = 0;           // drags the game refused
   std::uint64_t virtualMs = 0;
   double realSeconds = 0;
   // Empty when the run ended as planned.

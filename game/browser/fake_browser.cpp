@@ -71,7 +71,8 @@ FakeBrowser::FakeBrowser(BrowserOptions options)
                               .frameTop = FrameTopOf(options.family),
                               .displayScale = options.displayScale,
                               .defaultZoom = options.defaultZoom,
-                              .family = options.family}) {
+                              .family = options.family,
+                              .arrivals = options.arrivals}) {
   if (options.screen != Screen::Board || options.variant != 0 || !options.homeIcon) {
     session_.Show(options.screen, options.variant, options.homeIcon);
   }
