@@ -4,8 +4,10 @@
 
 #include "engine/arrivals.h"
 #include "engine/engine.h"
+#include "engine/sampled.h"
 #include "game/policy.h"
 #include "game/rules.h"
+#include "settings/settings.h"
 
 namespace quarro {
 namespace {
@@ -92,6 +94,62 @@ TEST(ArrivalModel, StartsFromAPlainGuessAndIgnoresBoardsThatDoNotFollow) {
   EXPECT_EQ(model.Observations(), 0);
   EXPECT_TRUE(model.Observe(before, from, to, after, 0));
   EXPECT_EQ(model.Observations(), 1);
+}
+
+// A board on which nothing arrives, from rows aligned to the bottom.
+Game Board(const std::vector<std::string>& rows) {
+  Game g = Game::Empty();
+  const int first = kRows - static_cast<int>(rows.size());
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    for (int c = 0; c < kColumns && c < static_cast<int>(rows[i].size()); ++c) {
+      g.Set(c, first + i, PieceFromCode(rows[i][c]));
+    }
+  }
+  return g;
+}
+
+// Four pieces after every move, cleared or not, all on one column: a rule
+// that overflows that column within a few moves unless it is kept low.
+void TeachFourOn(int column, ArrivalModel& model) {
+  for (int i = 0; i < 20; ++i) {
+    for (const bool clears : {false, true}) {
+      Game g = Board({clears ? "...1111.1." : "....2....."});
+      const std::string before = g.BoardText();
+      const int from = clears ? 98 : 94, to = clears ? 97 : 95;
+      ASSERT_TRUE(g.Move(from, to).legal);
+      for (int j = 0; j < 4; ++j) {
+        g.Set(column, g.LandingRow(column), Piece{static_cast<std::int8_t>((i + j) % 6)});
+      }
+      ASSERT_TRUE(model.Observe(before, from, to, g.BoardText(), 0)) << "clears " << clears;
+    }
+  }
+}
+
+TEST(SampledSearch, KeepsRoomOnTheColumnTheLearnedArrivalsFill) {
+  ResetSettingsToDefaults();
+  GameMoveNumber = 0;
+  // Seven pieces on the two outer columns, a few in between: four more on
+  // either outer column overflow it unless a stack comes off it first.
+  const std::string text = Board({
+                                     "3........3",
+                                     "4........4",
+                                     "5........5",
+                                     "2........2",
+                                     "3........3",
+                                     "4........4",
+                                     "5.1.0.1.05",
+                                 })
+                               .BoardText();
+  for (const int column : {0, 9}) {
+    LearnedArrivals.Reset();
+    TeachFourOn(column, LearnedArrivals);
+    Engine::LoadBoard(text);
+    SampledStats stats;
+    const Engine::Move m = SampledBestMove(&stats);
+    EXPECT_FALSE(stats.outOfTime);
+    EXPECT_EQ(m.from % kColumns, column) << "pieces learned to arrive on column " << column;
+  }
+  LearnedArrivals.Reset();
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ struct HeadlessOptions {
   std::uint64_t seed = 1;
   int thinkSpeed = 3;
   bool highScore = false;
-  bool lookAhead = false;
+  int lookAhead = 0;  // as the LookAhead setting
   // The monitor's scale and the browser's default zoom the game is shown at
   // (see ScaledScene).
   double displayScale = 1.0;

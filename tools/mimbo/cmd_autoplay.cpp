@@ -18,7 +18,7 @@
 namespace {
 
 const char kUsage[] =
-    "autoplay [--games N] [--seed S] [--think-speed N] [--high-score] [--lookahead] "
+    "autoplay [--games N] [--seed S] [--think-speed N] [--high-score] [--lookahead [2]] "
     "[--progress] [--display-scale F] [--default-zoom P] [--icc FILE|tone:N] [--log FILE] "
     "[--chaos [--hours H]]";
 
@@ -142,8 +142,7 @@ int RunAutoplay(const std::vector<std::string>& args) {
       ok = mimbo_cli::ParseInt(args[++i], &speed);
     } else if (a == "--high-score") {
       options.highScore = true;
-    } else if (a == "--lookahead") {
-      options.lookAhead = true;
+    } else if (mimbo_cli::ParseLookAhead(args, &i, &options.lookAhead)) {
     } else if (a == "--progress") {
       progress = true;
     } else if (a == "--log" && hasValue) {
@@ -222,8 +221,8 @@ int RunAutoplay(const std::vector<std::string>& args) {
     std::fprintf(stderr, "mimbo autoplay: first wrong reading: %s\n",
                  report.firstWrongReading.c_str());
   }
-  bool clean = report.failure.empty() && report.counted == n && n == games &&
-               report.wrongBoardReadings == 0;
+  bool clean =
+      report.failure.empty() && report.counted == n && n == games && report.wrongBoardReadings == 0;
   for (int i = 0; i < n; ++i) {
     const HeadlessGame& g = report.games[i];
     clean = clean && g.score == g.scoreRead && g.tokens == g.tokensRead;
