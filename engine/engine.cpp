@@ -13,6 +13,7 @@
 std::atomic<std::uint8_t> SearchRunning{0};
 std::atomic<std::uint8_t> SearchAbort{0};
 SearchResultPair SearchResult;
+std::atomic<std::uint32_t> LastSearchMicros{0};
 std::string PreviousMask;
 std::string CurrentMask;
 bool (*StartSearchThread)(void (*body)()) = StartDetachedThread;
@@ -75,12 +76,18 @@ bool StrictPassOutOfTime() {
 }
 
 void SearchThreadBody() {
+  const auto start = std::chrono::steady_clock::now();
   const SearchSettings settings = StartedSettings;
   ThreadSettings = &settings;
-  PublishSearchResult(settings.lookAhead == 2   ? SampledBestMove()
-                      : settings.lookAhead == 1 ? LookAheadBestMove()
-                                                : Engine::FindBestMove());
+  const Engine::Move m = settings.lookAhead == 2   ? SampledBestMove()
+                         : settings.lookAhead == 1 ? LookAheadBestMove()
+                                                   : Engine::FindBestMove();
   ThreadSettings = nullptr;
+  const auto took = std::chrono::steady_clock::now() - start;
+  LastSearchMicros.store(static_cast<std::uint32_t>(
+                             std::chrono::duration_cast<std::chrono::microseconds>(took).count()),
+                         std::memory_order_relaxed);
+  PublishSearchResult(m);
 }
 
 }  // namespace

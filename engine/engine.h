@@ -20,6 +20,9 @@ struct SearchResultPair {
 extern std::atomic<std::uint8_t> SearchRunning;
 extern std::atomic<std::uint8_t> SearchAbort;
 extern SearchResultPair SearchResult;
+// Wall time of the last finished search thread in microseconds, stored
+// before SearchRunning clears.
+extern std::atomic<std::uint32_t> LastSearchMicros;
 
 // Occupancy ("X"/".") of the 100 cells when the last search started; empty
 // when the next board must count as new. Main window thread only.

@@ -54,6 +54,9 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
   const ScaledScene where = SceneFor(options.displayScale, options.defaultZoom, options.family);
   AssistantScene scene(options.seed, {where.monitorWidth, where.monitorHeight},
                        where.ourWindowLeft);
+  // Tokens per hour as a user gets them: a search the play waits for costs
+  // its time.
+  scene.ChargeThinkTime();
   ThinkSpeed = options.thinkSpeed;
   HighScoreMode = options.highScore;
   FakeDesktop& desktop = scene.desktop;
@@ -181,6 +184,8 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
   report.games = finished;
   report.counted = GamesPlayed;
   report.virtualMs = desktop.Now();
+  report.thinkChargedMs = scene.ThinkChargedMs();
+  report.searchMicros = scene.SearchMicros();
   report.realSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
   return report;

@@ -65,6 +65,10 @@ struct HeadlessReport {
   std::string firstWrongReading;  // "read ... shown ..."
   int illegalMoves = 0;           // drags the game refused
   std::uint64_t virtualMs = 0;
+  // Of virtualMs, what waiting for searches added: their real time where
+  // the play cycle wanted a result before the search had ended.
+  std::uint64_t thinkChargedMs = 0;
+  std::vector<std::uint32_t> searchMicros;  // every search's real time
   double realSeconds = 0;
   // Empty when the run ended as planned.
   std::string failure;

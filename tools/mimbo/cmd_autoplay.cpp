@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #ifdef MIMBO_DISPLAY_PROFILE
 #include "game/display_profile.h"
@@ -217,6 +218,16 @@ int RunAutoplay(const std::vector<std::string>& args) {
   PrintTotals(report.games, n, report.counted, report.illegalMoves, report.virtualMs,
               report.realSeconds);
   std::printf("board-readings %d wrong %d\n", report.boardReadings, report.wrongBoardReadings);
+  std::printf("think-charged %.1f\n", static_cast<double>(report.thinkChargedMs) / 1000.0);
+  if (progress && !report.searchMicros.empty()) {
+    std::vector<std::uint32_t> us = report.searchMicros;
+    std::sort(us.begin(), us.end());
+    const auto at = [&](double q) {
+      return us[std::min(us.size() - 1, static_cast<std::size_t>(q * us.size()))] / 1000.0;
+    };
+    std::fprintf(stderr, "searches %zu ms median %.1f 95th %.1f max %.1f\n", us.size(), at(0.5),
+                 at(0.95), us.back() / 1000.0);
+  }
   if (report.wrongBoardReadings > 0) {
     std::fprintf(stderr, "mimbo autoplay: first wrong reading: %s\n",
                  report.firstWrongReading.c_str());
