@@ -39,6 +39,15 @@ class SampledTest : public ::testing::Test {
     return SampledBestMove(stats);
   }
 
+  // Every first move sampled, many times over, with no cap: far more than
+  // any budget allows on any build.
+  static void Heavier() {
+    SampledTuning.maxPositions = 1 << 30;
+    SampledTuning.width = 1000;
+    SampledTuning.samples = 64;
+    SampledTuning.replyWidth = 16;
+  }
+
   static void StartSearch(const BoardText& text) {
     LookAhead = 2;
     Engine engine;
@@ -103,7 +112,7 @@ TEST_F(SampledTest, ThinkRunsItWithTheArrivalsAndMoveNumberItStartedWith) {
 }
 
 TEST_F(SampledTest, AnAbortMidSearchStopsItWithinMilliseconds) {
-  SampledTuning.maxPositions = 1 << 30;
+  Heavier();
   ThinkSpeed = 60;
   StartSearch(Heavy());
   std::this_thread::sleep_for(milliseconds(30));
@@ -117,7 +126,7 @@ TEST_F(SampledTest, AnAbortMidSearchStopsItWithinMilliseconds) {
 }
 
 TEST_F(SampledTest, TheBudgetIsHonouredAtThinkSpeedOne) {
-  SampledTuning.maxPositions = 1 << 30;
+  Heavier();
   ThinkSpeed = 1;
   const BoardText text = Heavy();
   const auto start = steady_clock::now();
