@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/arrivals.h"
 #include "screen/activity_log.h"
 #include "screen/display_colors.h"
 #include "screen/page_scale_finder.h"
@@ -28,6 +29,8 @@ void ResetPlayCycleState() {
   LastCursorPoint = {0, 0};
   LastCursorMoveTick = 0;
   FrontWaitArmed = 0;
+  LearnedArrivals.Reset();
+  GameMoveNumber = 0;
 }
 
 namespace {
@@ -35,6 +38,11 @@ namespace {
 using namespace timer_ids;
 
 constexpr std::uint32_t kPollPeriod = 20;
+// After a move, the first look for the board that stands, and the next ones
+// while it is still in motion; none this close to the step.
+constexpr std::uint32_t kWaitSearchFirst = 200;
+constexpr std::uint32_t kWaitSearchAgain = 100;
+constexpr std::uint32_t kWaitSearchLast = 150;
 constexpr std::uint32_t kMonitorPeriod = 500;
 // The user holds the primary button still this long to take the mouse back.
 constexpr std::uint32_t kMouseHoldMs = 3000;
@@ -87,7 +95,7 @@ PlayCycle::PlayCycle(GameScreen& screen, Engine& engine, PlayView& view)
 
 PlayCycle::~PlayCycle() {
   if (!HasDesktop()) return;
-  for (unsigned id = kMonitor; id <= kAutoPlayPoll; ++id) CurrentDesktop().KillTimer(id);
+  for (unsigned id = kMonitor; id <= kWaitSearch; ++id) CurrentDesktop().KillTimer(id);
 }
 
 void PlayCycle::Arm(unsigned id, std::uint32_t ms) {
@@ -145,6 +153,9 @@ void PlayCycle::OnTimer(unsigned id) {
       break;
     case kAutoPlayPoll:
       AutoPlayPollTimer();
+      break;
+    case kWaitSearch:
+      WaitSearchTimer();
       break;
     default:
       break;
@@ -343,6 +354,7 @@ void PlayCycle::PlayStep() {
   // Not progress either: the watchdog still ends a wait that never settles.
   if (!PlayableReading(text)) return;
   UpdateStatistics(text);
+  LearnArrivals(text);
   view_.SetBoardText(text);
   NoteProgress(text);
   if (BoardTextAt(text, 104) == 'X' && (!AlwaysPlayAgain || PlayTimeExpired)) {
@@ -396,8 +408,44 @@ void PlayCycle::SetStatus(const std::string& text) {
 
 std::uint8_t PlayCycle::PlayMove(const MoveList& moves) {
   const bool done = screen_.ExecuteMove(moves);
-  if (moves.size() == 2) Engine::MovePlayed();
+  if (moves.size() == 2) {
+    Engine::MovePlayed();
+    playedOn_ = pendingText_;
+    playedFrom_ = moves[0];
+    playedTo_ = moves[1];
+    if (done) ++GameMoveNumber;
+    if (done && PlayActive == 1 && HintPlayActive == 0) {
+      playedTick_ = CurrentDesktop().TickCount();
+      Arm(kWaitSearch, kWaitSearchFirst);
+    }
+  }
   return done ? 1 : 0;
+}
+
+void PlayCycle::WaitSearchTimer() {
+  Kill(kWaitSearch);
+  if (PlayActive != 1 || HintPlayActive != 0 || !SearchDone() || !screen_.IsReady()) return;
+  const BoardText text = screen_.ReadScreen();
+  if (!CellsCanRest(text) || SameCells(text, playedOn_)) {
+    // Still falling, or not drawn yet: look again while the pause lasts.
+    if (CurrentDesktop().TickCount() - playedTick_ + kWaitSearchAgain + kWaitSearchLast <
+        StepPeriod()) {
+      Arm(kWaitSearch, kWaitSearchAgain);
+    }
+    return;
+  }
+  LearnArrivals(text);
+  // Only a board to play on: a panel or a page's button is the step's.
+  for (int item = 100; item <= 107; ++item) {
+    if (BoardTextAt(text, item) == 'X') return;
+  }
+  engine_.Think(text);
+}
+
+void PlayCycle::LearnArrivals(const BoardText& text) {
+  if (playedFrom_ < 0 || !CellsCanRest(text) || SameCells(text, playedOn_)) return;
+  LearnedArrivals.Observe(playedOn_, playedFrom_, playedTo_, text, GameMoveNumber - 1);
+  playedFrom_ = -1;
 }
 
 void PlayCycle::ShowHint() {
@@ -509,6 +557,10 @@ void PlayCycle::UpdateStatistics(const BoardText& text) {
   } else if (BoardTextAt(text, 104) != 'X' && ScreenState == 3 && screen_.IsActive()) {
     // Only the board itself says a new game is on: a portal page, or a
     // reading that lost the panel for a moment, must not count it again.
+    if (InGame == 0) {
+      GameMoveNumber = 0;
+      playedFrom_ = -1;
+    }
     InGame = 1;
   }
 }

@@ -51,6 +51,7 @@ constexpr unsigned kKeepInFront = 109;
 constexpr unsigned kHintPoll = 110;
 constexpr unsigned kPlayHintPoll = 111;
 constexpr unsigned kAutoPlayPoll = 112;
+constexpr unsigned kWaitSearch = 113;
 }  // namespace timer_ids
 
 class PlayCycle {
@@ -107,6 +108,11 @@ class PlayCycle {
   void PlayHintPollTimer();
   void AutoPlayPollTimer();
   MoveList SearchMove() const;
+  // In the pause after an auto-play move: the board that stands then is
+  // what the next step will see, so its search runs while the pause does.
+  void WaitSearchTimer();
+  // The first standing board after a drag says what arrived after it.
+  void LearnArrivals(const BoardText& text);
   // Pane 0, and its changes in the activity log.
   void SetStatus(const std::string& text);
   // Plays moves on the game; after a drag the engine's next board is new.
@@ -143,6 +149,12 @@ class PlayCycle {
   int unrestingReadings_ = 0;
   // Where monitoring last read the game.
   WindowHandle gameReadIn_ = 0;
+  // The last drag and the board it was played on, until a board after it
+  // has been learned from; from -1 when there is none.
+  BoardText playedOn_;
+  int playedFrom_ = -1;
+  int playedTo_ = -1;
+  std::uint32_t playedTick_ = 0;
 };
 
 // The support library's bug-report window is open.

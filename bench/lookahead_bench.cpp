@@ -65,10 +65,10 @@ void Percentiles(benchmark::State& state, std::vector<double>& ms) {
 
 // As the program runs it: Think starts the search on its thread, and the
 // time is until SearchRunning clears. Argument: ThinkSpeed.
-void BM_LookAheadThread(benchmark::State& state) {
+void SearchThread(benchmark::State& state, int level) {
   ResetSettingsToDefaults();
   ThinkSpeed = static_cast<int>(state.range(0));
-  LookAhead = true;
+  LookAhead = level;
   const std::vector<BoardText>& boards = Boards();
   std::vector<double> ms;
   Engine engine;
@@ -86,6 +86,14 @@ void BM_LookAheadThread(benchmark::State& state) {
   Percentiles(state, ms);
   ResetSettingsToDefaults();
 }
+void BM_LookAheadThread(benchmark::State& state) { SearchThread(state, 1); }
+void BM_SampledThread(benchmark::State& state) { SearchThread(state, 2); }
+BENCHMARK(BM_SampledThread)
+    ->ArgName("think_speed")
+    ->Arg(1)
+    ->Iterations(60)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookAheadThread)
     ->ArgName("think_speed")
     ->Arg(1)
@@ -96,9 +104,9 @@ BENCHMARK(BM_LookAheadThread)
 
 // From SearchAbort set, a few milliseconds into a search, to SearchRunning
 // clear.
-void BM_LookAheadAbort(benchmark::State& state) {
+void SearchAbortLatency(benchmark::State& state, int level) {
   ResetSettingsToDefaults();
-  LookAhead = true;
+  LookAhead = level;
   const std::vector<BoardText>& boards = Boards();
   std::vector<double> ms;
   Engine engine;
@@ -118,6 +126,9 @@ void BM_LookAheadAbort(benchmark::State& state) {
   Percentiles(state, ms);
   ResetSettingsToDefaults();
 }
+void BM_LookAheadAbort(benchmark::State& state) { SearchAbortLatency(state, 1); }
+void BM_SampledAbort(benchmark::State& state) { SearchAbortLatency(state, 2); }
 BENCHMARK(BM_LookAheadAbort)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampledAbort)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/lookahead.h"
+#include "engine/sampled.h"
 #include "settings/settings.h"
 
 std::uint64_t BoardRng::Next() {
@@ -45,7 +46,7 @@ std::vector<BoardText> BenchBoards(int count, std::uint64_t seed) {
   return boards;
 }
 
-BenchOutcome RunBench(const std::vector<BoardText>& boards, bool lookAhead) {
+BenchOutcome RunBench(const std::vector<BoardText>& boards, int lookAhead) {
   const bool mode = HighScoreMode;
   const std::int32_t speed = ThinkSpeed;
   // A budget no board comes near, so that the signature never depends on load.
@@ -61,7 +62,9 @@ BenchOutcome RunBench(const std::vector<BoardText>& boards, bool lookAhead) {
   for (std::size_t i = 0; i < boards.size(); ++i) {
     HighScoreMode = i % 2 == 1;
     Engine::LoadBoard(boards[i]);
-    const Engine::Move m = lookAhead ? LookAheadBestMove() : Engine::FindBestMove();
+    const Engine::Move m = lookAhead == 2   ? SampledBestMove()
+                           : lookAhead == 1 ? LookAheadBestMove()
+                                            : Engine::FindBestMove();
     mix(m.from);
     mix(m.to);
   }

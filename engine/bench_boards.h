@@ -36,6 +36,7 @@ struct BenchOutcome {
 
 // Loads each board and runs the search on the calling thread, Normal mode on
 // even boards and High Score mode on odd ones, with a generous ThinkSpeed.
-// Leaves both settings as found. With lookAhead the look-ahead search chooses.
-// Must not run while a background search is running.
-BenchOutcome RunBench(const std::vector<BoardText>& boards, bool lookAhead = false);
+// Leaves both settings as found. lookAhead picks the search as the setting
+// does: 1 the look-ahead, 2 the sampled search (with the arrivals learned so
+// far). Must not run while a background search is running.
+BenchOutcome RunBench(const std::vector<BoardText>& boards, int lookAhead = 0);

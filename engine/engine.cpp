@@ -4,17 +4,21 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/arrivals.h"
 #include "engine/lookahead.h"
+#include "engine/sampled.h"
 #include "engine/search_thread.h"
 #include "settings/settings.h"
 
 std::atomic<std::uint8_t> SearchRunning{0};
 std::atomic<std::uint8_t> SearchAbort{0};
 SearchResultPair SearchResult;
+std::atomic<std::uint32_t> LastSearchMicros{0};
 std::string PreviousMask;
 std::string CurrentMask;
 bool (*StartSearchThread)(void (*body)()) = StartDetachedThread;
 std::int32_t SearchDepth = -1;
+std::int32_t GameMoveNumber = 0;
 
 namespace {
 
@@ -53,7 +57,9 @@ bool ValidLayer(int L) { return L >= 0 && L < kLayerCount; }
 struct SearchSettings {
   std::int32_t thinkSpeed = 3;
   bool highScoreMode = false;
-  bool lookAhead = false;
+  std::int32_t lookAhead = 0;  // 0 one ply, 1 the look-ahead, 2 the sampled search
+  std::int32_t moveNumber = 0;
+  ArrivalTable arrivals{};
 };
 SearchSettings StartedSettings;  // written only while no search runs
 thread_local const SearchSettings* ThreadSettings = nullptr;
@@ -70,10 +76,18 @@ bool StrictPassOutOfTime() {
 }
 
 void SearchThreadBody() {
+  const auto start = std::chrono::steady_clock::now();
   const SearchSettings settings = StartedSettings;
   ThreadSettings = &settings;
-  PublishSearchResult(settings.lookAhead ? LookAheadBestMove() : Engine::FindBestMove());
+  const Engine::Move m = settings.lookAhead == 2   ? SampledBestMove()
+                         : settings.lookAhead == 1 ? LookAheadBestMove()
+                                                   : Engine::FindBestMove();
   ThreadSettings = nullptr;
+  const auto took = std::chrono::steady_clock::now() - start;
+  LastSearchMicros.store(static_cast<std::uint32_t>(
+                             std::chrono::duration_cast<std::chrono::microseconds>(took).count()),
+                         std::memory_order_relaxed);
+  PublishSearchResult(m);
 }
 
 }  // namespace
@@ -82,6 +96,15 @@ void SearchThreadBody() {
 std::int32_t ActiveThinkSpeed() { return ThreadSettings ? ThreadSettings->thinkSpeed : ThinkSpeed; }
 bool ActiveHighScoreMode() {
   return ThreadSettings ? ThreadSettings->highScoreMode : HighScoreMode;
+}
+std::int32_t ActiveMoveNumber() {
+  return ThreadSettings ? ThreadSettings->moveNumber : GameMoveNumber;
+}
+const ArrivalTable& ActiveArrivals() {
+  if (ThreadSettings) return ThreadSettings->arrivals;
+  static ArrivalTable direct;
+  direct = LearnedArrivals.Table();
+  return direct;
 }
 
 void PublishSearchResult(Engine::Move m) {
@@ -167,7 +190,8 @@ MoveList Engine::Think(const BoardText& text) {
     SearchAbort.store(0, std::memory_order_relaxed);
     SearchResult.from.store(-1, std::memory_order_relaxed);
     SearchResult.to.store(-1, std::memory_order_relaxed);
-    StartedSettings = {ThinkSpeed, HighScoreMode, LookAhead};
+    StartedSettings = {ThinkSpeed, HighScoreMode, LookAhead, GameMoveNumber, {}};
+    if (LookAhead == 2) StartedSettings.arrivals = LearnedArrivals.Table();
     SearchRunning.store(1, std::memory_order_relaxed);
     if (!StartSearchThread(SearchThreadBody)) {
       SearchRunning.store(0, std::memory_order_relaxed);

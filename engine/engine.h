@@ -20,6 +20,9 @@ struct SearchResultPair {
 extern std::atomic<std::uint8_t> SearchRunning;
 extern std::atomic<std::uint8_t> SearchAbort;
 extern SearchResultPair SearchResult;
+// Wall time of the last finished search thread in microseconds, stored
+// before SearchRunning clears.
+extern std::atomic<std::uint32_t> LastSearchMicros;
 
 // Occupancy ("X"/".") of the 100 cells when the last search started; empty
 // when the next board must count as new. Main window thread only.
@@ -28,6 +31,9 @@ extern std::string PreviousMask;
 extern std::string CurrentMask;
 // Depth of the running Search call, -1 outside a search. Search thread only.
 extern std::int32_t SearchDepth;
+// Moves played so far in the game on the board, as the play cycle counts
+// them; the sampled search reads it. Main window thread only.
+extern std::int32_t GameMoveNumber;
 // Starts the search thread; false when no thread could be made. Tests put a
 // failing one here.
 extern bool (*StartSearchThread)(void (*body)());
@@ -87,6 +93,9 @@ bool WaitForSearch(std::chrono::milliseconds limit);
 // when Think started it, or the globals when called on another thread.
 std::int32_t ActiveThinkSpeed();
 bool ActiveHighScoreMode();
+// The move number and the learned arrivals, likewise.
+std::int32_t ActiveMoveNumber();
+const struct ArrivalTable& ActiveArrivals();
 
 // Milliseconds from a monotonic clock, wrapping at 32 bits; compare two ticks
 // by their unsigned difference only.

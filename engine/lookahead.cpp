@@ -4,23 +4,13 @@
 #include <array>
 #include <cstring>
 
+#include "engine/position.h"
+
 LookAheadWeights LookAheadTuning;
 
 namespace {
 
-constexpr int N = kBoardSize;
-constexpr int kMaxMoves = kCellCount * (kBoardSize - 1);
-constexpr std::uint8_t kPlain = 1;   // may start a group
-constexpr std::uint8_t kDouble = 2;  // doubles its group's points
-constexpr std::int8_t kEmpty = -1;
-constexpr std::int8_t kChick = 6;
-
-// A settled board, cells row by row (pos = y * 10 + x).
-struct Position {
-  std::int8_t kind[kCellCount];
-  std::uint8_t attr[kCellCount];
-  std::int8_t height[N];
-};
+using namespace position;
 
 struct Candidate {
   std::int16_t x, y, k;
@@ -35,15 +25,6 @@ struct Candidate {
 Position Root;
 Candidate Candidates[kMaxMoves];
 int Order[kMaxMoves];
-std::int8_t Component[kCellCount];
-std::int8_t Stack[kCellCount];
-struct ComponentInfo {
-  std::int8_t kind;
-  std::uint8_t size;
-  std::uint8_t attr;  // or of the members' attributes
-  std::uint8_t cell;  // first member in scan order
-};
-ComponentInfo Components[kCellCount];
 
 struct Context {
   const LookAheadWeights* w;
@@ -64,152 +45,6 @@ bool Stop(Context& c) {
     c.outOfTime = true;
   }
   return c.aborted || c.outOfTime;
-}
-
-// Labels the 4-connected groups of one kind; returns how many.
-int Label(const Position& p) {
-  std::memset(Component, -1, sizeof Component);
-  int count = 0;
-  for (int pos = 0; pos < kCellCount; ++pos) {
-    if (p.kind[pos] == kEmpty || Component[pos] >= 0) continue;
-    const std::int8_t kind = p.kind[pos];
-    ComponentInfo& info = Components[count];
-    info = {kind, 0, 0, static_cast<std::uint8_t>(pos)};
-    int top = 0;
-    Stack[top++] = static_cast<std::int8_t>(pos);
-    Component[pos] = static_cast<std::int8_t>(count);
-    while (top > 0) {
-      const int c = Stack[--top];
-      ++info.size;
-      info.attr |= p.attr[c];
-      const int x = c % N;
-      auto visit = [&](int n) {
-        if (Component[n] < 0 && p.kind[n] == kind) {
-          Component[n] = static_cast<std::int8_t>(count);
-          Stack[top++] = static_cast<std::int8_t>(n);
-        }
-      };
-      if (x > 0) visit(c - 1);
-      if (c >= N) visit(c - N);
-      if (x < N - 1) visit(c + 1);
-      if (c < kCellCount - N) visit(c + N);
-    }
-    ++count;
-  }
-  return count;
-}
-
-void SettleColumn(Position& p, int x) {
-  int write = kCellCount - N + x;
-  for (int pos = write; pos >= 0; pos -= N) {
-    if (p.kind[pos] == kEmpty) continue;
-    if (pos != write) {
-      p.kind[write] = p.kind[pos];
-      p.attr[write] = p.attr[pos];
-      p.kind[pos] = kEmpty;
-      p.attr[pos] = 0;
-    }
-    write -= N;
-  }
-}
-
-// Clears every group of five or more that holds a plain piece, lets the rest
-// fall and repeats, as the one-ply search's evaluation does; returns the
-// points in sixteenths. Leaves the final board's groups labelled.
-int Resolve(Position& p, bool highScore, int* groups) {
-  int points = 0;
-  for (;;) {
-    const int count = Label(p);
-    bool cleared = false;
-    std::uint16_t touched = 0;
-    for (int i = 0; i < count; ++i) {
-      const ComponentInfo& info = Components[i];
-      if (info.size < 5 || !(info.attr & kPlain)) continue;
-      cleared = true;
-      points += (info.attr & kDouble) ? 2 * info.size : info.size;
-      if (info.kind == kChick) points += highScore ? -500 : 500;
-      for (int pos = info.cell; pos < kCellCount; ++pos) {
-        if (Component[pos] != i) continue;
-        p.kind[pos] = kEmpty;
-        p.attr[pos] = 0;
-        touched |= static_cast<std::uint16_t>(1u << (pos % N));
-      }
-    }
-    if (!cleared) {
-      *groups = count;
-      return points * 16;
-    }
-    for (int x = 0; x < N; ++x) {
-      if (!(touched & (1u << x))) continue;
-      SettleColumn(p, x);
-      int h = 0;
-      while (h < N && p.kind[(N - 1 - h) * N + x] != kEmpty) ++h;
-      p.height[x] = static_cast<std::int8_t>(h);
-    }
-  }
-}
-
-// The board's promise: groups that a later piece can complete, kind-6 pieces
-// kept together, and room left in the columns. Reads the labels Resolve left.
-int Shape(const Position& p, int groups, const LookAheadWeights& w, bool highScore) {
-  int s = 0;
-  int pieces = 0;
-  for (int i = 0; i < groups; ++i) {
-    const ComponentInfo& info = Components[i];
-    pieces += info.size;
-    const int size = std::min<int>(info.size, 4);
-    if (info.kind == kChick) {
-      if (!highScore) s += w.chick[size];
-    } else {
-      s += w.group[size];
-    }
-  }
-  s -= w.piece * pieces;
-  for (int x = 0; x < N; ++x) s -= w.height[p.height[x]];
-  return s;
-}
-
-// Moves the stack from (x, y) onto column k; the caller checked that it fits.
-void Play(Position& p, int x, int y, int k) {
-  const int top = N - p.height[x];
-  const int count = y - top + 1;
-  int to = (N - 1 - p.height[k]) * N + k;
-  for (int r = y; r >= top; --r) {
-    const int from = r * N + x;
-    p.kind[to] = p.kind[from];
-    p.attr[to] = p.attr[from];
-    p.kind[from] = kEmpty;
-    p.attr[from] = 0;
-    to -= N;
-  }
-  p.height[x] = static_cast<std::int8_t>(p.height[x] - count);
-  p.height[k] = static_cast<std::int8_t>(p.height[k] + count);
-}
-
-bool Fits(const Position& p, int x, int y, int k) {
-  return k != x && p.height[k] + (y - (N - p.height[x]) + 1) <= N;
-}
-
-// False when some column has a gap under a piece.
-bool LoadRoot(Position& p) {
-  for (int x = 0; x < N; ++x) {
-    int h = 0;
-    for (int y = N - 1; y >= 0; --y) {
-      const Animal& a = WorkBoard[x][y][0];
-      const int pos = y * N + x;
-      if (!a.IsOccupied()) {
-        p.kind[pos] = kEmpty;
-        p.attr[pos] = 0;
-        continue;
-      }
-      if (h != N - 1 - y) return false;
-      ++h;
-      p.kind[pos] = static_cast<std::int8_t>(a.kind - '0');
-      p.attr[pos] = static_cast<std::uint8_t>((a.seed ? kPlain : 0) | (a.doubler ? kDouble : 0));
-    }
-    p.height[x] = static_cast<std::int8_t>(h);
-  }
-  return true;
 }
 
 // Points, shape and clear bonus of the position after one move from `from`.

@@ -31,7 +31,8 @@ std::string GameUsage() {
          ScreenNames() +
          "]\n"
          "                   [--browser chrome|firefox|ie] [--default-zoom PERCENT]\n"
-         "                   [--profile FILE] [--anim none|normal|slow]\n";
+         "                   [--profile FILE] [--anim none|normal|slow]\n"
+         "                   [--arrivals reference|outer]\n";
 }
 
 bool ParseGameArgs(const std::vector<std::string>& args, GameArgs* out, std::string* error) {
@@ -45,7 +46,7 @@ bool ParseGameArgs(const std::vector<std::string>& args, GameArgs* out, std::str
     const bool takesValue = name == "--seed" || name == "--zoom" || name == "--page" ||
                             name == "--pos" || name == "--log" || name == "--screen" ||
                             name == "--browser" || name == "--default-zoom" ||
-                            name == "--profile" || name == "--anim";
+                            name == "--profile" || name == "--anim" || name == "--arrivals";
     if (!takesValue) {
       *error = "unknown argument '" + name + "'";
       return false;
@@ -77,6 +78,8 @@ bool ParseGameArgs(const std::vector<std::string>& args, GameArgs* out, std::str
       a.logPath = value;
     } else if (name == "--anim") {
       ok = ParseAnimSpeed(value, &a.anim);
+    } else if (name == "--arrivals") {
+      ok = ParseArrivalRule(value, &a.arrivals);
     } else if (name == "--browser") {
       ok = ParseBrowserFamily(value, &a.browser);
     } else {

@@ -9,6 +9,7 @@
 #include "game/browser_family.h"
 #include "game/render.h"
 #include "game/session.h"
+#include "game/rules.h"
 
 namespace quarro {
 
@@ -20,6 +21,7 @@ struct GameArgs {
   Point position = {40, 30};  // the window's outer top-left on the screen
   std::string logPath;        // empty: no log
   bool shortGames = false;
+  ArrivalRule arrivals = ArrivalRule::Reference;
   Screen screen = Screen::Board;
   BrowserFamily browser = BrowserFamily::Chrome;  // the browser it presents as
   // --zoom was given: it opens at zoomPercent whatever the profile says.

@@ -16,10 +16,11 @@ TEST(GameArgs, EveryOptionAndTheDefaults) {
   EXPECT_FALSE(a.zoomGiven);
   EXPECT_EQ(a.profilePath, "");
   EXPECT_EQ(a.anim, AnimSpeed::None);
+  EXPECT_EQ(a.arrivals, ArrivalRule::Reference);
   ASSERT_TRUE(ParseGameArgs(
       {"--seed", "18446744073709551615", "--zoom", "125", "--page", "900x640", "--pos", "-10,20",
        "--log", "C:\\tmp\\g.log", "--short", "--screen", "back-to-game", "--browser", "ie",
-       "--default-zoom", "90", "--profile", "C:\\tmp\\zoom.txt"},
+       "--default-zoom", "90", "--profile", "C:\\tmp\\zoom.txt", "--arrivals", "outer"},
       &a, &error))
       << error;
   EXPECT_EQ(a.seed, 18446744073709551615u);
@@ -31,6 +32,7 @@ TEST(GameArgs, EveryOptionAndTheDefaults) {
   EXPECT_EQ(a.position, (Point{-10, 20}));
   EXPECT_EQ(a.logPath, "C:\\tmp\\g.log");
   EXPECT_TRUE(a.shortGames);
+  EXPECT_EQ(a.arrivals, ArrivalRule::Outer);
   EXPECT_EQ(a.screen, Screen::BackToGame);
   EXPECT_EQ(a.browser, BrowserFamily::InternetExplorer);
   for (AnimSpeed speed : {AnimSpeed::Slow, AnimSpeed::Normal, AnimSpeed::None}) {
@@ -46,12 +48,28 @@ TEST(GameArgs, EveryOptionAndTheDefaults) {
 
 TEST(GameArgs, AnythingElseIsRefusedAndLeavesTheResultAlone) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--seed"},           {"--seed", "-1"},  {"--seed", "12x"},     {"--zoom", "10"},
-      {"--zoom", "301"},    {"--page", "848"}, {"--page", "848x0"},   {"--page", "x600"},
-      {"--pos", "1;2"},     {"--pos", "1,"},   {"--log", ""},         {"--screen", "menu"},
-      {"--short", "extra"}, {"-seed", "1"},    {"--browser", "edge"}, {"--browser", "Chrome"},
-      {"--browser"},        {"--default-zoom", "20"},                 {"--default-zoom", "501"},
+      {"--seed"},
+      {"--seed", "-1"},
+      {"--seed", "12x"},
+      {"--zoom", "10"},
+      {"--zoom", "301"},
+      {"--page", "848"},
+      {"--page", "848x0"},
+      {"--page", "x600"},
+      {"--pos", "1;2"},
+      {"--pos", "1,"},
+      {"--log", ""},
+      {"--screen", "menu"},
+      {"--short", "extra"},
+      {"-seed", "1"},
+      {"--browser", "edge"},
+      {"--browser", "Chrome"},
+      {"--browser"},
+      {"--default-zoom", "20"},
+      {"--default-zoom", "501"},
       {"--profile", ""},
+      {"--arrivals"},
+      {"--arrivals", "edge"},
   };
   for (const auto& args : bad) {
     GameArgs a;

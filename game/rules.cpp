@@ -42,7 +42,22 @@ std::uint64_t Random::Next() {
 
 int Random::Below(int n) { return n <= 0 ? 0 : static_cast<int>(Next() % std::uint64_t(n)); }
 
-Game::Game(std::uint64_t seed) : rng_(seed) {
+bool ParseArrivalRule(const std::string& name, ArrivalRule* out) {
+  if (name == "reference") {
+    *out = ArrivalRule::Reference;
+  } else if (name == "outer") {
+    *out = ArrivalRule::Outer;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string ArrivalRuleName(ArrivalRule rule) {
+  return rule == ArrivalRule::Outer ? "outer" : "reference";
+}
+
+Game::Game(std::uint64_t seed, ArrivalRule rule) : rng_(seed), rule_(rule) {
   for (int c = 0; c < kColumns; ++c) {
     const int h = kStartMinHeight + rng_.Below(kStartMaxHeight - kStartMinHeight + 1);
     for (int i = 0; i < h; ++i) cells_[kRows - 1 - i][c] = RandomPiece();
@@ -57,8 +72,8 @@ Game Game::Empty() {
   return g;
 }
 
-Game Game::Short(std::uint64_t seed) {
-  Game g(seed);
+Game Game::Short(std::uint64_t seed, ArrivalRule rule) {
+  Game g(seed, rule);
   g.extraArrivals_ = 8;
   return g;
 }
@@ -152,17 +167,27 @@ MoveOutcome Game::Move(int fromCol, int fromRow, int toCol) {
 int Game::ArrivalsAfterMove(int clearedByMove) const {
   // One piece per move, one more every 25 moves, and one more after a move
   // that clears nothing: a good player lasts about a hundred moves.
+  if (rule_ == ArrivalRule::Outer) return 2 + moves_ / 25 + extraArrivals_;
   int n = 1 + moves_ / 25;
   if (clearedByMove == 0) n += 1;
   return n + extraArrivals_;
+}
+
+int Game::ArrivalColumn() {
+  if (rule_ == ArrivalRule::Reference) return rng_.Below(kColumns);
+  static constexpr int kWeights[kColumns] = {4, 3, 2, 1, 1, 1, 1, 2, 3, 4};
+  int r = rng_.Below(22);
+  int col = 0;
+  while (r >= kWeights[col]) r -= kWeights[col++];
+  return col;
 }
 
 bool Game::Arrive(int count, int* arrived) {
   for (int i = 0; i < count; ++i) {
     // A piece that meets a full column bounces once; the second full column
     // overflows and ends the game.
-    int col = rng_.Below(kColumns);
-    if (LandingRow(col) < 0) col = rng_.Below(kColumns);
+    int col = ArrivalColumn();
+    if (LandingRow(col) < 0) col = ArrivalColumn();
     const int row = LandingRow(col);
     if (row < 0) return false;
     cells_[row][col] = RandomPiece();

@@ -50,6 +50,20 @@ class Random {
   std::uint64_t state_;
 };
 
+// Where and how many new pieces arrive after a move. The reference rule is
+// the game's own; the other one is there to show that an assistant learns
+// the rule it plays against rather than assuming this one.
+enum class ArrivalRule : std::uint8_t {
+  Reference,
+  // Two pieces a move (one more every 25 moves, cleared or not), falling
+  // more often on the outer columns: 4, 3, 2, 1, 1, 1, 1, 2, 3, 4 in 22.
+  Outer,
+};
+
+// "reference" or "outer"; false for anything else.
+bool ParseArrivalRule(const std::string& name, ArrivalRule* out);
+std::string ArrivalRuleName(ArrivalRule rule);
+
 struct MoveOutcome {
   bool legal = false;
   int points = 0;   // cleared by the move and by the arrivals after it
@@ -59,13 +73,13 @@ struct MoveOutcome {
 
 class Game {
  public:
-  explicit Game(std::uint64_t seed);
+  explicit Game(std::uint64_t seed, ArrivalRule rule = ArrivalRule::Reference);
   // An empty board that never receives new pieces, for setting up positions.
   static Game Empty();
   // The same opening as Game(seed), but a handful of pieces arrives after
   // every move, so the game is over within about ten moves: end-to-end runs
   // that need game ends without playing for minutes.
-  static Game Short(std::uint64_t seed);
+  static Game Short(std::uint64_t seed, ArrivalRule rule = ArrivalRule::Reference);
 
   Piece At(int col, int row) const { return cells_[row][col]; }
   void Set(int col, int row, Piece p) { cells_[row][col] = p; }
@@ -91,6 +105,7 @@ class Game {
   int Score() const { return score_; }
   int Tokens() const { return score_ / 10; }
   int MovesPlayed() const { return moves_; }
+  ArrivalRule Arrivals() const { return rule_; }
 
   bool AnyColumnFull() const;
   // The bonus lamp is lit while a special piece is on the board.
@@ -105,6 +120,7 @@ class Game {
   // Drops count new pieces on random columns; false when one overflowed.
   bool Arrive(int count, int* arrived);
   int ArrivalsAfterMove(int clearedByMove) const;
+  int ArrivalColumn();
   int CountGroup(int col, int row, int kind, bool* doubled,
                  std::array<std::array<bool, kColumns>, kRows>* seen) const;
   void RemoveGroup(int col, int row, int kind);
@@ -117,6 +133,7 @@ class Game {
   bool over_ = false;
   bool arrivals_ = true;
   int extraArrivals_ = 0;
+  ArrivalRule rule_ = ArrivalRule::Reference;
 };
 
 }  // namespace quarro

@@ -45,17 +45,8 @@ TEST(PieceCodes, EveryKindAndMarkHasTheReadersCode) {
 
 TEST(Moves, StackFitsOrTheMoveIsRefused) {
   // Column 0 holds 9 pieces; column 1 holds 10; column 2 has a 3-stack.
-  Game g = Board({
-      ".1........",
-      "01........",
-      "01........",
-      "01........",
-      "01........",
-      "01........",
-      "01........",
-      "013.......",
-      "012.......",
-      "014......."});
+  Game g = Board({".1........", "01........", "01........", "01........", "01........",
+                  "01........", "01........", "013.......", "012.......", "014......."});
   EXPECT_FALSE(g.CanMove(2, 9, 1)) << "a full column takes nothing";
   EXPECT_FALSE(g.CanMove(2, 7, 2)) << "never onto its own column";
   EXPECT_TRUE(g.CanMove(2, 7, 0)) << "a lone top piece fits on nine";
@@ -69,10 +60,7 @@ TEST(Moves, StackFitsOrTheMoveIsRefused) {
 }
 
 TEST(Moves, PickedPieceCarriesItsStackInOrder) {
-  Game g = Board({
-      "3.........",
-      "2.........",
-      "1........4"});
+  Game g = Board({"3.........", "2.........", "1........4"});
   const MoveOutcome out = g.Move(80, 99);  // the '2' with the '3' on it
   EXPECT_TRUE(out.legal);
   EXPECT_EQ(out.points, 0);
@@ -117,10 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Clearing, PiecesAboveAClearedGroupFall) {
-  Game g = Board({
-      "44........",
-      "11........",
-      "111.....11"});
+  Game g = Board({"44........", "11........", "111.....11"});
   // Dropping a 1 on column 2 makes six 1s; the 4s above fall to the floor.
   EXPECT_EQ(g.Move(98, 92).points, 6);
   EXPECT_EQ(Cells(g), std::string(90, '.') + "44.......1");
@@ -171,6 +156,72 @@ TEST(NewGame, PlayedGreedilyEndsByItself) {
   }
   EXPECT_GE(total / games, 40);
   EXPECT_LE(total / games, 150);
+}
+
+// The same cells on a board that receives nothing, to tell the move's own
+// work from what arrived after it.
+Game WithoutArrivals(const Game& g) {
+  Game e = Game::Empty();
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) e.Set(c, r, g.At(c, r));
+  }
+  return e;
+}
+
+struct ArrivalCase {
+  ArrivalRule rule;
+  int perMove;         // before the one more every 25 moves
+  int perMoveNoClear;  // after a move that cleared nothing
+  double outerShare;   // of the pieces, on columns 0, 1, 8 and 9
+};
+
+class Arrivals : public testing::TestWithParam<ArrivalCase> {};
+
+TEST_P(Arrivals, CountAndColumnsFollowTheRule) {
+  const ArrivalCase& c = GetParam();
+  int outer = 0, placed = 0;
+  for (int seed = 1; seed <= 30; ++seed) {
+    Game g(seed, c.rule);
+    ASSERT_EQ(g.BoardText(), Game(seed).BoardText()) << "the opening does not depend on the rule";
+    int from = 0, to = 0;
+    while (!g.Over() && ChooseGreedyMove(g, &from, &to)) {
+      Game alone = WithoutArrivals(g);
+      const MoveOutcome own = alone.Move(from, to);
+      const int moves = g.MovesPlayed() + 1;  // counted before the pieces arrive
+      const MoveOutcome out = g.Move(from, to);
+      ASSERT_TRUE(out.legal);
+      if (g.Over()) break;  // an overflow stops the arrivals short
+      const int expected = (own.cleared > 0 ? c.perMove : c.perMoveNoClear) + moves / 25;
+      ASSERT_EQ(out.arrived, expected) << "seed " << seed << " move " << moves;
+      if (out.points != own.points) continue;  // the arrivals cleared something
+      for (int col = 0; col < kColumns; ++col) {
+        const int more = g.ColumnHeight(col) - alone.ColumnHeight(col);
+        placed += more;
+        if (col < 2 || col > 7) outer += more;
+      }
+    }
+  }
+  ASSERT_GT(placed, 2000);
+  EXPECT_NEAR(static_cast<double>(outer) / placed, c.outerShare, 0.04);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, Arrivals,
+                         testing::Values(ArrivalCase{ArrivalRule::Reference, 1, 2, 0.4},
+                                         ArrivalCase{ArrivalRule::Outer, 2, 2, 14.0 / 22}),
+                         [](const testing::TestParamInfo<ArrivalCase>& info) {
+                           return ArrivalRuleName(info.param.rule);
+                         });
+
+TEST(Arrivals, RuleNamesRoundTrip) {
+  for (ArrivalRule rule : {ArrivalRule::Reference, ArrivalRule::Outer}) {
+    ArrivalRule parsed = ArrivalRule::Outer == rule ? ArrivalRule::Reference : ArrivalRule::Outer;
+    ASSERT_TRUE(ParseArrivalRule(ArrivalRuleName(rule), &parsed));
+    EXPECT_EQ(parsed, rule);
+  }
+  ArrivalRule untouched = ArrivalRule::Outer;
+  EXPECT_FALSE(ParseArrivalRule("Outer", &untouched));
+  EXPECT_FALSE(ParseArrivalRule("", &untouched));
+  EXPECT_EQ(untouched, ArrivalRule::Outer);
 }
 
 }  // namespace

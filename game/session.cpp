@@ -175,7 +175,8 @@ void Session::Note(std::string line) { log_.push_back(std::move(line)); }
 
 void Session::StartGame() {
   const std::uint64_t seed = options_.seed + static_cast<std::uint64_t>(games_);
-  game_ = options_.shortGames ? Game::Short(seed) : Game(seed);
+  game_ =
+      options_.shortGames ? Game::Short(seed, options_.arrivals) : Game(seed, options_.arrivals);
   ++games_;
   Note("game " + std::to_string(games_) + " start seed " + std::to_string(seed));
   Show(Screen::Board, 0, true);

@@ -50,6 +50,8 @@ struct SessionOptions {
   // scale is rounded to sixtieths (Firefox).
   BrowserFamily family = BrowserFamily::Chrome;
   AnimSpeed anim = AnimSpeed::None;
+  // How new pieces arrive (Game's rule).
+  ArrivalRule arrivals = ArrivalRule::Reference;
 };
 
 // The browser's zoom steps, as Ctrl+plus and Ctrl+minus walk them: Chrome's

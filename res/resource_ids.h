@@ -40,7 +40,11 @@
 #define IDC_SPEED 1013
 #define IDC_MODE_NORMAL 1014
 #define IDC_MODE_HIGHSCORE 1015
+// Play strength: quick (one ply), look ahead, deepest (the sampled search);
+// one range for CheckRadioButton.
 #define IDC_LOOKAHEAD 1016
+#define IDC_QUICK 1017
+#define IDC_DEEPEST 1018
 #define IDC_PLAYSOUND 1036
 #define IDC_BROWSE 1037
 #define IDC_SOUNDFILE 1040

@@ -16,7 +16,7 @@ std::int32_t PlayTime = kDefaults.PlayTime;
 bool HighScoreMode = kDefaults.HighScoreMode;
 bool PlaySoundOnStart = kDefaults.PlaySoundOnStart;
 std::string SoundFile = kDefaults.SoundFile;
-bool LookAhead = kDefaults.LookAhead;
+std::int32_t LookAhead = kDefaults.LookAhead;
 
 void ApplySettings(const SettingsValues& v) {
   ThinkSpeed = v.ThinkSpeed;
@@ -49,7 +49,10 @@ void LoadSettings(const CConfig& config) {
   PlaySoundOnStart = file.GetInt("SOUND", "PlaySoundOnStart2:", d.PlaySoundOnStart) != 0;
   SoundFile = file.GetString("SOUND", "SoundFile:", d.SoundFile);
   // Files from before the look-ahead have no such key: the one-ply search.
-  LookAhead = file.GetInt("SPEED", "LookAhead:", d.LookAhead) != 0;
+  // 2 is the sampled search; any other number than 0 the look-ahead, as
+  // when the key was a flag.
+  const std::int32_t lookAhead = file.GetInt("SPEED", "LookAhead:", d.LookAhead);
+  LookAhead = lookAhead == 2 ? 2 : (lookAhead != 0 ? 1 : 0);
   // A time limit only makes sense if auto-play goes on from game to game.
   if (PlayTime < 6) AlwaysPlayAgain = true;
 }
@@ -85,7 +88,7 @@ bool SaveSettings(const CConfig& config, const SettingsValues& v) {
            doc.Set("SOUND", "PlaySoundOnStart2:", flag(v.PlaySoundOnStart)) &&
            doc.Set("SOUND", "SoundFile:", v.SoundFile) &&
            doc.Set("AUTO-PLAY", "highscore:", flag(v.HighScoreMode)) &&
-           doc.Set("SPEED", "LookAhead:", flag(v.LookAhead));
+           doc.Set("SPEED", "LookAhead:", std::to_string(v.LookAhead));
   });
 }
 

@@ -15,7 +15,9 @@ extern std::int32_t PlayTime;  // index: 0..5 = 1..24 hours, 6 = no limit
 extern bool HighScoreMode;
 extern bool PlaySoundOnStart;
 extern std::string SoundFile;
-extern bool LookAhead;  // the move search looks a move further
+// The move search: 0 one ply, 1 the look-ahead, 2 the sampled search over
+// the new pieces.
+extern std::int32_t LookAhead;
 
 // Puts all ten back to their defaults (tests, and the options dialog's
 // "Default" button).
@@ -42,7 +44,7 @@ struct SettingsValues {
   bool HighScoreMode = false;
   bool PlaySoundOnStart = false;
   std::string SoundFile = "Zendor.wav";
-  bool LookAhead = false;
+  std::int32_t LookAhead = 0;
 };
 
 // The ten process-wide settings as they stand, and all ten replaced at once.

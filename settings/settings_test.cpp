@@ -87,6 +87,11 @@ TEST_F(SettingsTest, LoadsTheTenKeys) {
          v.HighScoreMode = true;
        })},
       {"look-ahead off as written", "[SPEED]\nLookAhead:=0\n", SettingsValues{}},
+      {"2 is the sampled search", "[SPEED]\nLookAhead:=2\n",
+       with([](SettingsValues& v) { v.LookAhead = 2; })},
+      {"another number is the look-ahead, as when the key was a flag", "[SPEED]\nLookAhead:=-3\n",
+       with([](SettingsValues& v) { v.LookAhead = 1; })},
+      {"so is 3", "[SPEED]\nLookAhead:=3\n", with([](SettingsValues& v) { v.LookAhead = 1; })},
       {"look-ahead in another section is not seen", "[GENERAL]\nLookAhead:=1\n", SettingsValues{}},
       {"a play-time limit forces play-again on", "[AUTO-PLAY]\nPlayTime:=2\nAlwaysPlayAgain:=0\n",
        with([](SettingsValues& v) { v.PlayTime = 2; })},
@@ -163,6 +168,17 @@ TEST_F(SettingsTest, SaveReplacesTheTenAndKeepsEverythingElse) {
             "[Window]\r\nX=10\r\n[SPEED]\r\nThinkSpeed:=60\r\nLookAhead:=1\r\n"
             "[AUTO-PLAY]\r\nAlwaysPlayAgain:=1\r\nPlayTime:=6\r\nhighscore:=1\r\n"
             "[SOUND]\r\nPlaySoundOnStart2:=0\r\nSoundFile:=sub\\a.wav\r\n");
+  ScrambleSettings();
+  LoadSettings(CConfig(path_));
+  ExpectSettings(v);
+}
+
+TEST_F(SettingsTest, TheSampledSearchIsSavedAsTwoAndLoadsBack) {
+  SettingsValues v;
+  v.LookAhead = 2;
+  ASSERT_TRUE(SaveSettings(CConfig(path_), v));
+  EXPECT_NE(ReadFile(path_).find("[SPEED]\r\nThinkSpeed:=3\r\nLookAhead:=2\r\n"),
+            std::string::npos);
   ScrambleSettings();
   LoadSettings(CConfig(path_));
   ExpectSettings(v);

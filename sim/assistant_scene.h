@@ -4,12 +4,15 @@
 // uses the scene.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "app/play_cycle.h"
+#include "engine/search_thread.h"
 #include "platform/fake/fake_desktop.h"
 #include "settings/settings.h"
 #include "sim/recording_play_view.h"
@@ -36,7 +39,7 @@ class AssistantScene {
   // mainLeft: where our window's left edge is, when not the usual place.
   explicit AssistantScene(std::uint64_t seed, Size monitor = {1920, 1080}, int mainLeft = -1)
       : monitor_(monitor),
-        mainLeft_(mainLeft >= 0                    ? mainLeft
+        mainLeft_(mainLeft >= 0                 ? mainLeft
                   : monitor == Size{1920, 1080} ? 1300
                                                 : monitor.width - 260) {
     ResetAssistant();
@@ -47,6 +50,10 @@ class AssistantScene {
   ~AssistantScene() {
     cycle.reset();
     SettleSearch();
+    if (charging_ == this) {
+      charging_ = nullptr;
+      StartSearchThread = StartDetachedThread;
+    }
   }
   AssistantScene(const AssistantScene&) = delete;
   AssistantScene& operator=(const AssistantScene&) = delete;
@@ -60,13 +67,31 @@ class AssistantScene {
     desktop.UserButton(virtual_keys::LeftButton, false);
   }
 
+  // From now on a search's real time counts in virtual time where the play
+  // cycle waits for it: a step or its poll that comes before the search would
+  // have ended runs when it ends. A search that ends within the pause costs
+  // nothing. One scene at a time.
+  void ChargeThinkTime() {
+    charging_ = this;
+    StartSearchThread = [](void (*body)()) {
+      charging_->searchStarted_ = charging_->desktop.Now();
+      charging_->searchPending_ = true;
+      return StartDetachedThread(body);
+    };
+  }
+  // Virtual time added for searches, and every search's real time (us).
+  std::uint64_t ThinkChargedMs() const { return thinkChargedMs_; }
+  const std::vector<std::uint32_t>& SearchMicros() const { return searchMicros_; }
+
   // The main loop until done() holds or the limit passes. Searches take real
   // time; waiting for them after every dispatch makes them instant in virtual
-  // time, so a run does not depend on the machine's speed.
+  // time, so a run does not depend on the machine's speed (unless the think
+  // time is charged).
   bool RunUntil(const std::function<bool()>& done, std::uint64_t limitMs) {
     return desktop.RunUntil(
         [&] {
           if (SearchRunning.load(std::memory_order_acquire)) SettleSearch();
+          if (charging_ == this) Charge();
           return done && done();
         },
         limitMs);
@@ -74,6 +99,35 @@ class AssistantScene {
 
   // Declared before what is built from them.
  private:
+  void Charge() {
+    if (searchPending_ && !SearchRunning.load(std::memory_order_acquire)) {
+      searchPending_ = false;
+      const std::uint32_t us = LastSearchMicros.load(std::memory_order_relaxed);
+      searchMicros_.push_back(us);
+      readyAt_ = searchStarted_ + (us + 999) / 1000;
+    }
+    if (readyAt_ <= desktop.Now()) return;
+    // Only the step and its poll want the result; anything else that comes
+    // first runs as it would beside a searching thread.
+    std::uint64_t next = UINT64_MAX, wantedAt = UINT64_MAX;
+    for (const TimerInfo& t : desktop.Timers()) {
+      next = std::min(next, t.due);
+      if (t.id == timer_ids::kAutoPlay || t.id == timer_ids::kAutoPlayPoll) {
+        wantedAt = std::min(wantedAt, t.due);
+      }
+    }
+    if (wantedAt != next || next >= readyAt_) return;
+    thinkChargedMs_ += readyAt_ - std::max(next, desktop.Now());
+    desktop.Sleep(static_cast<std::uint32_t>(readyAt_ - desktop.Now()));
+    readyAt_ = 0;
+  }
+
+  static inline AssistantScene* charging_ = nullptr;
+  std::uint64_t searchStarted_ = 0;
+  bool searchPending_ = false;
+  std::uint64_t readyAt_ = 0;
+  std::uint64_t thinkChargedMs_ = 0;
+  std::vector<std::uint32_t> searchMicros_;
   Size monitor_;
   int mainLeft_;
 

@@ -52,7 +52,11 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
   const auto realStart = std::chrono::steady_clock::now();
   HeadlessReport report;
   const ScaledScene where = SceneFor(options.displayScale, options.defaultZoom, options.family);
-  AssistantScene scene(options.seed, {where.monitorWidth, where.monitorHeight}, where.ourWindowLeft);
+  AssistantScene scene(options.seed, {where.monitorWidth, where.monitorHeight},
+                       where.ourWindowLeft);
+  // Tokens per hour as a user gets them: a search the play waits for costs
+  // its time.
+  scene.ChargeThinkTime();
   ThinkSpeed = options.thinkSpeed;
   HighScoreMode = options.highScore;
   FakeDesktop& desktop = scene.desktop;
@@ -62,6 +66,7 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
   browserOptions.seed = options.seed;
   browserOptions.family = static_cast<quarro::BrowserFamily>(options.family);
   browserOptions.shortGames = options.shortGames;
+  browserOptions.arrivals = static_cast<quarro::ArrivalRule>(options.arrivals);
   browserOptions.displayScale = options.displayScale;
   browserOptions.defaultZoom = options.defaultZoom;
   browserOptions.page = {where.pageWidth, where.pageHeight};
@@ -85,7 +90,8 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
     ++report.boardReadings;
     const std::string shown = browser.ExpectedText();
     if (text == shown) return;
-    if (report.wrongBoardReadings++ == 0) report.firstWrongReading = "read " + text + " shown " + shown;
+    if (report.wrongBoardReadings++ == 0)
+      report.firstWrongReading = "read " + text + " shown " + shown;
   };
   cycle.Start();
 
@@ -178,6 +184,8 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
   report.games = finished;
   report.counted = GamesPlayed;
   report.virtualMs = desktop.Now();
+  report.thinkChargedMs = scene.ThinkChargedMs();
+  report.searchMicros = scene.SearchMicros();
   report.realSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
   return report;

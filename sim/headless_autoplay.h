@@ -16,7 +16,7 @@ struct HeadlessOptions {
   std::uint64_t seed = 1;
   int thinkSpeed = 3;
   bool highScore = false;
-  bool lookAhead = false;
+  int lookAhead = 0;  // as the LookAhead setting
   // The monitor's scale and the browser's default zoom the game is shown at
   // (see ScaledScene).
   double displayScale = 1.0;
@@ -24,6 +24,8 @@ struct HeadlessOptions {
   // The browser (a quarro::BrowserFamily) and games of about ten moves.
   int family = 0;
   bool shortGames = false;
+  // How the game drops new pieces (a quarro::ArrivalRule).
+  int arrivals = 0;
   // The monitor's colour management (see BrowserOptions::displayColors).
   std::function<void(CxImage&)> displayColors;
 };
@@ -61,8 +63,12 @@ struct HeadlessReport {
   int boardReadings = 0;
   int wrongBoardReadings = 0;
   std::string firstWrongReading;  // "read ... shown ..."
-  int illegalMoves = 0;             // drags the game refused
+  int illegalMoves = 0;           // drags the game refused
   std::uint64_t virtualMs = 0;
+  // Of virtualMs, what waiting for searches added: their real time where
+  // the play cycle wanted a result before the search had ended.
+  std::uint64_t thinkChargedMs = 0;
+  std::vector<std::uint32_t> searchMicros;  // every search's real time
   double realSeconds = 0;
   // Empty when the run ended as planned.
   std::string failure;

@@ -13,6 +13,7 @@
 #include "game/browser_family.h"
 #include "screen/activity_log.h"
 #include "screen/page_scale_finder.h"
+#include "sim/assistant_scene.h"
 
 namespace {
 
@@ -103,10 +104,14 @@ TEST(HeadlessAutoPlay, ReadsTheGameAtEveryDisplayScaleAndDefaultZoom) {
   };
   using F = quarro::BrowserFamily;
   const Case cases[] = {
-      {1.0, 110, F::Chrome, 100},  {1.25, 100, F::Firefox, 100},
-      {1.5, 90, F::Chrome, 100},   {1.5, 110, F::Firefox, 100},
-      {1.75, 100, F::Chrome, 117}, {1.75, 110, F::Firefox, 118},
-      {2.0, 100, F::InternetExplorer, 100}, {2.5, 90, F::Chrome, 125},
+      {1.0, 110, F::Chrome, 100},
+      {1.25, 100, F::Firefox, 100},
+      {1.5, 90, F::Chrome, 100},
+      {1.5, 110, F::Firefox, 100},
+      {1.75, 100, F::Chrome, 117},
+      {1.75, 110, F::Firefox, 118},
+      {2.0, 100, F::InternetExplorer, 100},
+      {2.5, 90, F::Chrome, 125},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.display) + " x " + std::to_string(c.zoom) + " family " +
@@ -127,6 +132,55 @@ TEST(HeadlessAutoPlay, ReadsTheGameAtEveryDisplayScaleAndDefaultZoom) {
     EXPECT_EQ(report.games[0].tokensRead, report.games[0].tokens);
     EXPECT_EQ(ScalePercent(PageScale.scale), c.percent);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A search thread that "took" the given real time: it says so and ends.
+std::uint32_t FakeSearchMicros = 0;
+void TimedSearch() {
+  LastSearchMicros.store(FakeSearchMicros);
+  PublishSearchResult({-11, -11});
+}
+
+struct ChargeCase {
+  const char* what;
+  std::uint32_t searchMs;  // real time of the search, started at virtual 0
+  unsigned timer;          // armed at virtual 0
+  std::uint32_t due;
+  std::uint64_t firesAt;  // virtual, from the search's start
+  std::uint64_t charged;
+};
+
+TEST(ThinkCharge, OnlyAStepOrItsPollWaitsForTheSearchAndOnlyForWhatIsLeft) {
+  using namespace timer_ids;
+  const ChargeCase cases[] = {
+      {"the step comes after the search ended", 300, kAutoPlay, 500, 500, 0},
+      {"the step waits for the rest", 300, kAutoPlay, 120, 300, 180},
+      {"so does the poll", 250, kAutoPlayPoll, 20, 250, 230},
+      {"a timer that does not want the move runs on time", 300, kMonitor, 100, 100, 0},
+  };
+  for (const ChargeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    AssistantScene scene(1);
+    scene.ChargeThinkTime();
+    const std::uint64_t start = scene.desktop.Now();
+    std::uint64_t fired = 0;
+    scene.desktop.SetTimer(c.timer, c.due, [&](unsigned id) {
+      scene.desktop.KillTimer(id);
+      fired = scene.desktop.Now();
+    });
+    FakeSearchMicros = c.searchMs * 1000;
+    SearchRunning.store(1);
+    ASSERT_TRUE(StartSearchThread(TimedSearch));
+    ASSERT_TRUE(scene.RunUntil([&] { return fired != 0; }, 5000));
+    EXPECT_EQ(fired - start, c.firesAt);
+    EXPECT_EQ(scene.ThinkChargedMs(), c.charged);
+    EXPECT_EQ(scene.SearchMicros(), (std::vector<std::uint32_t>{c.searchMs * 1000}));
+  }
+  EXPECT_EQ(StartSearchThread, &StartDetachedThread) << "a scene gives the thread starter back";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "engine/arrivals.h"
 #include "engine/search_thread.h"
 #include "game/browser/fake_browser.h"
 #include "game/policy.h"
@@ -471,6 +472,61 @@ TEST_F(PlayCycleTest, AStepWhoseSearchStillRunsHandsOverToItsPollTimer) {
     EXPECT_EQ(PlayActive, 0);
     RunFor(2000);
   }
+}
+
+// Every search start, with the occupancy of the board it was started on.
+int SearchStarts = 0;
+std::string SearchStartMask;
+bool CountingStart(void (*body)()) {
+  ++SearchStarts;
+  SearchStartMask = CurrentMask;
+  return StartDetachedThread(body);
+}
+
+std::string Occupancy(const std::string& text) {
+  std::string mask(kCellCount, '.');
+  for (int i = 0; i < kCellCount; ++i) {
+    if (text[i] != '.') mask[i] = 'X';
+  }
+  return mask;
+}
+
+TEST_F(PlayCycleTest, TheNextSearchRunsInThePauseAfterAMoveAndTheStepPlaysIt) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  AlwaysHint = false;
+  StartAndLocate();
+  StartSearchThread = CountingStart;
+  SearchStarts = 0;
+  PressAutoPlay();
+  ASSERT_TRUE(RunUntil([&] { return BrowserMoves(browser) == 1; }, 10000));
+  EXPECT_EQ(GameMoveNumber, 1);
+
+  // Before the next step: a search on the board that stands now, and what
+  // arrived after the move learned.
+  const int started = SearchStarts;
+  ASSERT_TRUE(RunUntil([&] { return SearchStarts > started || BrowserMoves(browser) > 1; }, 5000));
+  EXPECT_EQ(BrowserMoves(browser), 1) << "the step came before the search";
+  EXPECT_EQ(SearchStartMask, Occupancy(browser.ExpectedText()));
+  EXPECT_EQ(LearnedArrivals.Observations(), 1);
+  // The step plays that search's move: no second search for the same board.
+  ASSERT_TRUE(RunUntil([&] { return BrowserMoves(browser) == 2; }, 5000));
+  EXPECT_EQ(SearchStarts, started + 1);
+  EXPECT_EQ(GameMoveNumber, 2);
+
+  // A board that changes after its search started: the step searches again
+  // and plays a move of the board it reads.
+  const int before = SearchStarts;
+  ASSERT_TRUE(RunUntil([&] { return SearchStarts > before; }, 5000));
+  ASSERT_EQ(BrowserMoves(browser), 2);
+  browser.SetGame(PlayedGame(5, 3));
+  const std::string changed = Occupancy(browser.ExpectedText());
+  ASSERT_TRUE(RunUntil([&] { return BrowserMoves(browser) == 3; }, 5000));
+  // (A game put in place at once may first be read as an empty board.)
+  EXPECT_GE(SearchStarts, before + 2);
+  EXPECT_EQ(SearchStartMask, changed) << "the move played was searched on another board";
+  for (const BrowserEvent& e : browser.Events()) EXPECT_NE(e.kind, BrowserEvent::Kind::IllegalMove);
+  cycle->ToggleAutoPlay();
+  StartSearchThread = StartDetachedThread;
 }
 
 TEST_F(PlayCycleTest, AutoPlayTakesTheGameBackToTheFrontAfterWaitingOnce) {

@@ -72,7 +72,8 @@ FakeBrowser::FakeBrowser(BrowserOptions options)
                               .displayScale = options.displayScale,
                               .defaultZoom = options.defaultZoom,
                               .family = options.family,
-                              .anim = options.anim}) {
+                              .anim = options.anim,
+                              .arrivals = options.arrivals}) {
   if (options.screen != Screen::Board || options.variant != 0 || !options.homeIcon) {
     session_.Show(options.screen, options.variant, options.homeIcon);
   }

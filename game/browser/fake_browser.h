@@ -46,6 +46,7 @@ struct BrowserOptions {
   bool homeIcon = true;
   // Games that end within about ten moves.
   bool shortGames = false;
+  ArrivalRule arrivals = ArrivalRule::Reference;
   // The monitor's scale (1, 1.25, 1.5...): the frame grows with it and the
   // page is shown at it times the zoom.
   double displayScale = 1.0;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #ifdef MIMBO_DISPLAY_PROFILE
 #include "game/display_profile.h"
@@ -18,7 +19,7 @@
 namespace {
 
 const char kUsage[] =
-    "autoplay [--games N] [--seed S] [--think-speed N] [--high-score] [--lookahead] "
+    "autoplay [--games N] [--seed S] [--think-speed N] [--high-score] [--lookahead [2]] "
     "[--progress] [--display-scale F] [--default-zoom P] [--icc FILE|tone:N] [--log FILE] "
     "[--chaos [--hours H]]";
 
@@ -142,8 +143,7 @@ int RunAutoplay(const std::vector<std::string>& args) {
       ok = mimbo_cli::ParseInt(args[++i], &speed);
     } else if (a == "--high-score") {
       options.highScore = true;
-    } else if (a == "--lookahead") {
-      options.lookAhead = true;
+    } else if (mimbo_cli::ParseLookAhead(args, &i, &options.lookAhead)) {
     } else if (a == "--progress") {
       progress = true;
     } else if (a == "--log" && hasValue) {
@@ -218,12 +218,22 @@ int RunAutoplay(const std::vector<std::string>& args) {
   PrintTotals(report.games, n, report.counted, report.illegalMoves, report.virtualMs,
               report.realSeconds);
   std::printf("board-readings %d wrong %d\n", report.boardReadings, report.wrongBoardReadings);
+  std::printf("think-charged %.1f\n", static_cast<double>(report.thinkChargedMs) / 1000.0);
+  if (progress && !report.searchMicros.empty()) {
+    std::vector<std::uint32_t> us = report.searchMicros;
+    std::sort(us.begin(), us.end());
+    const auto at = [&](double q) {
+      return us[std::min(us.size() - 1, static_cast<std::size_t>(q * us.size()))] / 1000.0;
+    };
+    std::fprintf(stderr, "searches %zu ms median %.1f 95th %.1f max %.1f\n", us.size(), at(0.5),
+                 at(0.95), us.back() / 1000.0);
+  }
   if (report.wrongBoardReadings > 0) {
     std::fprintf(stderr, "mimbo autoplay: first wrong reading: %s\n",
                  report.firstWrongReading.c_str());
   }
-  bool clean = report.failure.empty() && report.counted == n && n == games &&
-               report.wrongBoardReadings == 0;
+  bool clean =
+      report.failure.empty() && report.counted == n && n == games && report.wrongBoardReadings == 0;
   for (int i = 0; i < n; ++i) {
     const HeadlessGame& g = report.games[i];
     clean = clean && g.score == g.scoreRead && g.tokens == g.tokensRead;

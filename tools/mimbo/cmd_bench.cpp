@@ -9,17 +9,16 @@
 
 namespace {
 
-const char kUsage[] = "bench [--count N] [--lookahead]  (default 1000 boards)";
+const char kUsage[] = "bench [--count N] [--lookahead [2]]  (default 1000 boards)";
 
 int RunBenchCommand(const std::vector<std::string>& args) {
   int count = kBenchBoardCount;
-  bool lookAhead = false;
+  int lookAhead = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--count" && i + 1 < args.size() && mimbo_cli::ParseInt(args[i + 1], &count) &&
         count >= 1 && count <= 1000000) {
       ++i;
-    } else if (args[i] == "--lookahead") {
-      lookAhead = true;
+    } else if (mimbo_cli::ParseLookAhead(args, &i, &lookAhead)) {
     } else {
       std::fprintf(stderr, "usage: mimbo %s\n", kUsage);
       return 2;

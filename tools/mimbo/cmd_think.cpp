@@ -17,7 +17,7 @@
 namespace {
 
 const char kUsage[] =
-    "think [--think-speed N] [--high-score] [--lookahead]  < board texts, one per line";
+    "think [--think-speed N] [--high-score] [--lookahead [2]]  < board texts, one per line";
 
 void WaitUntilIdle() {
   // The search always ends by itself; a minute without an end means a fault,
@@ -41,15 +41,14 @@ MoveList Settle(Engine& engine, const BoardText& text) {
 int RunThinkCommand(const std::vector<std::string>& args) {
   int speed = 3;
   bool high_score = false;
-  bool look_ahead = false;
+  int look_ahead = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--think-speed" && i + 1 < args.size() &&
         mimbo_cli::ParseInt(args[i + 1], &speed)) {
       ++i;
     } else if (args[i] == "--high-score") {
       high_score = true;
-    } else if (args[i] == "--lookahead") {
-      look_ahead = true;
+    } else if (mimbo_cli::ParseLookAhead(args, &i, &look_ahead)) {
     } else {
       std::fprintf(stderr, "usage: mimbo %s\n", kUsage);
       return 2;

@@ -25,4 +25,9 @@ struct Register {
 // Parses a decimal integer argument; false on anything else or overflow.
 bool ParseInt(const std::string& text, int* out);
 
+// At args[*i] == "--lookahead": the search it asks for, 1 (the look-ahead)
+// alone, or the level that follows it (0, 1, or 2 for the sampled search),
+// *i then on that value. False when it is not "--lookahead".
+bool ParseLookAhead(const std::vector<std::string>& args, std::size_t* i, int* level);
+
 }  // namespace mimbo_cli

@@ -191,6 +191,19 @@ TEST(MimboLookAhead, FlagSwitchesThinkAndBenchToTheLookAhead) {
   EXPECT_NE(bench.out, Mimbo("bench --count 20").out);
   EXPECT_EQ(Mimbo("bench --lookahead --count 20").out, bench.out);
   EXPECT_EQ(Mimbo("bench --lookahead --count").exit_code, 2);
+
+  // A level after the flag: 1 is the flag alone, 2 the sampled search, and
+  // nothing else is one.
+  EXPECT_EQ(Mimbo("think --lookahead 1 --think-speed 1", setUp).out, ahead.out);
+  EXPECT_EQ(Mimbo("think --lookahead 0", setUp).out, plain.out);
+  const CliRun deepest = Mimbo("think --lookahead 2 --think-speed 1", setUp);
+  EXPECT_EQ(deepest.exit_code, 0) << deepest.err;
+  EXPECT_TRUE(std::regex_match(deepest.out, std::regex("[0-9]+ [0-9]+\n"))) << deepest.out;
+  const CliRun deepBench = Mimbo("bench --count 2 --lookahead 2");
+  EXPECT_EQ(deepBench.exit_code, 0) << deepBench.err;
+  EXPECT_TRUE(std::regex_match(deepBench.out, std::regex("signature [0-9a-f]{16}\n")));
+  EXPECT_EQ(Mimbo("think --lookahead 3", setUp).exit_code, 2);
+  EXPECT_EQ(Mimbo("bench --lookahead 3").exit_code, 2);
 }
 
 }  // namespace

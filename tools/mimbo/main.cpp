@@ -19,6 +19,19 @@ bool ParseInt(const std::string& text, int* out) {
   return ec == std::errc() && ptr == last && !text.empty();
 }
 
+bool ParseLookAhead(const std::vector<std::string>& args, std::size_t* i, int* level) {
+  if (args[*i] != "--lookahead") return false;
+  *level = 1;
+  if (*i + 1 < args.size()) {
+    const std::string& next = args[*i + 1];
+    if (next == "0" || next == "1" || next == "2") {
+      *level = next[0] - '0';
+      ++*i;
+    }
+  }
+  return true;
+}
+
 }  // namespace mimbo_cli
 
 namespace {

@@ -64,7 +64,8 @@ SettingsValues CProgramOptions::ReadControls() const {
   v.HighScoreMode = ui::GetCheck(hwnd, IDC_MODE_HIGHSCORE) != 0;
   v.PlaySoundOnStart = ui::GetCheck(hwnd, IDC_SOUNDONSTART) != 0;
   v.SoundFile = ui::GetText(hwnd, IDC_SOUNDFILE);
-  v.LookAhead = ui::GetCheck(hwnd, IDC_LOOKAHEAD) != 0;
+  v.LookAhead =
+      ui::GetCheck(hwnd, IDC_DEEPEST) != 0 ? 2 : (ui::GetCheck(hwnd, IDC_LOOKAHEAD) != 0 ? 1 : 0);
   return v;
 }
 
@@ -82,7 +83,8 @@ void CProgramOptions::WriteControls(const SettingsValues& v) {
   ui::SetText(hwnd, IDC_SOUNDFILE, v.SoundFile);
   CheckRadioButton(hwnd, IDC_MODE_NORMAL, IDC_MODE_HIGHSCORE,
                    v.HighScoreMode ? IDC_MODE_HIGHSCORE : IDC_MODE_NORMAL);
-  ui::SetCheck(hwnd, IDC_LOOKAHEAD, v.LookAhead);
+  CheckRadioButton(hwnd, IDC_LOOKAHEAD, IDC_DEEPEST,
+                   v.LookAhead == 2 ? IDC_DEEPEST : (v.LookAhead != 0 ? IDC_LOOKAHEAD : IDC_QUICK));
 }
 
 void CProgramOptions::ApplyRules() {

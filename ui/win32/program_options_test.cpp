@@ -79,8 +79,10 @@ TEST_F(ProgramOptions, SpeedZeroInTheFileShowsThreeAndCancelKeepsTheFile) {
   Open(ini);
   EXPECT_EQ(Slider(), 3);
   EXPECT_EQ(Caption(), "Intelligence - Play speed        3  ");
-  EXPECT_EQ(ThinkSpeed, 3);              // the running program uses 3 from now on
-  EXPECT_FALSE(Checked(IDC_LOOKAHEAD));  // a file from before the look-ahead
+  EXPECT_EQ(ThinkSpeed, 3);  // the running program uses 3 from now on
+  // A file from before the look-ahead: quick.
+  EXPECT_TRUE(Checked(IDC_QUICK));
+  EXPECT_FALSE(Checked(IDC_LOOKAHEAD));
   EXPECT_EQ(SendDlgItemMessageW(hwnd, IDC_SPEED, TBM_GETRANGEMIN, 0, 0), 1);
   EXPECT_EQ(SendDlgItemMessageW(hwnd, IDC_SPEED, TBM_GETRANGEMAX, 0, 0), 60);
 
@@ -214,13 +216,31 @@ TEST_F(ProgramOptions, DefaultThenCancelWritesNothing) {
   EXPECT_TRUE(LookAhead);
 }
 
-TEST_F(ProgramOptions, LookAheadBoxSitsBelowThePlayModeWithTheButtonsUnderIt) {
-  Open("");
-  const HWND box = GetDlgItem(hwnd, IDC_LOOKAHEAD);
-  ASSERT_NE(box, nullptr);
-  EXPECT_EQ(WindowText(box), "Look ahead (stronger play, uses the think time)");
-  EXPECT_TRUE(Enabled(IDC_LOOKAHEAD));
-  EXPECT_TRUE(GetWindowLongW(box, GWL_STYLE) & WS_TABSTOP);
+TEST_F(ProgramOptions, PlayStrengthIsAChoiceOfThreeBelowThePlayModeWithTheButtonsUnderIt) {
+  Open("[SPEED]\r\nLookAhead:=2\r\n");
+  const struct {
+    int id;
+    const char* text;
+  } choices[] = {{IDC_QUICK, "Quick"}, {IDC_LOOKAHEAD, "Look ahead"}, {IDC_DEEPEST, "Deepest"}};
+  for (const auto& c : choices) {
+    const HWND button = GetDlgItem(hwnd, c.id);
+    ASSERT_NE(button, nullptr) << c.text;
+    EXPECT_EQ(WindowText(button), c.text);
+    EXPECT_TRUE(Enabled(c.id)) << c.text;
+    EXPECT_EQ(Checked(c.id), c.id == IDC_DEEPEST) << c.text;
+    // The whole caption fits.
+    SIZE ideal{};
+    ASSERT_TRUE(SendMessageW(button, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
+    const RECT r = win32_test::ClientRectOf(hwnd, button);
+    EXPECT_LE(ideal.cx, r.right - r.left) << c.text;
+  }
+  // A group of its own, reached by Tab at the choice made.
+  EXPECT_TRUE(GetWindowLongW(GetDlgItem(hwnd, IDC_QUICK), GWL_STYLE) & WS_GROUP);
+  EXPECT_TRUE(GetWindowLongW(GetDlgItem(hwnd, IDC_DEEPEST), GWL_STYLE) & WS_TABSTOP);
+  // A choice clears the others.
+  Click(IDC_LOOKAHEAD);
+  EXPECT_TRUE(Checked(IDC_LOOKAHEAD));
+  EXPECT_FALSE(Checked(IDC_DEEPEST));
   // A template's x, y, width and height in dialog units, each converted on
   // its own as the dialog manager does.
   auto units = [&](int x, int y, int width, int height) {
@@ -235,23 +255,31 @@ TEST_F(ProgramOptions, LookAheadBoxSitsBelowThePlayModeWithTheButtonsUnderIt) {
     EXPECT_EQ(got.right, want.right) << id;
     EXPECT_EQ(got.bottom, want.bottom) << id;
   };
-  // The controls above keep their places; the box and the three buttons are
-  // what moved.
+  // The controls above keep their places; the choice and the three buttons
+  // are below them, and the dialog grew downward for them.
   expectAt(IDC_SPEED, units(37, 105, 140, 15));
   expectAt(IDC_MODE_NORMAL, units(19, 141, 38, 10));
   expectAt(IDC_MODE_HIGHSCORE, units(119, 141, 51, 10));
-  expectAt(IDC_LOOKAHEAD, units(13, 159, 192, 10));
-  expectAt(IDOK, units(23, 175, 50, 14));
-  expectAt(IDC_DEFAULT, units(83, 175, 50, 14));
-  expectAt(IDCANCEL, units(143, 175, 50, 14));
+  expectAt(IDC_QUICK, units(19, 170, 40, 10));
+  expectAt(IDC_LOOKAHEAD, units(79, 170, 56, 10));
+  expectAt(IDC_DEEPEST, units(148, 170, 48, 10));
+  expectAt(IDOK, units(23, 189, 50, 14));
+  expectAt(IDC_DEFAULT, units(83, 189, 50, 14));
+  expectAt(IDCANCEL, units(143, 189, 50, 14));
   RECT client{};
   GetClientRect(hwnd, &client);
-  EXPECT_EQ(client.bottom, units(0, 0, 214, 194).bottom);
-  // The whole caption fits in the box.
-  SIZE ideal{};
-  ASSERT_TRUE(SendMessageW(box, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
-  const RECT r = win32_test::ClientRectOf(hwnd, box);
-  EXPECT_LE(ideal.cx, r.right - r.left);
+  EXPECT_EQ(client.bottom, units(0, 0, 214, 208).bottom);
+
+  // Deepest is saved as 2, and Default goes back to quick.
+  Click(IDC_DEEPEST);
+  Click(IDC_DEFAULT);
+  EXPECT_TRUE(Checked(IDC_QUICK));
+  EXPECT_FALSE(Checked(IDC_DEEPEST));
+  Click(IDC_DEEPEST);
+  Click(IDOK);
+  EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA("SPEED", "LookAhead:", -99, IniPath().c_str())),
+            2);
+  EXPECT_EQ(LookAhead, 2);
 }
 
 // The message box OK shows, closed again by a timer inside its modal loop.
