@@ -85,6 +85,12 @@ struct LocatorMemory {
   std::vector<DearKey> fruitless;
   // Cycles in a row on a picture that showed nothing of the game or portal.
   int quietCycles = 0;
+  // The last size the desktop would not give the game's window.
+  struct Refused {
+    WindowHandle window = 0;
+    Size size;
+    bool operator==(const Refused&) const = default;
+  } refused;
 };
 // A lost anchor is looked for at the page's scale through a whole walk of
 // the sectors before the page is measured again: the walk alone is as quick
@@ -828,8 +834,16 @@ bool GameScreen::LocateGame() {
       // A page that is too wide or wrongly tall is first made a little too
       // narrow, so the width is always reached from below.
       auto resize = [&](int width, int height) {
+        // A size the desktop refused (Wayland sizes no other program's
+        // window) is not asked for again on every cycle.
+        const LocatorMemory::Refused asked{gameWindow, {width, height}};
+        if (asked == memory.refused) return;
         LogPageResize(width, height);
-        desktop.ResizeWindow(gameWindow, width, height);
+        if (!desktop.ResizeWindow(gameWindow, width, height)) {
+          memory.refused = asked;
+          return;
+        }
+        memory.refused = {};
         resizedWhilePlaying = PlayActive != 0;
         prep.Sizing();
       };

@@ -235,6 +235,18 @@ TEST_F(Locator, SizesAChromePageTo848By600FromBelow) {
   EXPECT_TRUE(screen.IsReady());
 }
 
+// Where the desktop sizes no other program's window, the size is asked for
+// once, not on every cycle.
+TEST_F(Locator, ARefusedSizeIsNotAskedForAgain) {
+  desktop.SetRefusesResizes(true);
+  quarro::FakeBrowser& browser = AddBrowser({.page = {900, 600}});
+  GameScreen screen;
+  for (int i = 0; i < 10; ++i) screen.LocateGame();
+  EXPECT_EQ(desktop.ResizeRequests(), 1);
+  EXPECT_EQ(browser.PageArea()->ScreenRect().Width(), 900);
+  EXPECT_TRUE(screen.IsReady());
+}
+
 TEST_F(Locator, SizesTallAndNarrowPagesInEveryBrowserFamily) {
   struct Case {
     quarro::BrowserFamily family;

@@ -291,6 +291,9 @@ class FakeDesktop : public Desktop {
   WindowHandle ForegroundWindow() override { return foreground_; }
   bool SetForegroundWindow(WindowHandle w) override;
   bool ResizeWindow(WindowHandle w, std::int32_t width, std::int32_t height) override;
+  // A desktop that sizes no other program's window (Wayland's).
+  void SetRefusesResizes(bool refuses) { refusesResizes_ = refuses; }
+  int ResizeRequests() const { return resizeRequests_; }
 
   bool CaptureScreen(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
                      CxImage* out) override;
@@ -357,6 +360,8 @@ class FakeDesktop : public Desktop {
 
   std::vector<Rect> monitors_;
   int taskbarHeight_ = 0;
+  bool refusesResizes_ = false;
+  int resizeRequests_ = 0;
   Color desktopColor_ = MakeColor(0, 0, 0);
   std::vector<std::unique_ptr<FakeWindow>> windows_;  // every window ever made
   std::vector<FakeWindow*> topLevel_;                 // front to back

@@ -334,7 +334,8 @@ bool FakeDesktop::SetForegroundWindow(WindowHandle w) {
 
 bool FakeDesktop::ResizeWindow(WindowHandle w, std::int32_t width, std::int32_t height) {
   FakeWindow* window = Find(w);
-  if (window == nullptr) return false;
+  ++resizeRequests_;
+  if (window == nullptr || refusesResizes_) return false;
   window->Resize(width, height);
   return true;
 }
