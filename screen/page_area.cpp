@@ -110,8 +110,10 @@ constexpr int kEvidenceTolerance = 20;
 // The strip at the smallest readable scale, and at the largest.
 constexpr int kStripMin = 20;
 constexpr int kStripMax = 160;
-constexpr int kStripRows = 9;
-constexpr int kStripRowsNeeded = 6;
+// Rows sampled down the picture, and how many must show the strip: its icons
+// break it in the rows they cross, and at a large zoom they take half of it.
+constexpr int kStripRows = 24;
+constexpr int kStripRowsNeeded = 8;
 // The board's and the end panels' backdrop: a violet that ordinary pages
 // rarely fill a twentieth of a window with.
 constexpr int kVioletGrid = 8;
@@ -137,7 +139,7 @@ int SidebarStrip(const CxImage& p) {
   };
   std::vector<Run> runs;
   for (int k = 0; k < kStripRows; ++k) {
-    const int y = p.Height() * (k + 2) / (kStripRows + 4);
+    const int y = p.Height() * (k + 3) / (kStripRows + 5);
     const std::uint8_t* row = p.RowFromTop(y);
     int start = -1;
     for (int x = 0; x <= p.Width(); ++x) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/policy.h"
 #include "game/window_image.h"
 #include "screen/scaled_window_test_util.h"
 #include "screen/screen_test_util.h"
@@ -147,6 +148,59 @@ TEST_F(PageAreaOnScreens, NothingWithoutTheSidebarOrOnAnotherWindowSize) {
   }
   EXPECT_FALSE(PageAreaFromPicture(&grown, {0, 0, grown.Width(), grown.Height()},
                                    {icon.x - 5, icon.y + 10}, &page));
+}
+
+}  // namespace
+
+namespace {
+
+// What a picture shows of the game or its portal, at the scales and zooms a
+// browser shows them, and an ordinary page's nothing.
+TEST(GameEvidence, TheGameAndThePortalAtAnyScaleAndNothingElse) {
+  const quarro::Game game = quarro::PlayGreedy(3, 4);
+  struct Case {
+    const char* what;
+    quarro::Screen screen;
+    double scale;
+    int zoom;
+    Size page;  // page pixels
+  };
+  const Case cases[] = {
+      {"board", quarro::Screen::Board, 1.0, 100, {848, 600}},
+      {"end panel at 150 %", quarro::Screen::PanelB, 1.5, 100, {848, 600}},
+      {"interstitial at 150 % and 67 %", quarro::Screen::Continue, 1.5, 67, {848, 600}},
+      {"lobby at 200 %", quarro::Screen::Lobby, 2.0, 100, {848, 600}},
+      // A short window: the sidebar's icons cross half of its rows.
+      {"lobby at 125 %, a short window", quarro::Screen::Lobby, 1.25, 100, {800, 540}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    quarro::View view;
+    view.screen = c.screen;
+    view.displayScale = c.scale;
+    view.zoomPercent = c.zoom;
+    view.page = c.page;
+    CxImage picture;
+    ASSERT_TRUE(quarro::RenderWindowImage(game, view, &picture));
+    EXPECT_NE(GameEvidence(picture), 0u);
+  }
+  // An editor: white, text, a dark scroll bar; and a dark editor theme.
+  CxImage editor;
+  ASSERT_TRUE(editor.Create(1280, 900, 24));
+  for (const std::uint8_t background : {0xFA, 0x1E}) {
+    for (int y = 0; y < editor.Height(); ++y) {
+      std::uint8_t* row = editor.RowFromTop(y);
+      for (int x = 0; x < editor.Width(); ++x) {
+        const bool text = y % 20 < 12 && x < 40 + (y / 20 * 53) % 900 && (x / 7) % 5 != 0;
+        const bool bar = x >= editor.Width() - 16;
+        const std::uint8_t v = bar    ? 0x80
+                               : text ? static_cast<std::uint8_t>(0xFF - background)
+                                      : background;
+        row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
+      }
+    }
+    EXPECT_EQ(GameEvidence(editor), 0u) << int(background);
+  }
 }
 
 }  // namespace
