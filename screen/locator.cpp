@@ -870,11 +870,10 @@ bool GameScreen::LocateGame() {
   const bool quiet = memory.evidence == 0 && !memory.templateLastCycle && !PlayActive &&
                      !prep.Stepper().Active() && !prep.Is(PrepState::Restoring);
   memory.quietCycles = quiet ? memory.quietCycles + 1 : 0;
+  // A resting cycle changes nothing: what the last look found stands.
   if (quiet && memory.quietCycles > kQuietCyclesBeforeResting &&
       memory.quietCycles % kRestingCycleStep != 0) {
-    anchor = {};
-    AnchorLocked = false;
-    return false;
+    return AnchorLocked;
   }
 
   SearchSector = SearchSector >= 7 ? 1 : SearchSector + 1;
