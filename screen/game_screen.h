@@ -51,6 +51,9 @@ bool PageDoesNotFit();
 // The reader found the portal's buttons where the sized page keeps them: the
 // page was not zoomed, though it shows no anchor.
 void NotePortalPageInSight(WindowHandle window);
+// The last locate cycle rested (a window that has shown nothing of the game
+// for a while is looked at less often): nothing new was captured.
+bool LocateCycleRested();
 
 // The pictures of status items (and cells) that the board display shows, one
 // per board-text position; filled by the reader.

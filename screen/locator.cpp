@@ -83,8 +83,10 @@ struct LocatorMemory {
     bool operator==(const DearKey&) const = default;
   };
   std::vector<DearKey> fruitless;
-  // Cycles in a row on a picture that showed nothing of the game or portal.
+  // Cycles in a row on a picture that showed nothing of the game or portal,
+  // and whether the last cycle rested for it.
   int quietCycles = 0;
+  bool rested = false;
   // The last size the desktop would not give the game's window.
   struct Refused {
     WindowHandle window = 0;
@@ -720,7 +722,10 @@ void GameScreen::CaptureGameWindow(WindowHandle window) {
   }
 }
 
+bool LocateCycleRested() { return memory.rested; }
+
 bool GameScreen::LocateGame() {
+  memory.rested = false;
   if (IsPrimaryButtonDown()) return AnchorLocked;
   Desktop& desktop = CurrentDesktop();
 
@@ -870,9 +875,11 @@ bool GameScreen::LocateGame() {
   const bool quiet = memory.evidence == 0 && !memory.templateLastCycle && !PlayActive &&
                      !prep.Stepper().Active() && !prep.Is(PrepState::Restoring);
   memory.quietCycles = quiet ? memory.quietCycles + 1 : 0;
-  // A resting cycle changes nothing: what the last look found stands.
+  // A resting cycle changes nothing: what the last look found stands, and
+  // what was read off it.
   if (quiet && memory.quietCycles > kQuietCyclesBeforeResting &&
       memory.quietCycles % kRestingCycleStep != 0) {
+    memory.rested = true;
     return AnchorLocked;
   }
 

@@ -51,7 +51,7 @@ void ResetReaderState() { ReadingText() = BlankText(); }
 
 BoardText GameScreen::ReadScreen() {
   if (!LocateGame()) return BlankText();
-  if (IsPrimaryButtonDown()) return ReadingText();
+  if (IsPrimaryButtonDown() || LocateCycleRested()) return ReadingText();
   return ReadCapture();
 }
 
