@@ -376,23 +376,35 @@ void PaintEditor(CxImage& s, int typed) {
 // shows nothing of the game or its portal, however it changes), and no key
 // reaches either.
 TEST_F(Locator, BesideOtherWorkEveryCycleIsCheap) {
-  enum class Front { Editor, MaximizedEditor, OtherSiteMaximized };
-  for (Front front : {Front::Editor, Front::MaximizedEditor, Front::OtherSiteMaximized}) {
+  enum class Front { Editor, MaximizedEditor, OtherSiteMaximized, OverTheSizedGame };
+  for (Front front : {Front::Editor, Front::MaximizedEditor, Front::OtherSiteMaximized,
+                      Front::OverTheSizedGame}) {
     SCOPED_TRACE(static_cast<int>(front));
     ResetGameScreenState();
     quarro::FakeBrowser& game = AddBrowser({.displayScale = 1.5});
     FakeWindow* other = nullptr;
     int typed = 0;
+    GameScreen screen;
+    if (front == Front::OverTheSizedGame) {
+      // Found, prepared and sized first: then a window over it is taken for
+      // a portal page without its icon, whose buttons the reader looks for.
+      for (int i = 0; i < 60 && !(screen.IsReady() && SizedWindow != 0 && !ZoomBeingSet()); ++i) {
+        screen.LocateGame();
+        desktop.RunFor(500);
+      }
+      ASSERT_TRUE(screen.IsReady());
+    }
+    const int keysBefore = KeyInputs();
     if (front == Front::OtherSiteMaximized) {
       game.SetPlacedRect({0, 0, 1920, 1040});
       game.ShowOtherSite(true);
     } else {
       const Rect r = front == Front::Editor ? Rect{100, 50, 1700, 950} : Rect{0, 0, 1920, 1040};
+      // (Over the sized game: the whole screen.)
       other = &desktop.AddWindow({"Notepad", "notes.txt - Notepad", r});
       other->SetPainter([&](CxImage& s) { PaintEditor(s, typed); });
       desktop.SetForegroundWindow(other->Handle());
     }
-    GameScreen screen;
     double worst = 0;
     for (int i = 0; i < 120; ++i) {  // a minute of watching
       ++typed;
@@ -405,13 +417,14 @@ TEST_F(Locator, BesideOtherWorkEveryCycleIsCheap) {
       game.Repaint();
       game.Surface();
       game.PageArea()->Surface();
+      // The monitor's cycle: located, then read.
       const double before = ThreadCpuMs();
-      screen.LocateGame();
+      screen.ReadScreen();
       worst = std::max(worst, ThreadCpuMs() - before);
       desktop.RunFor(500);
     }
     EXPECT_LT(worst, kCycleBudgetMs);
-    EXPECT_EQ(KeyInputs(), 0);
+    EXPECT_EQ(KeyInputs(), keysBefore);
     EXPECT_EQ(game.OtherSiteKeys(), 0);
     if (other != nullptr) desktop.DestroyWindow(*other);
     desktop.DestroyWindow(game);
