@@ -272,6 +272,20 @@ def drags_equal(run):
     return made == sent and not lines(run.game_log, "refused ")
 
 
+def check_three_games(run, check):
+    """After three short games from the lobby: every portal page passed, and
+    each game's reading and drags equal the page's log."""
+    screens = {l.split()[1] for l in lines(run.game_log, "screen ")}
+    for page in ("panel-a", "panel-b", "continue", "continue-game", "back-to-game"):
+        check("auto-play passed %s" % page, page in screens)
+    over = [l.split() for l in lines(run.game_log, "game ") if " over " in l]
+    counted = [e.split() for e in events(run.mimbo_log, "game ")]
+    check("three games played, three counted", len(over) >= 3 and len(counted) >= 3)
+    check("every reading equals the page's",
+          [(o[4], o[6]) for o in over[:3]] == [(c[3], c[5]) for c in counted[:3]])
+    check("every drag equals the page's move", drags_equal(run))
+
+
 def totals(run, games, secs):
     n = best = score_sum = tokens = moves = refused = 0
     current = 0
@@ -357,15 +371,7 @@ def e2e(args):
                                run.x("getwindowgeometry", "--shell", run.window)).group(1))
         run.x("mousemove", "--window", run.window, "250", str(height - 600 + 290), "click", "1")
         run.wait("game 4 starts", lambda: "game 4 start seed 14" in lines(run.game_log), 300)
-        screens = {l.split()[1] for l in lines(run.game_log, "screen ")}
-        for page in ("panel-a", "panel-b", "continue", "continue-game", "back-to-game"):
-            check("auto-play passed %s" % page, page in screens)
-        over = [l.split() for l in lines(run.game_log, "game ") if " over " in l]
-        counted = [e.split() for e in events(run.mimbo_log, "game ")]
-        check("three games played, three counted", len(over) >= 3 and len(counted) >= 3)
-        check("every reading equals the page's",
-              [(o[4], o[6]) for o in over[:3]] == [(c[3], c[5]) for c in counted[:3]])
-        check("every drag equals the page's move", drags_equal(run))
+        check_three_games(run, check)
         # Pause, pressed while the game has the focus.
         run.focus()
         run.x("key", "Pause")
@@ -403,6 +409,13 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def cpu_use(pid, seconds=60):
+    """(CPU seconds, wall seconds) that the process pid takes over the next seconds."""
+    before, start = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    return cpu_seconds(pid) - before, time.monotonic() - start
+
+
 def measure(args):
     """CPU of quarro-mimbo watching a board for a minute, then the read bench."""
     run = Run(args.browser, args.out, args.seed, False, wm=args.wm)
@@ -411,9 +424,7 @@ def measure(args):
         run.prepare(autoplay=False)
         time.sleep(5)
         pid = run.mimbo.proc.pid
-        before, start = cpu_seconds(pid), time.monotonic()
-        time.sleep(60)
-        used, secs = cpu_seconds(pid) - before, time.monotonic() - start
+        used, secs = cpu_use(pid)
         print("quarro-mimbo watching the board: %.2f s of CPU in %.0f s: %.1f %% of one core" %
               (used, secs, 100 * used / secs), flush=True)
         # The user's other work in front, maximized: a page that changes
@@ -434,9 +445,7 @@ def measure(args):
         run.x("windowraise", window, check=False)
         time.sleep(5)
         run.shot("beside-other-work")
-        before, start = cpu_seconds(pid), time.monotonic()
-        time.sleep(60)
-        beside, secs = cpu_seconds(pid) - before, time.monotonic() - start
+        beside, secs = cpu_use(pid)
         print("quarro-mimbo beside a maximized page that changes every half second: %.2f s of "
               "CPU in %.0f s: %.1f %% of one core (%.1f times the board's)" %
               (beside, secs, 100 * beside / secs, beside / used if used > 0 else 0), flush=True)
