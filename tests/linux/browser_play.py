@@ -60,6 +60,17 @@ FIREFOX_ZOOM_STEPS = {
 }
 
 
+RELEASE_BUILD = "cmake --preset native-release && cmake --build --preset native-release"
+
+
+def missing_build(mimbo_build=RELEASE_BUILD):
+    """True, said on stderr with how to build it, when the page or quarro-mimbo is missing."""
+    missing = browsers.missing_build(((PAGE, browsers.WEB_BUILD), (MIMBO, mimbo_build)))
+    if missing:
+        print(missing, file=sys.stderr)
+    return bool(missing)
+
+
 def read_lines(path):
     try:
         with open(path, errors="replace") as f:
@@ -476,11 +487,7 @@ def main():
         parser.error("--color-profile is Chromium's")
     if args.games < 1 or args.seed < 0 or not 0.5 <= args.display_scale <= 3:
         parser.error("bad number")
-    missing = browsers.missing_build(((PAGE, browsers.WEB_BUILD),
-                                      (MIMBO, "cmake --preset native-release && cmake --build "
-                                              "--preset native-release --target quarro-mimbo")))
-    if missing:
-        print(missing, file=sys.stderr)
+    if missing_build(RELEASE_BUILD + " --target quarro-mimbo"):
         return 1
     for tool in ("xdotool", "import", PROGRAMS[args.browser]) + (() if os.environ.get(
             "DISPLAY") else ("Xvfb",) + tuple(a for a in WINDOW_MANAGERS.get(args.wm, []) if a[0] != "-")):
