@@ -22,6 +22,7 @@
 
 #include "imaging/cximage.h"
 #include "platform/wayland/wayland_pixels.h"
+#include "platform/window_timers.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
@@ -30,9 +31,6 @@
 namespace wayland {
 namespace {
 
-// Windows' floor and ceiling for a timer period (USER_TIMER_MINIMUM, _MAXIMUM).
-constexpr std::uint32_t kMinTimerPeriod = 10;
-constexpr std::uint32_t kMaxTimerPeriod = 0x7FFFFFFF;
 // A frame comes with the output's next repaint; a compositor that sends
 // none in this long is stuck or gone.
 constexpr int kFrameTimeoutMs = 2000;
@@ -160,7 +158,7 @@ class Desktop final : public WaylandDesktop {
   }
   void PumpMessages() override;
   bool SetTimer(unsigned id, std::uint32_t ms, TimerHandler handler) override;
-  void KillTimer(unsigned id) override { timers_.erase(id); }
+  void KillTimer(unsigned id) override { timers_.Kill(id); }
 
   void WaitForMessages(std::uint32_t maxMs) override;
   void Wake() override;
@@ -180,13 +178,6 @@ class Desktop final : public WaylandDesktop {
   }
 
  private:
-  struct Timer {
-    std::uint32_t period = 0;
-    std::uint64_t due = 0;
-    std::uint64_t sequence = 0;
-    TimerHandler handler;
-  };
-
   bool Alive() const { return display_ != nullptr && wl_display_get_error(display_) == 0; }
   Toplevel* Find(WindowHandle w);
   // Reads and dispatches events until done() holds or timeoutMs pass; false
@@ -228,8 +219,7 @@ class Desktop final : public WaylandDesktop {
   Size refusedSize_;
   std::uint32_t refusedResizes_ = 0;
 
-  std::map<unsigned, Timer> timers_;
-  std::uint64_t timerSequence_ = 0;
+  WindowTimers timers_;
   int wakePipe_[2] = {-1, -1};
 };
 
@@ -733,8 +723,7 @@ bool Desktop::DispatchUntil(const std::function<bool()>& done, int timeoutMs) {
 
 bool Desktop::SetTimer(unsigned id, std::uint32_t ms, TimerHandler handler) {
   if (!handler) return false;
-  const std::uint32_t period = std::clamp(ms, kMinTimerPeriod, kMaxTimerPeriod);
-  timers_[id] = Timer{period, NowMs() + period, ++timerSequence_, std::move(handler)};
+  timers_.Set(id, ms, std::move(handler), NowMs());
   return true;
 }
 
@@ -745,35 +734,12 @@ void Desktop::PumpMessages() {
     }
   }
   DispatchWaiting();
-  // Only timers due when we were called: a handler that re-arms or waits
-  // while pumping must not keep this call going for ever.
   const std::uint64_t entry = NowMs();
-  for (;;) {
-    auto next = timers_.end();
-    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-      if (it->second.due > entry) continue;
-      if (next == timers_.end() || it->second.due < next->second.due ||
-          (it->second.due == next->second.due && it->second.sequence < next->second.sequence)) {
-        next = it;
-      }
-    }
-    if (next == timers_.end()) break;
-    Timer& timer = next->second;
-    // Periods missed while nobody pumped collapse into this one message, as
-    // WM_TIMER does.
-    const std::uint64_t now = NowMs();
-    timer.due += std::uint64_t{timer.period} * ((now - timer.due) / timer.period + 1);
-    // A copy: the handler may kill or replace its own timer.
-    const TimerHandler handler = timer.handler;
-    const unsigned id = next->first;
-    handler(id);
-  }
+  timers_.RunDue(entry, NowMs);
 }
 
 void Desktop::WaitForMessages(std::uint32_t maxMs) {
-  std::uint64_t wait = maxMs;
-  const std::uint64_t now = NowMs();
-  for (const auto& [id, t] : timers_) wait = std::min(wait, t.due > now ? t.due - now : 0);
+  const std::uint64_t wait = timers_.WaitMs(maxMs, NowMs());
   if (!Alive()) {
     // Nothing more will come from a compositor that is gone; time still runs.
     if (wait > 0) Sleep(static_cast<std::uint32_t>(wait));
