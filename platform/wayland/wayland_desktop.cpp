@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "imaging/cximage.h"
+#include "platform/utf8_truncate.h"
 #include "platform/wayland/wayland_pixels.h"
 #include "platform/window_timers.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
@@ -49,15 +50,6 @@ std::uint64_t NowMs() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::steady_clock::now() - kStart)
                                         .count());
-}
-
-std::string Truncate(std::string text, std::size_t maxChars) {
-  if (text.size() <= maxChars) return text;
-  std::size_t cut = maxChars;
-  // Never end inside a UTF-8 sequence.
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  text.resize(cut);
-  return text;
 }
 
 // An anonymous file of that size, for shared memory and the keymap.
@@ -116,11 +108,11 @@ class Desktop final : public WaylandDesktop {
   bool IsWindow(WindowHandle w) override { return Find(w) != nullptr; }
   std::string ClassName(WindowHandle w, std::size_t maxChars) override {
     const Toplevel* t = Find(w);
-    return t != nullptr ? Truncate(t->appId, maxChars) : std::string();
+    return t != nullptr ? TruncateUtf8(t->appId, maxChars) : std::string();
   }
   std::string Title(WindowHandle w, std::size_t maxChars) override {
     const Toplevel* t = Find(w);
-    return t != nullptr ? Truncate(t->title, maxChars) : std::string();
+    return t != nullptr ? TruncateUtf8(t->title, maxChars) : std::string();
   }
   bool IsVisible(WindowHandle w) override { return Find(w) != nullptr; }
   bool IsMinimized(WindowHandle w) override {
