@@ -48,11 +48,11 @@ import browsers  # noqa: E402
 from browsers import PAGE, ROOT, WINDOW_MANAGERS, Failure, Process  # noqa: E402
 
 MIMBO = os.path.join(ROOT, "build", "native-release", "app", "linux", "quarro-mimbo")
-WINDOW_SIZE = (1000, 800)
+WINDOW_SIZE = (1000, 800)  # not the 848 x 600 page plus the browser's toolbars
 # Another site: a clock and a line of text that change every half second.
 OTHER_PAGE = ("data:text/html,<title>Other work</title><body style='font:20px sans-serif'>"
               "<h1 id=t></h1><p id=p></p><script>setInterval(function(){"
-              "t.textContent=new Date().toISOString();p.textContent+='news ';},500)</script>")  # not the 848 x 600 page plus the browser's toolbars
+              "t.textContent=new Date().toISOString();p.textContent+='news ';},500)</script>")
 PROGRAMS = {"chromium": "chromium", "firefox": "firefox-esr"}
 # Chromium's steps, so two Ctrl+plus make 125 % in both browsers.
 FIREFOX_ZOOM_STEPS = {
