@@ -38,12 +38,7 @@ struct Context {
 
 bool Stop(Context& c) {
   if (SearchAbort.load(std::memory_order_relaxed)) c.aborted = true;
-  // The margin covers publishing the result, and the thread losing the CPU
-  // for a while on a busy machine.
-  const std::int64_t margin = std::min<std::int64_t>(50, c.budgetMs / 10);
-  if (static_cast<std::int64_t>(EngineTick() - c.start) + margin >= c.budgetMs) {
-    c.outOfTime = true;
-  }
+  if (BudgetSpent(c.start, c.budgetMs)) c.outOfTime = true;
   return c.aborted || c.outOfTime;
 }
 
@@ -141,6 +136,5 @@ Engine::Move LookAheadBestMove(LookAheadStats* stats) {
   }
   if (stats != nullptr) *stats = {n, expanded, c.positions, c.outOfTime};
   const Candidate& m = Candidates[bestIndex];
-  const int landing = N - 1 - Root.height[m.k];
-  return {m.x + N * m.y, m.k + N * landing};
+  return MoveOf(Root, m.x, m.y, m.k);
 }

@@ -134,11 +134,15 @@ void Play(Position& p, int x, int y, int k) {
   p.height[k] = static_cast<std::int8_t>(p.height[k] + count);
 }
 
-bool LoadRoot(Position& p) {
+namespace {
+
+// The one reading of a board for both loads, whatever holds its animals.
+template <typename AnimalAt>
+bool Load(Position& p, AnimalAt animal_at) {
   for (int x = 0; x < N; ++x) {
     int h = 0;
     for (int y = N - 1; y >= 0; --y) {
-      const Animal& a = WorkBoard[x][y][0];
+      const Animal& a = animal_at(x, y);
       const int pos = y * N + x;
       if (!a.IsOccupied()) {
         p.kind[pos] = kEmpty;
@@ -155,26 +159,18 @@ bool LoadRoot(Position& p) {
   return true;
 }
 
+}  // namespace
+
+bool LoadRoot(Position& p) {
+  return Load(p, [](int x, int y) -> const Animal& { return WorkBoard[x][y][0]; });
+}
+
 bool LoadText(const BoardText& text, Position& p) {
-  for (int x = 0; x < N; ++x) {
-    int h = 0;
-    for (int y = N - 1; y >= 0; --y) {
-      Animal a;
-      a.Decode(BoardTextAt(text, y * N + x));
-      const int pos = y * N + x;
-      if (!a.IsOccupied()) {
-        p.kind[pos] = kEmpty;
-        p.attr[pos] = 0;
-        continue;
-      }
-      if (h != N - 1 - y) return false;
-      ++h;
-      p.kind[pos] = static_cast<std::int8_t>(a.kind - '0');
-      p.attr[pos] = static_cast<std::uint8_t>((a.seed ? kPlain : 0) | (a.doubler ? kDouble : 0));
-    }
-    p.height[x] = static_cast<std::int8_t>(h);
-  }
-  return true;
+  return Load(p, [&text](int x, int y) {
+    Animal a;
+    a.Decode(BoardTextAt(text, y * N + x));
+    return a;
+  });
 }
 
 }  // namespace position

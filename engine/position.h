@@ -3,6 +3,7 @@
 // look-ahead and the sampled search; nothing here allocates.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/board.h"
@@ -52,5 +53,19 @@ inline void Drop(Position& p, int k, std::int8_t kind, std::uint8_t attr) {
 // when some column has a gap under a piece.
 bool LoadRoot(Position& p);
 bool LoadText(const BoardText& text, Position& p);
+
+// The engine's move for the stack from (x, y) onto column k of root.
+inline Engine::Move MoveOf(const Position& root, int x, int y, int k) {
+  const int landing = N - 1 - root.height[k];
+  return {x + N * y, k + N * landing};
+}
+
+// True once a search started at start has spent its budget, less a margin
+// for publishing the result and for the thread losing the CPU for a while on
+// a busy machine.
+inline bool BudgetSpent(std::uint32_t start, std::int64_t budgetMs) {
+  const std::int64_t margin = std::min<std::int64_t>(50, budgetMs / 10);
+  return static_cast<std::int64_t>(EngineTick() - start) + margin >= budgetMs;
+}
 
 }  // namespace position

@@ -52,12 +52,7 @@ struct Context {
 
 bool Stop(Context& c) {
   if (SearchAbort.load(std::memory_order_relaxed)) c.aborted = true;
-  // As the look-ahead's: room to publish, and for a busy machine.
-  const std::int64_t margin = std::min<std::int64_t>(50, c.budgetMs / 10);
-  if (static_cast<std::int64_t>(EngineTick() - c.start) + margin >= c.budgetMs ||
-      c.positions >= c.s->maxPositions) {
-    c.outOfTime = true;
-  }
+  if (BudgetSpent(c.start, c.budgetMs) || c.positions >= c.s->maxPositions) c.outOfTime = true;
   return c.aborted || c.outOfTime;
 }
 
@@ -311,6 +306,5 @@ Engine::Move SampledBestMove(SampledStats* stats) {
   }
   if (stats != nullptr) *stats = {n, expanded, c.positions, c.outOfTime};
   const Candidate& m = Candidates[bestIndex];
-  const int landing = N - 1 - Root.height[m.k];
-  return {m.x + N * m.y, m.k + N * landing};
+  return MoveOf(Root, m.x, m.y, m.k);
 }

@@ -38,6 +38,7 @@
 
 #include "imaging/cximage.h"
 #include "platform/desktop.h"
+#include "platform/window_timers.h"
 
 class FakeDesktop;
 
@@ -187,7 +188,7 @@ class FakeDesktop : public Desktop {
  public:
   static constexpr WindowHandle kDesktopHandle = 0x10010;
   // Windows never fires a window timer sooner than this.
-  static constexpr std::uint32_t kMinTimerPeriod = 10;
+  static constexpr std::uint32_t kMinTimerPeriod = WindowTimers::kMinPeriod;
 
   explicit FakeDesktop(Size primary = {1920, 1080}, std::uint32_t startTick = 0x00100000);
   ~FakeDesktop() override;
@@ -263,7 +264,7 @@ class FakeDesktop : public Desktop {
   // For failing tests: the virtual screen as a .bmp file.
   bool WriteScreenBmp(const std::string& path);
   std::vector<TimerInfo> Timers() const;
-  bool HasTimer(unsigned id) const { return timers_.count(id) != 0; }
+  bool HasTimer(unsigned id) const { return timers_.Has(id); }
 
   // --- virtual time ---
   std::uint64_t Now() const { return now_.load(std::memory_order_relaxed); }
@@ -322,13 +323,6 @@ class FakeDesktop : public Desktop {
 
  private:
   friend class FakeWindow;
-  struct Timer {
-    std::uint32_t period = 0;
-    std::uint64_t due = 0;
-    std::uint64_t sequence = 0;  // arming order breaks ties
-    TimerHandler handler;
-  };
-
   void Adopt(std::unique_ptr<FakeWindow> window, const WindowParams& params, FakeWindow* parent);
   void Unlink(FakeWindow& window);
   void PlaceInZOrder(FakeWindow& window, bool front);
@@ -384,8 +378,7 @@ class FakeDesktop : public Desktop {
 
   std::atomic<std::uint64_t> now_{0};
   std::uint32_t startTick_ = 0;
-  std::map<unsigned, Timer> timers_;
-  std::uint64_t timerSequence_ = 0;
+  WindowTimers timers_;
   std::vector<std::function<void()>> posted_;
   std::multimap<std::uint64_t, std::function<void()>> userActs_;
   int dispatchDepth_ = 0;

@@ -11,9 +11,6 @@ namespace {
 // re-entering itself, which on Windows ends in a stack overflow. Fail loudly.
 constexpr int kMaxDispatchDepth = 200;
 
-// Windows' own ceiling for a timer period (USER_TIMER_MAXIMUM).
-constexpr std::uint32_t kMaxTimerPeriod = 0x7FFFFFFF;
-
 }  // namespace
 
 std::uint32_t FakeDesktop::TickCount() { return static_cast<std::uint32_t>(startTick_ + Now()); }
@@ -35,16 +32,15 @@ void FakeDesktop::UserAt(std::uint64_t time, std::function<void()> act) {
 }
 
 bool FakeDesktop::SetTimer(unsigned id, std::uint32_t ms, TimerHandler handler) {
-  const std::uint32_t period = std::clamp(ms, kMinTimerPeriod, kMaxTimerPeriod);
-  timers_[id] = Timer{period, Now() + period, ++timerSequence_, std::move(handler)};
+  timers_.Set(id, ms, std::move(handler), Now());
   return true;
 }
 
-void FakeDesktop::KillTimer(unsigned id) { timers_.erase(id); }
+void FakeDesktop::KillTimer(unsigned id) { timers_.Kill(id); }
 
 std::vector<TimerInfo> FakeDesktop::Timers() const {
   std::vector<TimerInfo> out;
-  for (const auto& [id, t] : timers_) out.push_back({id, t.period, t.due});
+  for (const auto& [id, t] : timers_.All()) out.push_back({id, t.period, t.due});
   return out;
 }
 
@@ -65,27 +61,7 @@ void FakeDesktop::PumpMessages() {
   for (auto& message : posted) {
     if (message) message();
   }
-  for (;;) {
-    auto next = timers_.end();
-    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-      if (it->second.due > entry) continue;
-      if (next == timers_.end() || it->second.due < next->second.due ||
-          (it->second.due == next->second.due && it->second.sequence < next->second.sequence)) {
-        next = it;
-      }
-    }
-    if (next == timers_.end()) break;
-    Timer& timer = next->second;
-    // Periods missed while nobody pumped collapse into this one message,
-    // and the next is due after now: a handler that waits while pumping sees
-    // its own timer again only when it is due again.
-    const std::uint64_t now = Now();
-    timer.due += std::uint64_t{timer.period} * ((now - timer.due) / timer.period + 1);
-    // A copy: the handler may kill or replace its own timer.
-    const TimerHandler handler = timer.handler;
-    const unsigned id = next->first;
-    if (handler) handler(id);
-  }
+  timers_.RunDue(entry, [this] { return Now(); });
   --dispatchDepth_;
 }
 
@@ -94,12 +70,7 @@ bool FakeDesktop::NextDue(std::uint64_t* due) const {
     *due = Now();
     return true;
   }
-  bool any = false;
-  for (const auto& [id, t] : timers_) {
-    if (!any || t.due < *due) *due = t.due;
-    any = true;
-  }
-  return any;
+  return timers_.EarliestDue(due);
 }
 
 bool FakeDesktop::RunUntil(const std::function<bool()>& done, std::uint64_t limitMs) {

@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "imaging/cximage.h"
+#include "platform/utf8_truncate.h"
 #include "platform/wayland/wayland_pixels.h"
+#include "platform/window_timers.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
@@ -30,9 +32,6 @@
 namespace wayland {
 namespace {
 
-// Windows' floor and ceiling for a timer period (USER_TIMER_MINIMUM, _MAXIMUM).
-constexpr std::uint32_t kMinTimerPeriod = 10;
-constexpr std::uint32_t kMaxTimerPeriod = 0x7FFFFFFF;
 // A frame comes with the output's next repaint; a compositor that sends
 // none in this long is stuck or gone.
 constexpr int kFrameTimeoutMs = 2000;
@@ -51,15 +50,6 @@ std::uint64_t NowMs() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::steady_clock::now() - kStart)
                                         .count());
-}
-
-std::string Truncate(std::string text, std::size_t maxChars) {
-  if (text.size() <= maxChars) return text;
-  std::size_t cut = maxChars;
-  // Never end inside a UTF-8 sequence.
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  text.resize(cut);
-  return text;
 }
 
 // An anonymous file of that size, for shared memory and the keymap.
@@ -118,11 +108,11 @@ class Desktop final : public WaylandDesktop {
   bool IsWindow(WindowHandle w) override { return Find(w) != nullptr; }
   std::string ClassName(WindowHandle w, std::size_t maxChars) override {
     const Toplevel* t = Find(w);
-    return t != nullptr ? Truncate(t->appId, maxChars) : std::string();
+    return t != nullptr ? TruncateUtf8(t->appId, maxChars) : std::string();
   }
   std::string Title(WindowHandle w, std::size_t maxChars) override {
     const Toplevel* t = Find(w);
-    return t != nullptr ? Truncate(t->title, maxChars) : std::string();
+    return t != nullptr ? TruncateUtf8(t->title, maxChars) : std::string();
   }
   bool IsVisible(WindowHandle w) override { return Find(w) != nullptr; }
   bool IsMinimized(WindowHandle w) override {
@@ -160,7 +150,7 @@ class Desktop final : public WaylandDesktop {
   }
   void PumpMessages() override;
   bool SetTimer(unsigned id, std::uint32_t ms, TimerHandler handler) override;
-  void KillTimer(unsigned id) override { timers_.erase(id); }
+  void KillTimer(unsigned id) override { timers_.Kill(id); }
 
   void WaitForMessages(std::uint32_t maxMs) override;
   void Wake() override;
@@ -180,13 +170,6 @@ class Desktop final : public WaylandDesktop {
   }
 
  private:
-  struct Timer {
-    std::uint32_t period = 0;
-    std::uint64_t due = 0;
-    std::uint64_t sequence = 0;
-    TimerHandler handler;
-  };
-
   bool Alive() const { return display_ != nullptr && wl_display_get_error(display_) == 0; }
   Toplevel* Find(WindowHandle w);
   // Reads and dispatches events until done() holds or timeoutMs pass; false
@@ -228,8 +211,7 @@ class Desktop final : public WaylandDesktop {
   Size refusedSize_;
   std::uint32_t refusedResizes_ = 0;
 
-  std::map<unsigned, Timer> timers_;
-  std::uint64_t timerSequence_ = 0;
+  WindowTimers timers_;
   int wakePipe_[2] = {-1, -1};
 };
 
@@ -733,8 +715,7 @@ bool Desktop::DispatchUntil(const std::function<bool()>& done, int timeoutMs) {
 
 bool Desktop::SetTimer(unsigned id, std::uint32_t ms, TimerHandler handler) {
   if (!handler) return false;
-  const std::uint32_t period = std::clamp(ms, kMinTimerPeriod, kMaxTimerPeriod);
-  timers_[id] = Timer{period, NowMs() + period, ++timerSequence_, std::move(handler)};
+  timers_.Set(id, ms, std::move(handler), NowMs());
   return true;
 }
 
@@ -745,35 +726,12 @@ void Desktop::PumpMessages() {
     }
   }
   DispatchWaiting();
-  // Only timers due when we were called: a handler that re-arms or waits
-  // while pumping must not keep this call going for ever.
   const std::uint64_t entry = NowMs();
-  for (;;) {
-    auto next = timers_.end();
-    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-      if (it->second.due > entry) continue;
-      if (next == timers_.end() || it->second.due < next->second.due ||
-          (it->second.due == next->second.due && it->second.sequence < next->second.sequence)) {
-        next = it;
-      }
-    }
-    if (next == timers_.end()) break;
-    Timer& timer = next->second;
-    // Periods missed while nobody pumped collapse into this one message, as
-    // WM_TIMER does.
-    const std::uint64_t now = NowMs();
-    timer.due += std::uint64_t{timer.period} * ((now - timer.due) / timer.period + 1);
-    // A copy: the handler may kill or replace its own timer.
-    const TimerHandler handler = timer.handler;
-    const unsigned id = next->first;
-    handler(id);
-  }
+  timers_.RunDue(entry, NowMs);
 }
 
 void Desktop::WaitForMessages(std::uint32_t maxMs) {
-  std::uint64_t wait = maxMs;
-  const std::uint64_t now = NowMs();
-  for (const auto& [id, t] : timers_) wait = std::min(wait, t.due > now ? t.due - now : 0);
+  const std::uint64_t wait = timers_.WaitMs(maxMs, NowMs());
   if (!Alive()) {
     // Nothing more will come from a compositor that is gone; time still runs.
     if (wait > 0) Sleep(static_cast<std::uint32_t>(wait));

@@ -13,6 +13,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/window_timers.h"
 #include "platform/x11/x11_desktop.h"
 
 namespace x11 {
@@ -87,12 +88,6 @@ class XDesktop final : public X11Desktop {
     Atom wmState, wmName, netWmName, utf8String, netClientListStacking, netActiveWindow,
         netSupportingWmCheck, netWmState, netWmStateHidden;
   };
-  struct Timer {
-    std::uint32_t period = 0;
-    std::uint64_t due = 0;
-    std::uint64_t sequence = 0;
-    TimerHandler handler;
-  };
 
   // --- windows ---
   bool HasWindowManager();
@@ -143,8 +138,7 @@ class XDesktop final : public X11Desktop {
   bool monitorsRead_ = false;
   int randrEvents_ = -1;  // RandR's first event number; -1 without RandR
 
-  std::map<unsigned, Timer> timers_;
-  std::uint64_t timerSequence_ = 0;
+  WindowTimers timers_;
   std::map<unsigned, std::function<void()>> hotKeys_;  // by key code
   KeyCode numLockFor_ = 0;  // the key held down that NumLock was turned on for
 

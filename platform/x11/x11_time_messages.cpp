@@ -11,10 +11,6 @@
 namespace x11 {
 namespace {
 
-// Windows' floor and ceiling for a timer period (USER_TIMER_MINIMUM, _MAXIMUM).
-constexpr std::uint32_t kMinTimerPeriod = 10;
-constexpr std::uint32_t kMaxTimerPeriod = 0x7FFFFFFF;
-
 const auto kStart = std::chrono::steady_clock::now();
 
 }  // namespace
@@ -34,12 +30,11 @@ void XDesktop::Sleep(std::uint32_t ms) {
 
 bool XDesktop::SetTimer(unsigned id, std::uint32_t ms, TimerHandler handler) {
   if (!handler) return false;
-  const std::uint32_t period = std::clamp(ms, kMinTimerPeriod, kMaxTimerPeriod);
-  timers_[id] = Timer{period, NowMs() + period, ++timerSequence_, std::move(handler)};
+  timers_.Set(id, ms, std::move(handler), NowMs());
   return true;
 }
 
-void XDesktop::KillTimer(unsigned id) { timers_.erase(id); }
+void XDesktop::KillTimer(unsigned id) { timers_.Kill(id); }
 
 void XDesktop::PumpMessages() {
   if (wakePipe_[0] >= 0) {
@@ -59,37 +54,14 @@ void XDesktop::PumpMessages() {
   }
   for (const auto& handler : pressed) handler();
 
-  // Only timers due when we were called: a handler that re-arms or waits
-  // while pumping must not keep this call going for ever.
   const std::uint64_t entry = NowMs();
-  for (;;) {
-    auto next = timers_.end();
-    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-      if (it->second.due > entry) continue;
-      if (next == timers_.end() || it->second.due < next->second.due ||
-          (it->second.due == next->second.due && it->second.sequence < next->second.sequence)) {
-        next = it;
-      }
-    }
-    if (next == timers_.end()) break;
-    Timer& timer = next->second;
-    // Periods missed while nobody pumped collapse into this one message, as
-    // WM_TIMER does.
-    const std::uint64_t now = NowMs();
-    timer.due += std::uint64_t{timer.period} * ((now - timer.due) / timer.period + 1);
-    // A copy: the handler may kill or replace its own timer.
-    const TimerHandler handler = timer.handler;
-    const unsigned id = next->first;
-    handler(id);
-  }
+  timers_.RunDue(entry, [this] { return NowMs(); });
 }
 
 void XDesktop::WaitForMessages(std::uint32_t maxMs) {
   XFlush(display_);
   if (XPending(display_) > 0) return;
-  std::uint64_t wait = maxMs;
-  const std::uint64_t now = NowMs();
-  for (const auto& [id, t] : timers_) wait = std::min(wait, t.due > now ? t.due - now : 0);
+  const std::uint64_t wait = timers_.WaitMs(maxMs, NowMs());
   if (wait == 0) return;
   pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
   poll(fds, wakePipe_[0] >= 0 ? 2 : 1, static_cast<int>(wait));

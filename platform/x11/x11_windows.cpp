@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/utf8_truncate.h"
 #include "platform/x11/x11_desktop_impl.h"
 
 namespace x11 {
@@ -17,15 +18,6 @@ namespace {
 
 constexpr long kIconicState = 3;
 constexpr long kMaxPropertyLongs = 1 << 16;
-
-std::string Truncate(std::string text, std::size_t maxChars) {
-  if (text.size() <= maxChars) return text;
-  std::size_t cut = maxChars;
-  // Never end inside a UTF-8 sequence.
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  text.resize(cut);
-  return text;
-}
 
 std::vector<Window> Children(Display* display, Window w) {
   Window root = 0, parent = 0;
@@ -157,7 +149,7 @@ std::string XDesktop::ClassName(WindowHandle w, std::size_t maxChars) {
   std::string name = hint.res_class != nullptr ? hint.res_class : "";
   if (hint.res_name != nullptr) XFree(hint.res_name);
   if (hint.res_class != nullptr) XFree(hint.res_class);
-  return Truncate(std::move(name), maxChars);
+  return TruncateUtf8(std::move(name), maxChars);
 }
 
 std::string XDesktop::Title(WindowHandle w, std::size_t maxChars) {
@@ -180,7 +172,7 @@ std::string XDesktop::Title(WindowHandle w, std::size_t maxChars) {
     }
   }
   if (data != nullptr) XFree(data);
-  return Truncate(std::move(title), maxChars);
+  return TruncateUtf8(std::move(title), maxChars);
 }
 
 bool XDesktop::IsVisible(WindowHandle w) {

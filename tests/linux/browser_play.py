@@ -48,16 +48,27 @@ import browsers  # noqa: E402
 from browsers import PAGE, ROOT, WINDOW_MANAGERS, Failure, Process  # noqa: E402
 
 MIMBO = os.path.join(ROOT, "build", "native-release", "app", "linux", "quarro-mimbo")
-WINDOW_SIZE = (1000, 800)
+WINDOW_SIZE = (1000, 800)  # not the 848 x 600 page plus the browser's toolbars
 # Another site: a clock and a line of text that change every half second.
 OTHER_PAGE = ("data:text/html,<title>Other work</title><body style='font:20px sans-serif'>"
               "<h1 id=t></h1><p id=p></p><script>setInterval(function(){"
-              "t.textContent=new Date().toISOString();p.textContent+='news ';},500)</script>")  # not the 848 x 600 page plus the browser's toolbars
+              "t.textContent=new Date().toISOString();p.textContent+='news ';},500)</script>")
 PROGRAMS = {"chromium": "chromium", "firefox": "firefox-esr"}
 # Chromium's steps, so two Ctrl+plus make 125 % in both browsers.
 FIREFOX_ZOOM_STEPS = {
     "toolkit.zoomManager.zoomValues": ".25,.33,.5,.67,.75,.8,.9,1,1.1,1.25,1.5,1.75,2,2.5,3",
 }
+
+
+RELEASE_BUILD = "cmake --preset native-release && cmake --build --preset native-release"
+
+
+def missing_build(mimbo_build=RELEASE_BUILD):
+    """True, said on stderr with how to build it, when the page or quarro-mimbo is missing."""
+    missing = browsers.missing_build(((PAGE, browsers.WEB_BUILD), (MIMBO, mimbo_build)))
+    if missing:
+        print(missing, file=sys.stderr)
+    return bool(missing)
 
 
 def read_lines(path):
@@ -272,6 +283,20 @@ def drags_equal(run):
     return made == sent and not lines(run.game_log, "refused ")
 
 
+def check_three_games(run, check):
+    """After three short games from the lobby: every portal page passed, and
+    each game's reading and drags equal the page's log."""
+    screens = {l.split()[1] for l in lines(run.game_log, "screen ")}
+    for page in ("panel-a", "panel-b", "continue", "continue-game", "back-to-game"):
+        check("auto-play passed %s" % page, page in screens)
+    over = [l.split() for l in lines(run.game_log, "game ") if " over " in l]
+    counted = [e.split() for e in events(run.mimbo_log, "game ")]
+    check("three games played, three counted", len(over) >= 3 and len(counted) >= 3)
+    check("every reading equals the page's",
+          [(o[4], o[6]) for o in over[:3]] == [(c[3], c[5]) for c in counted[:3]])
+    check("every drag equals the page's move", drags_equal(run))
+
+
 def totals(run, games, secs):
     n = best = score_sum = tokens = moves = refused = 0
     current = 0
@@ -357,15 +382,7 @@ def e2e(args):
                                run.x("getwindowgeometry", "--shell", run.window)).group(1))
         run.x("mousemove", "--window", run.window, "250", str(height - 600 + 290), "click", "1")
         run.wait("game 4 starts", lambda: "game 4 start seed 14" in lines(run.game_log), 300)
-        screens = {l.split()[1] for l in lines(run.game_log, "screen ")}
-        for page in ("panel-a", "panel-b", "continue", "continue-game", "back-to-game"):
-            check("auto-play passed %s" % page, page in screens)
-        over = [l.split() for l in lines(run.game_log, "game ") if " over " in l]
-        counted = [e.split() for e in events(run.mimbo_log, "game ")]
-        check("three games played, three counted", len(over) >= 3 and len(counted) >= 3)
-        check("every reading equals the page's",
-              [(o[4], o[6]) for o in over[:3]] == [(c[3], c[5]) for c in counted[:3]])
-        check("every drag equals the page's move", drags_equal(run))
+        check_three_games(run, check)
         # Pause, pressed while the game has the focus.
         run.focus()
         run.x("key", "Pause")
@@ -403,6 +420,13 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def cpu_use(pid, seconds=60):
+    """(CPU seconds, wall seconds) that the process pid takes over the next seconds."""
+    before, start = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    return cpu_seconds(pid) - before, time.monotonic() - start
+
+
 def measure(args):
     """CPU of quarro-mimbo watching a board for a minute, then the read bench."""
     run = Run(args.browser, args.out, args.seed, False, wm=args.wm)
@@ -411,9 +435,7 @@ def measure(args):
         run.prepare(autoplay=False)
         time.sleep(5)
         pid = run.mimbo.proc.pid
-        before, start = cpu_seconds(pid), time.monotonic()
-        time.sleep(60)
-        used, secs = cpu_seconds(pid) - before, time.monotonic() - start
+        used, secs = cpu_use(pid)
         print("quarro-mimbo watching the board: %.2f s of CPU in %.0f s: %.1f %% of one core" %
               (used, secs, 100 * used / secs), flush=True)
         # The user's other work in front, maximized: a page that changes
@@ -434,9 +456,7 @@ def measure(args):
         run.x("windowraise", window, check=False)
         time.sleep(5)
         run.shot("beside-other-work")
-        before, start = cpu_seconds(pid), time.monotonic()
-        time.sleep(60)
-        beside, secs = cpu_seconds(pid) - before, time.monotonic() - start
+        beside, secs = cpu_use(pid)
         print("quarro-mimbo beside a maximized page that changes every half second: %.2f s of "
               "CPU in %.0f s: %.1f %% of one core (%.1f times the board's)" %
               (beside, secs, 100 * beside / secs, beside / used if used > 0 else 0), flush=True)
@@ -467,11 +487,7 @@ def main():
         parser.error("--color-profile is Chromium's")
     if args.games < 1 or args.seed < 0 or not 0.5 <= args.display_scale <= 3:
         parser.error("bad number")
-    missing = browsers.missing_build(((PAGE, browsers.WEB_BUILD),
-                                      (MIMBO, "cmake --preset native-release && cmake --build "
-                                              "--preset native-release --target quarro-mimbo")))
-    if missing:
-        print(missing, file=sys.stderr)
+    if missing_build(RELEASE_BUILD + " --target quarro-mimbo"):
         return 1
     for tool in ("xdotool", "import", PROGRAMS[args.browser]) + (() if os.environ.get(
             "DISPLAY") else ("Xvfb",) + tuple(a for a in WINDOW_MANAGERS.get(args.wm, []) if a[0] != "-")):

@@ -23,7 +23,6 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser_play  # noqa: E402
-import browsers  # noqa: E402
 from browser_play import PROGRAMS, Failure, Run, events  # noqa: E402
 
 SCALE = 1.75
@@ -81,11 +80,7 @@ def main():
     parser.add_argument("--layout", action="append")
     parser.add_argument("--out")
     args = parser.parse_args()
-    missing = browsers.missing_build(((browsers.PAGE, browsers.WEB_BUILD),
-                                      (browser_play.MIMBO, "cmake --preset native-release && "
-                                       "cmake --build --preset native-release")))
-    if missing:
-        print(missing, file=sys.stderr)
+    if browser_play.missing_build():
         return 1
     # Always a private Xvfb: the layout is set on the whole display.
     os.environ.pop("DISPLAY", None)

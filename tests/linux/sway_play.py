@@ -43,7 +43,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browsers  # noqa: E402
 from browsers import PAGE, ROOT, TITLE, Failure, Process  # noqa: E402
-from browser_play import FIREFOX_ZOOM_STEPS, drags_equal, events, lines  # noqa: E402
+from browser_play import (FIREFOX_ZOOM_STEPS, check_three_games, cpu_use, events,  # noqa: E402
+                          lines)
 
 RELEASE = os.path.join(ROOT, "build", "native-release")
 MIMBO = os.path.join(RELEASE, "app", "linux", "quarro-mimbo")
@@ -295,15 +296,7 @@ def e2e(args):
                 run.shot()
                 shots_at = made + 5
             time.sleep(0.5)
-        screens = {l.split()[1] for l in lines(run.game_log, "screen ")}
-        for page in ("panel-a", "panel-b", "continue", "continue-game", "back-to-game"):
-            check("auto-play passed %s" % page, page in screens)
-        over = [l.split() for l in lines(run.game_log, "game ") if " over " in l]
-        counted = [e.split() for e in events(run.mimbo_log, "game ")]
-        check("three games played, three counted", len(over) >= 3 and len(counted) >= 3)
-        check("every reading equals the page's",
-              [(o[4], o[6]) for o in over[:3]] == [(c[3], c[5]) for c in counted[:3]])
-        check("every drag equals the page's move", drags_equal(run))
+        check_three_games(run, check)
         run.shot()
         code = run.mimbo.stop(signal.SIGINT)
         check("Ctrl+C ends quarro-mimbo with 0", code == 0)
@@ -317,12 +310,6 @@ def e2e(args):
     return 1 if failed else 0
 
 
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def measure(args):
     """CPU of quarro-mimbo watching a board for a minute."""
     run = Run(args.browser, args.out)
@@ -334,9 +321,7 @@ def measure(args):
                  events(run.mimbo_log, "status "), 30)
         time.sleep(5)
         pid = run.mimbo.proc.pid
-        before, start = cpu_seconds(pid), time.monotonic()
-        time.sleep(60)
-        used, secs = cpu_seconds(pid) - before, time.monotonic() - start
+        used, secs = cpu_use(pid)
         run.shot("measured")
         print("quarro-mimbo watching the board on sway: %.2f s of CPU in %.0f s: %.1f %% of one "
               "core" % (used, secs, 100 * used / secs), flush=True)

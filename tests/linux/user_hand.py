@@ -23,7 +23,6 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser_play  # noqa: E402
-import browsers  # noqa: E402
 from browser_play import PROGRAMS, Failure, Run, events, lines  # noqa: E402
 
 
@@ -139,11 +138,7 @@ def main():
     parser.add_argument("--browser", choices=sorted(PROGRAMS), default="chromium")
     parser.add_argument("--out")
     args = parser.parse_args()
-    missing = browsers.missing_build(((browsers.PAGE, browsers.WEB_BUILD),
-                                      (browser_play.MIMBO, "cmake --preset native-release && "
-                                       "cmake --build --preset native-release")))
-    if missing:
-        print(missing, file=sys.stderr)
+    if browser_play.missing_build():
         return 1
     os.environ.pop("DISPLAY", None)  # the Xvfb mouse is a private Xvfb's
     out = os.path.abspath(args.out or tempfile.mkdtemp(prefix="mimbo-hand-"))
