@@ -8,6 +8,7 @@
 #include "engine/arrivals.h"
 #include "screen/activity_log.h"
 #include "screen/display_colors.h"
+#include "screen/page_prep.h"
 #include "screen/page_scale_finder.h"
 #include "settings/settings.h"
 
@@ -44,6 +45,9 @@ constexpr std::uint32_t kWaitSearchFirst = 200;
 constexpr std::uint32_t kWaitSearchAgain = 100;
 constexpr std::uint32_t kWaitSearchLast = 150;
 constexpr std::uint32_t kMonitorPeriod = 500;
+// Two looks this far apart that agree see a board at rest; a piece that
+// falls, flashes or is dragged changes cells in less.
+constexpr std::uint32_t kStillGap = 200;
 // The user holds the primary button still this long to take the mouse back.
 constexpr std::uint32_t kMouseHoldMs = 3000;
 constexpr float kMouseRestRadius = 15.0f;
@@ -95,7 +99,7 @@ PlayCycle::PlayCycle(GameScreen& screen, Engine& engine, PlayView& view)
 
 PlayCycle::~PlayCycle() {
   if (!HasDesktop()) return;
-  for (unsigned id = kMonitor; id <= kWaitSearch; ++id) CurrentDesktop().KillTimer(id);
+  for (unsigned id = kMonitor; id <= kStillLook; ++id) CurrentDesktop().KillTimer(id);
 }
 
 void PlayCycle::Arm(unsigned id, std::uint32_t ms) {
@@ -156,6 +160,9 @@ void PlayCycle::OnTimer(unsigned id) {
       break;
     case kWaitSearch:
       WaitSearchTimer();
+      break;
+    case kStillLook:
+      StillLookTimer();
       break;
     default:
       break;
@@ -263,7 +270,7 @@ void PlayCycle::ToggleAutoPlay() {
   if (on) {
     progressText_.clear();
     progressTick_ = desktop.TickCount();
-    Arm(kAutoPlay, 500);
+    ArmStep(500);
     ArmPlayTimeLimit();
     AutoPlayStart = desktop.TickCount();
     Arm(kElapsed, 1000);
@@ -271,6 +278,7 @@ void PlayCycle::ToggleAutoPlay() {
   } else {
     PlayWindow = 0;
     Kill(kAutoPlay);
+    Kill(kStillLook);
     Kill(kPlayTimeLimit);
     Kill(kElapsed);
     Kill(kKeepInFront);
@@ -337,7 +345,70 @@ void PlayCycle::AutoPlayTimer() {
   if (PlayActive == 1 && HintPlayActive == 0 && desktop.TickCount() - progressTick_ >= WatchdogMs) {
     StopAutoPlay(kNoProgress);
   }
-  if (PlayActive == 1) Arm(kAutoPlay, StepPeriod());
+  if (PlayActive == 1) {
+    if (stepInMotion_) {
+      Arm(kAutoPlay, kStillGap);
+    } else {
+      ArmStep(StepPeriod());
+    }
+  }
+  stepInMotion_ = false;
+}
+
+void PlayCycle::ArmStep(std::uint32_t ms) {
+  Arm(kAutoPlay, ms);
+  Arm(kStillLook, ms > kStillGap ? ms - kStillGap : 0);
+}
+
+void PlayCycle::StillLookTimer() {
+  Kill(kStillLook);
+  // A look drives the locator as a step's reading does; a page being
+  // prepared, or one left by a portal's button, is the step's to find.
+  const PrepState prep = PagePrepState();
+  bool portal = !lookTaken_;  // nothing read yet: the step looks first
+  for (int item = 100; item <= 107 && !portal; ++item) {
+    portal = item != 104 && BoardTextAt(lookText_, item) == 'X';
+  }
+  if (PlayActive != 1 || !screen_.IsReady() || portal ||
+      (prep != PrepState::Watching && prep != PrepState::Locked)) {
+    return;
+  }
+  StandsStill(screen_.ReadScreen());
+  lookFresh_ = true;
+}
+
+bool PlayCycle::LookSawGame() const {
+  if (!lookTaken_) return false;
+  if (BoardTextAt(lookText_, 104) == 'X') return true;
+  for (int i = 0; i < kCellCount; ++i) {
+    if (BoardTextAt(lookText_, i) != '.') return true;
+  }
+  return false;
+}
+
+bool PlayCycle::StandsStill(const BoardText& text) {
+  const bool panel = BoardTextAt(text, 104) == 'X';
+  const int score = panel ? screen_.ReadFinalScore() : -1;
+  const int tokens = panel ? screen_.ReadTokens() : -1;
+  const std::uint32_t now = CurrentDesktop().TickCount();
+  // The panel is found by its own anchor or over the board, whose cells
+  // then read or not: on it only its numbers count.
+  const bool agree = lookFresh_ && now - lookTick_ >= kStillGap / 2 &&
+                     (panel || SameCells(text, lookText_)) && score == lookScore_ &&
+                     tokens == lookTokens_;
+  // A panel's numbers count up: they are read only when two looks agree.
+  // A board with no look since the last reading played on (a page being
+  // prepared takes none), or after one of no board and no panel (another
+  // page, one being drawn), has nothing that says it moves.
+  const bool still = agree || (!panel && (!lookFresh_ || !LookSawGame()));
+  lookText_ = text;
+  lookScore_ = score;
+  lookTokens_ = tokens;
+  lookTick_ = now;
+  lookTaken_ = true;
+  // A reading in motion is the look the next one is held against.
+  lookFresh_ = !still;
+  return still;
 }
 
 bool PlayCycle::PlayableReading(const BoardText& text) {
@@ -353,6 +424,10 @@ void PlayCycle::PlayStep() {
   const BoardText text = screen_.ReadScreen();
   // Not progress either: the watchdog still ends a wait that never settles.
   if (!PlayableReading(text)) return;
+  if (!StandsStill(text)) {
+    stepInMotion_ = true;
+    return;
+  }
   UpdateStatistics(text);
   LearnArrivals(text);
   view_.SetBoardText(text);
@@ -398,7 +473,7 @@ void PlayCycle::AutoPlayPollTimer() {
     PlayMove(moves);
   }
   MoveDone = 1;
-  if (PlayActive == 1) Arm(kAutoPlay, StepPeriod());
+  if (PlayActive == 1) ArmStep(StepPeriod());
 }
 
 void PlayCycle::SetStatus(const std::string& text) {

@@ -52,6 +52,7 @@ constexpr unsigned kHintPoll = 110;
 constexpr unsigned kPlayHintPoll = 111;
 constexpr unsigned kAutoPlayPoll = 112;
 constexpr unsigned kWaitSearch = 113;
+constexpr unsigned kStillLook = 114;
 }  // namespace timer_ids
 
 class PlayCycle {
@@ -129,6 +130,15 @@ class PlayCycle {
   // False for cells that cannot be a settled board; after a few in a row pane 0
   // says so.
   bool PlayableReading(const BoardText& text);
+  // A browser game moves between positions: a reading is one only when the
+  // cells (and a panel's numbers) are as a look a moment earlier saw them.
+  // Each reading is the next one's earlier look.
+  bool StandsStill(const BoardText& text);
+  // The next auto-play step, and a look shortly before it.
+  void ArmStep(std::uint32_t ms);
+  void StillLookTimer();
+  // The last reading showed a board with pieces or the end panel.
+  bool LookSawGame() const;
   // The page of the window the game was last read in is between zoom keys:
   // unreadable for a moment, still the game's. A press of AutoPlay then is
   // taken, and auto-play brings the game in front, where the keys may go;
@@ -155,6 +165,17 @@ class PlayCycle {
   int playedFrom_ = -1;
   int playedTo_ = -1;
   std::uint32_t playedTick_ = 0;
+  // The last look at the game for StandsStill: its cells, the panel's
+  // numbers when it showed one (else -1), and when.
+  BoardText lookText_;
+  int lookScore_ = -1;
+  int lookTokens_ = -1;
+  std::uint32_t lookTick_ = 0;
+  bool lookTaken_ = false;
+  // Taken since the last reading that was played on.
+  bool lookFresh_ = false;
+  // The step's reading was in motion: the next step comes soon.
+  bool stepInMotion_ = false;
 };
 
 // The support library's bug-report window is open.

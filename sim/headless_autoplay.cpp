@@ -71,6 +71,7 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
   browserOptions.defaultZoom = options.defaultZoom;
   browserOptions.page = {where.pageWidth, where.pageHeight};
   browserOptions.displayColors = options.displayColors;
+  browserOptions.anim = static_cast<quarro::AnimSpeed>(options.anim);
   quarro::FakeBrowser& browser = quarro::AddFakeBrowser(desktop, {40, 30}, browserOptions);
   desktop.SetForegroundWindow(browser.Handle());
   GameScreen& screen = scene.screen;
@@ -88,6 +89,10 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
       return;
     }
     ++report.boardReadings;
+    if (browserOptions.anim != quarro::AnimSpeed::None && browser.CurrentSession().Animating()) {
+      ++report.movingReadings;
+      return;
+    }
     const std::string shown = browser.ExpectedText();
     if (text == shown) return;
     if (report.wrongBoardReadings++ == 0)
@@ -181,6 +186,9 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
     }
   }
   emit(true);
+  for (const std::string& line : browser.CurrentSession().Log()) {
+    report.playedInMotion += line.starts_with("busy ");
+  }
   report.games = finished;
   report.counted = GamesPlayed;
   report.virtualMs = desktop.Now();

@@ -28,6 +28,8 @@ struct HeadlessOptions {
   int arrivals = 0;
   // The monitor's colour management (see BrowserOptions::displayColors).
   std::function<void(CxImage&)> displayColors;
+  // How the game moves (a quarro::AnimSpeed); 0: still pictures.
+  int anim = 0;
 };
 
 // Where a user at a display scale has things: a monitor as laptops at that
@@ -63,7 +65,12 @@ struct HeadlessReport {
   int boardReadings = 0;
   int wrongBoardReadings = 0;
   std::string firstWrongReading;  // "read ... shown ..."
-  int illegalMoves = 0;           // drags the game refused
+  // Of boardReadings, those taken while the game's board was in motion: no
+  // board stands then to compare them with.
+  int movingReadings = 0;
+  // Drags pressed while a move still played out on the page.
+  int playedInMotion = 0;
+  int illegalMoves = 0;  // drags the game refused
   std::uint64_t virtualMs = 0;
   // Of virtualMs, what waiting for searches added: their real time where
   // the play cycle wanted a result before the search had ended.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "game/browser_family.h"
+#include "game/session.h"
 #include "screen/activity_log.h"
 #include "screen/page_scale_finder.h"
 #include "sim/assistant_scene.h"
@@ -131,6 +132,40 @@ TEST(HeadlessAutoPlay, ReadsTheGameAtEveryDisplayScaleAndDefaultZoom) {
     EXPECT_EQ(report.games[0].scoreRead, report.games[0].score);
     EXPECT_EQ(report.games[0].tokensRead, report.games[0].tokens);
     EXPECT_EQ(ScalePercent(PageScale.scale), c.percent);
+  }
+}
+
+// A game that moves as browser games do: no drag is pressed while a move
+// plays out, and each end panel is counted once its numbers stand, not
+// while they count up.
+TEST(HeadlessAutoPlay, PlaysAndCountsOnlyWhatStandsStillInAMovingGame) {
+  struct Case {
+    quarro::AnimSpeed anim;
+    double display;
+  };
+  using A = quarro::AnimSpeed;
+  const Case cases[] = {{A::Normal, 1.0}, {A::Normal, 1.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(quarro::AnimSpeedName(c.anim) + " at " + std::to_string(c.display));
+    HeadlessOptions options;
+    options.games = 2;
+    options.seed = 5;
+    options.shortGames = true;
+    options.displayScale = c.display;
+    options.anim = static_cast<int>(c.anim);
+    const HeadlessReport report = RunHeadlessAutoPlay(options);
+    EXPECT_EQ(report.failure, "");
+    ASSERT_EQ(report.games.size(), 2u);
+    EXPECT_EQ(report.counted, 2);
+    EXPECT_EQ(report.illegalMoves, 0);
+    EXPECT_EQ(report.playedInMotion, 0);
+    EXPECT_EQ(report.wrongBoardReadings, 0) << report.firstWrongReading;
+    for (const HeadlessGame& g : report.games) {
+      SCOPED_TRACE(g.number);
+      EXPECT_GT(g.moves, 0);
+      EXPECT_EQ(g.scoreRead, g.score);
+      EXPECT_EQ(g.tokensRead, g.tokens);
+    }
   }
 }
 

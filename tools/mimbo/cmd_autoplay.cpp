@@ -11,6 +11,7 @@
 #ifdef MIMBO_DISPLAY_PROFILE
 #include "game/display_profile.h"
 #endif
+#include "game/session.h"
 #include "screen/activity_log.h"
 #include "sim/chaos.h"
 #include "sim/headless_autoplay.h"
@@ -21,7 +22,7 @@ namespace {
 const char kUsage[] =
     "autoplay [--games N] [--seed S] [--think-speed N] [--high-score] [--lookahead [2]] "
     "[--progress] [--display-scale F] [--default-zoom P] [--icc FILE|tone:N] [--log FILE] "
-    "[--chaos [--hours H]]";
+    "[--chaos [--hours H]] [--anim none|normal|slow]";
 
 std::string Clock(std::uint64_t ms) {
   const std::uint64_t s = ms / 1000;
@@ -160,6 +161,10 @@ int RunAutoplay(const std::vector<std::string>& args) {
       // of N levels (tone:N), applied to the page as a colour-managed
       // browser does.
       icc = args[++i];
+    } else if (a == "--anim" && hasValue) {
+      quarro::AnimSpeed anim{};
+      ok = quarro::ParseAnimSpeed(args[++i], &anim);
+      options.anim = static_cast<int>(anim);
     } else if (a == "--default-zoom" && hasValue) {
       ok = mimbo_cli::ParseInt(args[++i], &options.defaultZoom) && options.defaultZoom >= 25 &&
            options.defaultZoom <= 500;
@@ -219,6 +224,8 @@ int RunAutoplay(const std::vector<std::string>& args) {
               report.realSeconds);
   std::printf("board-readings %d wrong %d\n", report.boardReadings, report.wrongBoardReadings);
   std::printf("think-charged %.1f\n", static_cast<double>(report.thinkChargedMs) / 1000.0);
+  std::printf("moving-readings %d\n", report.movingReadings);
+  std::printf("played-in-motion %d\n", report.playedInMotion);
   if (progress && !report.searchMicros.empty()) {
     std::vector<std::uint32_t> us = report.searchMicros;
     std::sort(us.begin(), us.end());
@@ -232,8 +239,8 @@ int RunAutoplay(const std::vector<std::string>& args) {
     std::fprintf(stderr, "mimbo autoplay: first wrong reading: %s\n",
                  report.firstWrongReading.c_str());
   }
-  bool clean =
-      report.failure.empty() && report.counted == n && n == games && report.wrongBoardReadings == 0;
+  bool clean = report.failure.empty() && report.counted == n && n == games &&
+               report.wrongBoardReadings == 0 && report.playedInMotion == 0;
   for (int i = 0; i < n; ++i) {
     const HeadlessGame& g = report.games[i];
     clean = clean && g.score == g.scoreRead && g.tokens == g.tokensRead;
