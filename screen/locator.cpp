@@ -910,6 +910,13 @@ bool GameScreen::LocateGame() {
       memory.prep.Stepper().Active() || memory.heldBefore != 0 ||
       (memory.evidence != 0 && std::find(memory.fruitless.begin(), memory.fruitless.end(),
                                          dearKey) == memory.fruitless.end());
+  // The page showed the game (an anchor template): keys may go to it while
+  // its title stays.
+  auto noteGameShown = [&] {
+    memory.gameShownIn = gameWindow;
+    memory.gameShownTime = desktop.TickCount();
+    memory.gameShownTitle = title;
+  };
   auto miss = [&] {
     anchor = {};
     MatchTolerance = kDefaultMatchTolerance;
@@ -1065,19 +1072,13 @@ bool GameScreen::LocateGame() {
                !StepZoom(gameWindow, family, rect,
                          mayPrepare && desktop.ForegroundWindow() == gameWindow, unseen)) {
       memory.templateLastCycle = state != 0;
-      if (state != 0) {
-        memory.gameShownIn = gameWindow;
-        memory.gameShownTime = desktop.TickCount();
-        memory.gameShownTitle = title;
-      }
+      if (state != 0) noteGameShown();
       return miss();
     }
   }
   memory.templateLastCycle = state != 0;
   if (state != 0) {
-    memory.gameShownIn = gameWindow;
-    memory.gameShownTime = desktop.TickCount();
-    memory.gameShownTitle = title;
+    noteGameShown();
     memory.fruitless.clear();
     prep.rearmed = false;
     memory.lastMatch = found;
