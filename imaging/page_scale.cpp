@@ -139,29 +139,35 @@ RgbQuad Pixel(const CxImage& p, int x, int y) { return p.ReadPixel(x, p.Height()
 
 // Mean squared difference between the template and the device picture
 // sampled bilinearly where the template's pixels fall at this scale, its
-// centre pixel on device pixel (x, y).
-double TemplateError(const CxImage& device, const CxImage& tpl, int x, int y, double scale,
-                     double giveUpAbove) {
-  const int tw = tpl.Width(), th = tpl.Height();
+// centre pixel on device pixel (x, y). The template comes as its pixels'
+// colours row by row (red, green, blue), made once per search.
+double TemplateError(const CxImage& device, const std::vector<int>& tpl, int tw, int th, int x,
+                     int y, double scale, double giveUpAbove) {
   const int dw = device.Width(), dh = device.Height();
+  const bool direct = device.BitsPerPixel() == 24;
+  auto at = [&](int px, int py, int channel) {
+    if (direct) return int{device.RowFromTop(py)[3 * px + 2 - channel]};
+    const RgbQuad q = Pixel(device, px, py);
+    return int{channel == 0 ? q.red : channel == 1 ? q.green : q.blue};
+  };
   double total = 0;
   for (int v = 0; v < th; ++v) {
+    const double fy = std::clamp(y + (v - th / 2) * scale, 0.0, dh - 1.0);
+    const int iy = static_cast<int>(fy);
+    const int jy = std::min(iy + 1, dh - 1);
+    const double ty = fy - iy;
     for (int u = 0; u < tw; ++u) {
       const double fx = std::clamp(x + (u - tw / 2) * scale, 0.0, dw - 1.0);
-      const double fy = std::clamp(y + (v - th / 2) * scale, 0.0, dh - 1.0);
-      const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
-      const int jx = std::min(ix + 1, dw - 1), jy = std::min(iy + 1, dh - 1);
-      const double tx = fx - ix, ty = fy - iy;
-      const RgbQuad a = Pixel(device, ix, iy), b = Pixel(device, jx, iy);
-      const RgbQuad c = Pixel(device, ix, jy), d = Pixel(device, jx, jy);
-      const RgbQuad want = Pixel(tpl, u, v);
-      auto at = [&](int ca, int cb, int cc, int cd) {
-        return (ca * (1 - tx) + cb * tx) * (1 - ty) + (cc * (1 - tx) + cd * tx) * ty;
-      };
-      const double dr = at(a.red, b.red, c.red, d.red) - want.red;
-      const double dg = at(a.green, b.green, c.green, d.green) - want.green;
-      const double db = at(a.blue, b.blue, c.blue, d.blue) - want.blue;
-      total += dr * dr + dg * dg + db * db;
+      const int ix = static_cast<int>(fx);
+      const int jx = std::min(ix + 1, dw - 1);
+      const double tx = fx - ix;
+      const int* want = &tpl[3 * (static_cast<std::size_t>(v) * tw + u)];
+      for (int k = 0; k < 3; ++k) {
+        const double top = at(ix, iy, k) * (1 - tx) + at(jx, iy, k) * tx;
+        const double low = at(ix, jy, k) * (1 - tx) + at(jx, jy, k) * tx;
+        const double d = top * (1 - ty) + low * ty - want[k];
+        total += d * d;
+      }
     }
     if (giveUpAbove >= 0 && total > giveUpAbove * tw * th) return total / (tw * th);
   }
@@ -220,7 +226,16 @@ Bitmap UnstretchRegion(const CxImage& device, const PageMapping& mapping, int l,
   // floats (the per-row solve of a single row is a chain of dependent steps).
   const int wd = ax.DeviceCount();
   const int deviceLanes = 3 * wd;
-  std::vector<float> rows(static_cast<std::size_t>(ay.count) * deviceLanes, 0.0f);
+  // The working memory is kept for the next page of a like size (a capture
+  // a cycle): fresh memory of that size costs more than the work in it.
+  constexpr std::int64_t kKeptFloats = std::int64_t{16} << 20;
+  thread_local std::vector<float> keptRows, keptColumns, keptPage;
+  std::vector<float> ownRows, ownColumns, ownPage;
+  const bool keep = floats <= kKeptFloats;
+  std::vector<float>& rows = keep ? keptRows : ownRows;
+  std::vector<float>& columns = keep ? keptColumns : ownColumns;
+  std::vector<float>& page = keep ? keptPage : ownPage;
+  rows.assign(static_cast<std::size_t>(ay.count) * deviceLanes, 0.0f);
   std::vector<float> line(deviceLanes);
   const bool direct = device.BitsPerPixel() == 24;
   for (int jy = 0; jy < ay.DeviceCount(); ++jy) {
@@ -241,7 +256,7 @@ Bitmap UnstretchRegion(const CxImage& device, const PageMapping& mapping, int l,
 
   // Device columns by page rows: cols[jx][3 * i + c] = rows[i][3 * jx + c].
   const int pageLanes = 3 * ay.count;
-  std::vector<float> columns(static_cast<std::size_t>(wd) * pageLanes);
+  columns.resize(static_cast<std::size_t>(wd) * pageLanes);
   for (int i = 0; i < ay.count; ++i) {
     const float* src = &rows[static_cast<std::size_t>(i) * deviceLanes];
     for (int jx = 0; jx < wd; ++jx) {
@@ -251,7 +266,7 @@ Bitmap UnstretchRegion(const CxImage& device, const PageMapping& mapping, int l,
       dst[2] = src[3 * jx + 2];
     }
   }
-  std::vector<float> page(static_cast<std::size_t>(ax.count) * pageLanes, 0.0f);
+  page.assign(static_cast<std::size_t>(ax.count) * pageLanes, 0.0f);
   for (int jx = 0; jx < wd; ++jx) {
     ax.Accumulate(jx, &columns[static_cast<std::size_t>(jx) * pageLanes], page.data(), pageLanes);
   }
@@ -622,65 +637,123 @@ bool FindTemplateAtAnyScale(const CxImage& device, const CxImage& tpl,
   b = std::min(b, dh - 1);
   if (r < l || b < t) return false;
   const bool direct = device.BitsPerPixel() == 24;
+  // Row addresses once: the searches below look at millions of pixels.
+  std::vector<const std::uint8_t*> rows;
+  if (direct) {
+    rows.resize(static_cast<std::size_t>(dh));
+    for (int y = 0; y < dh; ++y) rows[static_cast<std::size_t>(y)] = device.RowFromTop(y);
+  }
+  auto alike = [tolerance](const std::uint8_t* bgr, const Probe& p) {
+    return std::abs(bgr[2] - p.red) <= tolerance && std::abs(bgr[1] - p.green) <= tolerance &&
+           std::abs(bgr[0] - p.blue) <= tolerance;
+  };
   auto matches = [&](int x, int y, const Probe& p) {
     if (x < 0 || y < 0 || x >= dw || y >= dh) return false;
-    int red, green, blue;
-    if (direct) {
-      const std::uint8_t* row = device.RowFromTop(y);
-      blue = row[3 * x];
-      green = row[3 * x + 1];
-      red = row[3 * x + 2];
-    } else {
-      const RgbQuad q = Pixel(device, x, y);
-      red = q.red;
-      green = q.green;
-      blue = q.blue;
-    }
-    return std::abs(red - p.red) <= tolerance && std::abs(green - p.green) <= tolerance &&
-           std::abs(blue - p.blue) <= tolerance;
+    if (direct) return alike(rows[static_cast<std::size_t>(y)] + 3 * x, p);
+    const RgbQuad q = Pixel(device, x, y);
+    const std::uint8_t bgr[3] = {q.blue, q.green, q.red};
+    return alike(bgr, p);
   };
-  // Placements start from the device pixels that show the rarest of a few
-  // probe colours (taken far apart in the template): one pass over the area
-  // each, instead of every probe at every place and scale.
-  constexpr std::size_t kKeys = 4;
-  std::vector<Point> pixels[kKeys];
-  std::size_t keys[kKeys];
-  for (std::size_t k = 0; k < kKeys; ++k) keys[k] = k * (probes.size() - 1) / (kKeys - 1);
-  for (int y = t; y <= b; ++y) {
-    for (int x = l; x <= r; ++x) {
-      for (std::size_t k = 0; k < kKeys; ++k) {
-        if (matches(x, y, probes[keys[k]])) pixels[k].push_back({x, y});
-      }
+  // Placements start from the device pixels that show the rarest probe
+  // colour, and a placement tries the rarer colours first, so that a wrong
+  // one runs out of allowed misses soon (the count is the same in any
+  // order). How rare is told from every fourth pixel of every fourth row.
+  std::vector<int> seen(probes.size(), 0);
+  for (int y = t; y <= b; y += 4) {
+    for (int x = l; x <= r; x += 4) {
+      for (std::size_t i = 0; i < probes.size(); ++i) seen[i] += matches(x, y, probes[i]);
     }
   }
-  std::size_t rarest = 0;
-  for (std::size_t k = 1; k < kKeys; ++k) {
-    if (pixels[k].size() < pixels[rarest].size()) rarest = k;
+  std::vector<std::size_t> order(probes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t c) { return seen[a] < seen[c]; });
+  // Each next probe of another colour than the last where one is left: in
+  // an area of one of the colours the others miss at once.
+  for (std::size_t n = 1; n < order.size(); ++n) {
+    const Probe& last = probes[order[n - 1]];
+    const auto other = std::find_if(
+        order.begin() + static_cast<std::ptrdiff_t>(n), order.end(), [&](std::size_t i) {
+          const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(probes[i].blue),
+                                       static_cast<std::uint8_t>(probes[i].green),
+                                       static_cast<std::uint8_t>(probes[i].red)};
+          return !alike(bgr, last);
+        });
+    if (other != order.end()) {
+      std::rotate(order.begin() + static_cast<std::ptrdiff_t>(n), other, other + 1);
+    }
   }
-  const std::size_t key = keys[rarest];
-  const std::vector<Point>& keyPixels = pixels[rarest];
+  const std::size_t key = order.front();
+  std::vector<Point> keyPixels;
+  for (int y = t; y <= b; ++y) {
+    if (direct) {
+      const std::uint8_t* row = rows[static_cast<std::size_t>(y)];
+      for (int x = l; x <= r; ++x) {
+        if (alike(row + 3 * x, probes[key])) keyPixels.push_back({x, y});
+      }
+      continue;
+    }
+    for (int x = l; x <= r; ++x) {
+      if (matches(x, y, probes[key])) keyPixels.push_back({x, y});
+    }
+  }
   // The best placements so far, fewest errors first, each a few pixels from
   // the others; the worst of them bounds the error worth finishing.
   std::vector<std::pair<double, ScaledMatch>> best;
   auto worst = [&] { return best.size() < count ? -1.0 : best.back().first; };
+  std::vector<int> colours(static_cast<std::size_t>(3 * tw * th));
+  for (int v = 0; v < th; ++v) {
+    for (int u = 0; u < tw; ++u) {
+      const RgbQuad q = Pixel(tpl, u, v);
+      int* c = &colours[3 * (static_cast<std::size_t>(v) * tw + u)];
+      c[0] = q.red;
+      c[1] = q.green;
+      c[2] = q.blue;
+    }
+  }
   std::vector<int> ox(probes.size()), oy(probes.size());
+  // The probes in the order tried, with their offsets in bytes from the
+  // centre's pixel: a placement with the whole template on the picture is
+  // tested without a bounds check per probe.
+  std::vector<Probe> tried(order.size());
+  for (std::size_t n = 0; n < order.size(); ++n) tried[n] = probes[order[n]];
+  std::vector<std::ptrdiff_t> bytes(order.size());
+  const std::ptrdiff_t stride = direct && dh > 1 ? rows[0] - rows[1] : 0;
   for (double s : scales) {
     // Probes are placed from the device pixel nearest the template's centre.
     for (std::size_t i = 0; i < probes.size(); ++i) {
       ox[i] = static_cast<int>(std::lround(probes[i].dx * s));
       oy[i] = static_cast<int>(std::lround(probes[i].dy * s));
     }
+    int left = 0, right = 0, up = 0, down = 0;
+    for (std::size_t n = 0; n < order.size(); ++n) {
+      const std::size_t i = order[n];
+      left = std::min(left, ox[i]);
+      right = std::max(right, ox[i]);
+      up = std::min(up, oy[i]);
+      down = std::max(down, oy[i]);
+      // Rows are stored bottom-up: a row further down lies `stride` lower.
+      bytes[n] = 3 * std::ptrdiff_t{ox[i]} - stride * oy[i];
+    }
     for (const Point k : keyPixels) {
       const int x = k.x - ox[key], y = k.y - oy[key];
       if (x < l || y < t || x > r || y > b) continue;
       int misses = 0;
-      for (std::size_t i = 0; i < probes.size() && misses <= allowed; ++i) {
-        misses += !matches(x + ox[i], y + oy[i], probes[i]);
+      if (direct && x + left >= 0 && x + right < dw && y + up >= 0 && y + down < dh) {
+        const std::uint8_t* centre = rows[static_cast<std::size_t>(y)] + 3 * x;
+        for (std::size_t n = 0; n < tried.size() && misses <= allowed; ++n) {
+          misses += !alike(centre + bytes[n], tried[n]);
+        }
+      } else {
+        for (std::size_t n = 0; n < order.size() && misses <= allowed; ++n) {
+          const std::size_t i = order[n];
+          misses += !matches(x + ox[i], y + oy[i], probes[i]);
+        }
       }
       if (misses > allowed) continue;
       // The probes alone cannot tell near scales apart (a flat patch stays
       // on its colour); the whole template, sampled at this scale, can.
-      const double error = TemplateError(device, tpl, x, y, s, worst());
+      const double error = TemplateError(device, colours, tw, th, x, y, s, worst());
       if (worst() >= 0 && error >= worst()) continue;
       const ScaledMatch match{{x, y}, s, misses};
       auto near = std::find_if(best.begin(), best.end(), [&](const auto& e) {
