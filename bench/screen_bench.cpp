@@ -4,7 +4,9 @@
 // its share can be taken out of the cycle figures.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include "game/browser/fake_browser.h"
 #include "game/policy.h"
@@ -161,5 +163,52 @@ void BM_ReadCycleAtPageScaleBoardChanging(benchmark::State& state) {
   if (!AnchorLocked || ScreenState != 3) state.SkipWithError("lost the anchor");
 }
 BENCHMARK(BM_ReadCycleAtPageScaleBoardChanging)->Arg(100)->Arg(150)->Unit(benchmark::kMicrosecond);
+
+// A browser on a monitor of this display scale (argument: per cent) opened
+// on the game: its page found, its zoom reset, measured and stepped, its
+// window sized, a minute of watching in all. What counts is the dearest
+// cycle's CPU time on this thread (the desktop's drawing of the captures
+// taken out): each iteration is the whole preparation from the start.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+void BM_PreparingThePageDearestCycle(benchmark::State& state) {
+  double dearest = 0, total = 0;
+  int cycles = 0;
+  for (auto _ : state) {
+    FakeDesktop desktop{{1920, 1080}};
+    ResetGameScreenState();
+    quarro::BrowserOptions options;
+    options.displayScale = state.range(0) / 100.0;
+    quarro::FakeBrowser& browser = quarro::AddFakeBrowser(desktop, {30, 20}, options);
+    desktop.SetForegroundWindow(browser.Handle());
+    GameScreen screen;
+    for (int i = 0; i < 120; ++i) {
+      browser.Repaint();
+      const double before = ThreadCpuMs() - desktop.ComposeCpuMs();
+      BoardText text = screen.ReadScreen();
+      benchmark::DoNotOptimize(text.data());
+      const double cost = ThreadCpuMs() - desktop.ComposeCpuMs() - before;
+      dearest = std::max(dearest, cost);
+      total += cost;
+      ++cycles;
+      desktop.RunFor(500);
+    }
+    if (!screen.IsReady()) state.SkipWithError("the page was not prepared");
+    ResetGameScreenState();
+  }
+  state.counters["dearest_ms"] = dearest;
+  state.counters["mean_ms"] = cycles > 0 ? total / cycles : 0;
+}
+BENCHMARK(BM_PreparingThePageDearestCycle)
+    ->Arg(100)
+    ->Arg(150)
+    ->Arg(175)
+    ->Arg(250)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // to the monitors, read through CaptureScreen.
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "platform/fake/fake_desktop.h"
 
@@ -140,7 +141,22 @@ void FakeDesktop::ComposeInto(CxImage& out, Rect area) {
   if (drawOutlines_) DrawOutlines(out, area);
 }
 
+namespace {
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+}  // namespace
+
 bool FakeDesktop::ComposeArea(CxImage& picture, Rect area) {
+  const double before = ThreadCpuMs();
+  const bool composed = ComposeWindows(picture, area);
+  composeCpuMs_ += ThreadCpuMs() - before;
+  return composed;
+}
+
+bool FakeDesktop::ComposeWindows(CxImage& picture, Rect area) {
   // A capture that one window covers on one monitor is all that window's
   // pixels: a large one need not be cleared first.
   const bool onOneMonitor = std::any_of(monitors_.begin(), monitors_.end(), [&](const Rect& m) {

@@ -273,6 +273,9 @@ class FakeDesktop : public Desktop {
   // The main loop: dispatches whatever is due, jumping the clock to the next
   // due timer, until the limit has passed.
   void RunFor(std::uint64_t ms);
+  // The CPU time of the capturing thread spent drawing the windows into
+  // captures: a real desktop's compositor does that, not the program.
+  double ComposeCpuMs() const { return composeCpuMs_; }
   // As RunFor, but stops as soon as done() holds (tested after every
   // dispatch). Returns whether it did.
   bool RunUntil(const std::function<bool()>& done, std::uint64_t limitMs);
@@ -322,6 +325,7 @@ class FakeDesktop : public Desktop {
   void KillTimer(unsigned id) override;
 
  private:
+  double composeCpuMs_ = 0;
   friend class FakeWindow;
   void Adopt(std::unique_ptr<FakeWindow> window, const WindowParams& params, FakeWindow* parent);
   void Unlink(FakeWindow& window);
@@ -340,6 +344,7 @@ class FakeDesktop : public Desktop {
   // `area` composed into `picture`, made again at its size; false when it
   // cannot be made.
   bool ComposeArea(CxImage& picture, Rect area);
+  bool ComposeWindows(CxImage& picture, Rect area);
   void DrawWindow(FakeWindow& window, CxImage& out, Rect area, Rect clip);
   void DrawOutlines(CxImage& out, Rect area);
 
