@@ -257,13 +257,20 @@ Bitmap UnstretchRegion(const CxImage& device, const PageMapping& mapping, int l,
   // Device columns by page rows: cols[jx][3 * i + c] = rows[i][3 * jx + c].
   const int pageLanes = 3 * ay.count;
   columns.resize(static_cast<std::size_t>(wd) * pageLanes);
-  for (int i = 0; i < ay.count; ++i) {
-    const float* src = &rows[static_cast<std::size_t>(i) * deviceLanes];
-    for (int jx = 0; jx < wd; ++jx) {
-      float* dst = &columns[static_cast<std::size_t>(jx) * pageLanes + 3 * i];
-      dst[0] = src[3 * jx];
-      dst[1] = src[3 * jx + 1];
-      dst[2] = src[3 * jx + 2];
+  // Both turns are made in tiles: a large page read or written along the
+  // other axis would miss the cache at every pixel.
+  constexpr int kTile = 32;
+  for (int i0 = 0; i0 < ay.count; i0 += kTile) {
+    for (int j0 = 0; j0 < wd; j0 += kTile) {
+      for (int i = i0; i < std::min(ay.count, i0 + kTile); ++i) {
+        const float* src = &rows[static_cast<std::size_t>(i) * deviceLanes];
+        for (int jx = j0; jx < std::min(wd, j0 + kTile); ++jx) {
+          float* dst = &columns[static_cast<std::size_t>(jx) * pageLanes + 3 * i];
+          dst[0] = src[3 * jx];
+          dst[1] = src[3 * jx + 1];
+          dst[2] = src[3 * jx + 2];
+        }
+      }
     }
   }
   page.assign(static_cast<std::size_t>(ax.count) * pageLanes, 0.0f);
@@ -275,14 +282,18 @@ Bitmap UnstretchRegion(const CxImage& device, const PageMapping& mapping, int l,
   auto out = std::make_unique<CxImage>();
   const int w = r - l + 1, h = b - t + 1;
   if (!out->Create(w, h, 24)) return nullptr;
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* dst = out->RowFromTop(y);
-    for (int x = 0; x < w; ++x) {
-      const float* src =
-          &page[static_cast<std::size_t>(x + kMargin) * pageLanes + 3 * (y + kMargin)];
-      dst[3 * x] = ToByte(src[0]);
-      dst[3 * x + 1] = ToByte(src[1]);
-      dst[3 * x + 2] = ToByte(src[2]);
+  for (int y0 = 0; y0 < h; y0 += kTile) {
+    for (int x0 = 0; x0 < w; x0 += kTile) {
+      for (int y = y0; y < std::min(h, y0 + kTile); ++y) {
+        std::uint8_t* dst = out->RowFromTop(y);
+        for (int x = x0; x < std::min(w, x0 + kTile); ++x) {
+          const float* src =
+              &page[static_cast<std::size_t>(x + kMargin) * pageLanes + 3 * (y + kMargin)];
+          dst[3 * x] = ToByte(src[0]);
+          dst[3 * x + 1] = ToByte(src[1]);
+          dst[3 * x + 2] = ToByte(src[2]);
+        }
+      }
     }
   }
   return out;
