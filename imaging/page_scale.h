@@ -13,6 +13,14 @@
 
 // Page pixel p (integer, in the picture of page pixels) has its centre on
 // device pixel origin + (p + 0.5) * scale - 0.5, on both axes.
+// Scales from lo to hi; lo 0: every scale.
+struct ScaleRange {
+  double lo = 0;
+  double hi = 0;
+  bool Any() const { return lo <= 0; }
+  bool Holds(double s) const { return Any() || (s >= lo && s <= hi); }
+};
+
 struct PageMapping {
   double scale = 1.0;
   double originX = 0.0;

@@ -297,7 +297,8 @@ bool HairOffScaleInForce(double scale) {
 // made anew under what was found, and the anchor searched there; returns its
 // screen code, 0 when only the home icon (or nothing) was found.
 int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect, bool atAnyScale,
-              Point* found, bool* measured = nullptr, bool withHome = false) {
+              Point* found, bool* measured = nullptr, bool withHome = false,
+              ScaleRange range = {}) {
   const bool scaled = !PageScale.IsIdentity();
   // While scaled GameSnapshot holds the page pixels and DeviceSnapshot the
   // capture; both go back as they were when nothing new is found.
@@ -340,7 +341,7 @@ int Remeasure(WindowHandle window, const BrowserFamily* family, const Rect& rect
   ScaleFinding finding;
   const bool home = withHome || !HomeIconSeen;
   const bool seen = atAnyScale && MeasurePageScale(*device, originKnown ? &origin : nullptr, area,
-                                                   home, &finding);
+                                                   home, &finding, 0, range);
   if (!seen && !(phaseLook && (originKnown || !atAnyScale) &&
                  MeasurePageScale(*device, nullptr, area, home, &finding, PageScale.scale))) {
     return keep();
@@ -1014,6 +1015,12 @@ bool GameScreen::LocateGame() {
       // when no other scale shows it, and after a step not at all (it passes
       // on a page one step below 1:1).
       const bool stepped = memory.prep.Stepper().Presses() > 0;
+      // After a key the page is at the browser's next step or where it was:
+      // looked for there first, at any scale only when that finds nothing.
+      const ScaleRange next = memory.prep.Stepper().AfterLastKey();
+      if (!measured && !next.Any()) {
+        state = Remeasure(gameWindow, family, rect, true, &found, &measured, true, next);
+      }
       if (!measured) state = Remeasure(gameWindow, family, rect, true, &found, &measured, true);
       if (measured && state == 0 && homeAtScale && !stepped && DeviceSnapshot != nullptr &&
           NearScale(PageScale.scale, 1.0)) {

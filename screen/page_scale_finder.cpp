@@ -27,6 +27,9 @@ constexpr const Target& kHome = kHomeIconTemplate;
 // off some hundred.
 constexpr double kMaxResidual = 20.0;
 
+// How far the fine scales near a coarse one reach, either way.
+const double kFineReach = std::exp(0.12);
+
 // Plausible scales near a coarse one, nearest first.
 std::vector<double> FineScales(double coarse) {
   std::vector<double> near;
@@ -249,12 +252,21 @@ double WideResidual(const CxImage& device, const PageMapping& m, Point pageCentr
 }
 
 bool Measure(const CxImage& device, const Point* pageOrigin, const Target& target, ItemRect area,
-             double onlyScale, ScaleFinding* out) {
+             double onlyScale, ScaleRange range, ScaleFinding* out) {
   const Bitmap tpl = LoadBitmapResource(target.id);
   if (tpl == nullptr) return false;
+  // The coarse scales whose fine ones reach into the range (a placement of
+  // the template at a far scale could only crowd out the near ones).
+  if (onlyScale != 0) range = {onlyScale, onlyScale};
+  std::vector<double> coarse;
+  for (double s : CoarseScales()) {
+    if (range.Any() || (s >= range.lo / kFineReach && s <= range.hi * kFineReach)) {
+      coarse.push_back(s);
+    }
+  }
   std::vector<ScaledMatch> candidates;
-  if (!FindTemplateAtAnyScale(device, *tpl, CoarseScales(), area.left, area.top, area.right,
-                              area.bottom, 40, 12, 4, &candidates)) {
+  if (coarse.empty() || !FindTemplateAtAnyScale(device, *tpl, coarse, area.left, area.top,
+                                                area.right, area.bottom, 40, 12, 4, &candidates)) {
     return false;
   }
   struct Proved {
@@ -262,17 +274,18 @@ bool Measure(const CxImage& device, const Point* pageOrigin, const Target& targe
     Point centre;
     double difference;
   };
-  for (const ScaledMatch& coarse : candidates) {
+  for (const ScaledMatch& placed : candidates) {
     // Each scale's best mapping (its phase told by the template's patch),
     // then the scales against each other over a wider part of the page.
     std::vector<Proved> proved;
-    for (double s : FineScales(coarse.scale)) {
+    for (double s : FineScales(placed.scale)) {
       if (onlyScale != 0 && std::abs(s - onlyScale) > 1e-9) continue;
+      if (onlyScale == 0 && !range.Holds(s)) continue;
       std::vector<PageMapping> mappings;
       if (pageOrigin != nullptr) {
         mappings.push_back(MappingFromPageOrigin(s, *pageOrigin));
       } else {
-        const Centre c = PreciseCentre(device, *tpl, s, coarse.centre);
+        const Centre c = PreciseCentre(device, *tpl, s, placed.centre);
         for (double px : Phases(s, c.x)) {
           for (double py : Phases(s, c.y)) mappings.push_back({s, px, py});
         }
@@ -282,7 +295,7 @@ bool Measure(const CxImage& device, const Point* pageOrigin, const Target& targe
       for (const PageMapping& m : mappings) {
         Point centre;
         double difference = 0;
-        if (ProvedOnPage(device, m, target, *tpl, coarse.centre, &centre, &difference) &&
+        if (ProvedOnPage(device, m, target, *tpl, placed.centre, &centre, &difference) &&
             difference <= kMaxResidual && (!found || difference < best.difference)) {
           best = {m, centre, difference};
           found = true;
@@ -306,16 +319,16 @@ bool Measure(const CxImage& device, const Point* pageOrigin, const Target& targe
 }  // namespace
 
 bool MeasurePageScale(const CxImage& device, const Point* pageOrigin, ItemRect area, bool withHome,
-                      ScaleFinding* out, double onlyScale) {
+                      ScaleFinding* out, double onlyScale, ScaleRange range) {
   if (!device.IsValid()) return false;
   for (const Target& anchor : kAnchors) {
-    if (Measure(device, pageOrigin, anchor, area, onlyScale, out)) return true;
+    if (Measure(device, pageOrigin, anchor, area, onlyScale, range, out)) return true;
   }
   if (!withHome) return false;
   // The home icon's strip at the right edge, as tall as it is at 3:1.
   const int w = device.Width();
   const ItemRect strip{w - 200, 0, w - 1, std::min(device.Height() - 1, 1200)};
-  return Measure(device, pageOrigin, kHome, strip, onlyScale, out);
+  return Measure(device, pageOrigin, kHome, strip, onlyScale, range, out);
 }
 
 namespace {

@@ -37,9 +37,10 @@ const std::vector<double>& CoarseScales();
 // fixes the pixel phase; otherwise the phase is searched. False when nothing
 // is found at any scale.
 // withHome false leaves the home icon out (it was seen at the scale in force).
-// onlyScale, when not 0, is the one scale tried: its phase is measured.
+// onlyScale, when not 0, is the one scale tried: its phase is measured;
+// otherwise the scales of `range`.
 bool MeasurePageScale(const CxImage& device, const Point* pageOrigin, ItemRect area, bool withHome,
-                      ScaleFinding* out, double onlyScale = 0);
+                      ScaleFinding* out, double onlyScale = 0, ScaleRange range = {});
 
 // The capture in device pixels while PageScale is not 1:1 (GameSnapshot then
 // holds its page pixels); null at 1:1.

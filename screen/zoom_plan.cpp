@@ -116,6 +116,16 @@ ZoomStepper::Key ZoomStepper::Finish(bool fits) {
   return Key::None;
 }
 
+ScaleRange ZoomStepper::AfterLastKey() const {
+  // The widest steps of the browsers' zoom: Firefox's 30 % to 50 %, and
+  // Chromium's 50 % to 33 %.
+  constexpr double kWidestIn = 1.75, kWidestOut = 0.6, kSame = 1.04;
+  if (!active_) return {};
+  if (lastKey_ == Key::ZoomIn) return {last_ / kSame, last_ * kWidestIn};
+  if (lastKey_ == Key::ZoomOut) return {last_ * kWidestOut, last_ * kSame};
+  return {};
+}
+
 ZoomStepper::Key ZoomStepper::Measured(double s, bool fits) {
   if (!active_) return Key::None;
   // A scale this near 1:1 is 1:1, not a step of its own.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/page_scale.h"
 #include "platform/desktop.h"
 
 enum class ZoomFamily {
@@ -74,6 +75,10 @@ class ZoomStepper {
   Key Measured(double scale, bool fits);
 
   double StartScale() const { return startScale_; }
+  // Where the page's scale can be after the last key: a step of a browser's
+  // zoom on from the scale last measured, or that scale (a key that changed
+  // nothing); any scale before the first key.
+  ScaleRange AfterLastKey() const;
   int Presses() const { return presses_; }
 
  private:
