@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "game/browser/fake_browser.h"
 #include "game/policy.h"
@@ -169,12 +168,6 @@ BENCHMARK(BM_ReadCycleAtPageScaleBoardChanging)->Arg(100)->Arg(150)->Unit(benchm
 // window sized, a minute of watching in all. What counts is the dearest
 // cycle's CPU time on this thread (the desktop's drawing of the captures
 // taken out): each iteration is the whole preparation from the start.
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 void BM_PreparingThePageDearestCycle(benchmark::State& state) {
   double dearest = 0, total = 0;
   int cycles = 0;
@@ -188,10 +181,10 @@ void BM_PreparingThePageDearestCycle(benchmark::State& state) {
     GameScreen screen;
     for (int i = 0; i < 120; ++i) {
       browser.Repaint();
-      const double before = ThreadCpuMs() - desktop.ComposeCpuMs();
+      const double before = FakeDesktop::ThreadCpuMs() - desktop.ComposeCpuMs();
       BoardText text = screen.ReadScreen();
       benchmark::DoNotOptimize(text.data());
-      const double cost = ThreadCpuMs() - desktop.ComposeCpuMs() - before;
+      const double cost = FakeDesktop::ThreadCpuMs() - desktop.ComposeCpuMs() - before;
       dearest = std::max(dearest, cost);
       total += cost;
       ++cycles;

@@ -1,7 +1,6 @@
 // Choosing, preparing and searching the game window.
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "screen/page_scale_finder.h"
 #include "screen/screen_test_util.h"
@@ -350,13 +349,6 @@ constexpr double kCycleBudgetMs = 250.0;
 constexpr double kCycleBudgetMs = 50.0;
 #endif
 
-// The CPU time of this thread: what a cycle costs the program's own window.
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
-
 // Lines of text that grow by a letter a cycle, with a caret that blinks.
 void PaintEditor(CxImage& s, int typed) {
   for (int y = 0; y < s.Height(); ++y) {
@@ -418,9 +410,9 @@ TEST_F(Locator, BesideOtherWorkEveryCycleIsCheap) {
       game.Surface();
       game.PageArea()->Surface();
       // The monitor's cycle: located, then read.
-      const double before = ThreadCpuMs();
+      const double before = FakeDesktop::ThreadCpuMs();
       screen.ReadScreen();
-      worst = std::max(worst, ThreadCpuMs() - before);
+      worst = std::max(worst, FakeDesktop::ThreadCpuMs() - before);
       desktop.RunFor(500);
     }
     EXPECT_LT(worst, kCycleBudgetMs);

@@ -141,13 +141,11 @@ void FakeDesktop::ComposeInto(CxImage& out, Rect area) {
   if (drawOutlines_) DrawOutlines(out, area);
 }
 
-namespace {
-double ThreadCpuMs() {
+double FakeDesktop::ThreadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
-}  // namespace
 
 bool FakeDesktop::ComposeArea(CxImage& picture, Rect area) {
   const double before = ThreadCpuMs();

@@ -276,6 +276,9 @@ class FakeDesktop : public Desktop {
   // The CPU time of the capturing thread spent drawing the windows into
   // captures: a real desktop's compositor does that, not the program.
   double ComposeCpuMs() const { return composeCpuMs_; }
+  // The CPU time of the calling thread so far: what a cycle costs the
+  // program's own window, whatever else the machine runs.
+  static double ThreadCpuMs();
   // As RunFor, but stops as soon as done() holds (tested after every
   // dispatch). Returns whether it did.
   bool RunUntil(const std::function<bool()>& done, std::uint64_t limitMs);
