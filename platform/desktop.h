@@ -43,6 +43,10 @@ struct Size {
   friend bool operator==(const Size&, const Size&) = default;
 };
 
+// The class of the one window a desktop that tells no windows at all shows
+// (a screen cast): the whole monitor, in which a browser's page may be.
+inline constexpr char kWholeScreenWindowClass[] = "whole-screen";
+
 // One synthesized input, shaped like the OS's own input record so that the
 // win32 side passes it through unchanged.
 struct MouseInput {
