@@ -11,7 +11,9 @@
 #include <spa/pod/builder.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <mutex>
 
 #include "imaging/cximage.h"
@@ -26,6 +28,8 @@ constexpr int kCursorBitmapSide = 384;
 // Frames a second asked for at most: a capture needs the screen as it is,
 // not every frame of an animation.
 constexpr int kMaxFramesPerSecond = 30;
+// Cursor positions kept for the user's hand to be told from ours.
+constexpr std::size_t kRecentCursors = 256;
 
 FrameFormat FormatOfVideo(std::uint32_t spaFormat) {
   switch (spaFormat) {
@@ -58,6 +62,7 @@ class Stream final : public CastStream {
   Size FrameSize() override;
   bool CopyLatest(std::int32_t left, std::int32_t top, CxImage* image) override;
   Cursor LatestCursor() override;
+  std::vector<Point> CursorsSince(std::uint64_t* seen) override;
   bool Alive() override;
 
   // --- PipeWire's thread ---
@@ -81,6 +86,7 @@ class Stream final : public CastStream {
   pw_buffer* held_ = nullptr;  // the newest whole frame, not yet given back
   bool failed_ = false;
   Cursor cursor_;
+  std::deque<Point> recentCursors_;  // the last kRecentCursors, newest last
 };
 
 void OnStateChanged(void* data, pw_stream_state, pw_stream_state state, const char*) {
@@ -244,6 +250,8 @@ void Stream::TakeCursor(spa_buffer* buffer) {
   cursor_.known = true;
   cursor_.position = {c->position.x, c->position.y};
   ++cursor_.updates;
+  recentCursors_.push_back(cursor_.position);
+  if (recentCursors_.size() > kRecentCursors) recentCursors_.pop_front();
 }
 
 void Stream::Process() {
@@ -320,6 +328,18 @@ CastStream::Cursor Stream::LatestCursor() {
   const Cursor c = cursor_;
   pw_thread_loop_unlock(loop_);
   return c;
+}
+
+std::vector<Point> Stream::CursorsSince(std::uint64_t* seen) {
+  pw_thread_loop_lock(loop_);
+  const std::uint64_t fresh = cursor_.updates - std::min(*seen, cursor_.updates);
+  const std::size_t n =
+      static_cast<std::size_t>(std::min<std::uint64_t>(fresh, recentCursors_.size()));
+  std::vector<Point> out(recentCursors_.end() - static_cast<std::ptrdiff_t>(n),
+                         recentCursors_.end());
+  *seen = cursor_.updates;
+  pw_thread_loop_unlock(loop_);
+  return out;
 }
 
 bool Stream::Alive() {

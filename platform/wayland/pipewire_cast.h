@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/desktop.h"
 
@@ -34,6 +35,9 @@ class CastStream {
   // first frame or once the stream has failed.
   virtual bool CopyLatest(std::int32_t left, std::int32_t top, CxImage* image) = 0;
   virtual Cursor LatestCursor() = 0;
+  // The cursor positions received after the first *seen updates (the last
+  // few hundred at most); *seen becomes the number received so far.
+  virtual std::vector<Point> CursorsSince(std::uint64_t* seen) = 0;
   // False once the stream or the connection to PipeWire broke.
   virtual bool Alive() = 0;
 };

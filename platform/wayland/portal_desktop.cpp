@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "imaging/cximage.h"
+#include "platform/wayland/cast_hand.h"
 #include "platform/wayland/pipewire_cast.h"
 #include "platform/wayland/wayland_pixels.h"
 #include "platform/window_timers.h"
@@ -186,6 +187,15 @@ class Desktop final : public WaylandDesktop {
   bool IsKeyDown(int virtualKey) override { return down_.count(virtualKey) != 0; }
   bool MouseButtonsSwapped() override { return false; }
   PrimaryButtonState UserPrimaryButton() override { return {false, 0, true}; }
+  // The cast's cursor where we did not put it: the button state is not in
+  // the stream, the pointer's place is.
+  std::uint32_t UserPointerMoves() override {
+    if (cast_ != nullptr) {
+      const std::uint64_t now = NowMs();
+      for (const Point& p : cast_->CursorsSince(&cursorsSeen_)) hand_.Seen(p, now);
+    }
+    return hand_.Moves();
+  }
   Size PrimaryScreenSize() override {
     const Rect r = VirtualScreen();
     return {r.Width(), r.Height()};
@@ -237,6 +247,8 @@ class Desktop final : public WaylandDesktop {
   unsigned tokens_ = 0;
 
   Point cursor_;
+  CastHand hand_;
+  std::uint64_t cursorsSeen_ = 0;
   std::set<int> down_;  // virtual keys and buttons this program holds down
   Size refusedSize_;
   std::uint32_t refusedResizes_ = 0;
@@ -547,6 +559,7 @@ bool Desktop::SendInput(const Input& input) {
       return false;
     }
     cursor_ = p;
+    hand_.Sent(p, NowMs());
   }
   static constexpr struct {
     std::uint32_t flag;
