@@ -5,6 +5,7 @@ a remote desktop session with a screen cast, frames over PipeWire.
 
 usage: tests/linux/portal_play.py e2e [--out DIR]
        tests/linux/portal_play.py measure [--out DIR]
+       tests/linux/portal_play.py demo [--games N] [--short] [--seed S] [--out DIR]
 
 Everything a GNOME session has for it is started here: a session bus,
 pipewire, wireplumber, mutter (headless, one virtual monitor), the portal's
@@ -16,16 +17,18 @@ is 848 x 600 at 100 %, zoomed to 125 %.
 consent dialog, which the test answers as the user would (remote interaction
 switched on, Share), clicking it through mutter's own remote desktop
 service (mutter-hand: a session of the test's own, never the program's). The
-assistant resets the zoom with the keys it sends through the portal; the
-user opens the game from the lobby, and two short games are played through
-their end panels: every reading and every drag must equal the page's log.
-Then the user's hand: a pointer moved by another input session during
-auto-play stops it, with the words of a held button. Ctrl+C must end
-quarro-mimbo with 0. Frames of the cast go to DIR/shots. Exit 0 when all
-hold.
+assistant resets the zoom with the keys it sends through the portal, and
+plays two short games from the board through their end panels: every
+reading and every drag must equal the page's log. Then the user's hand: the
+pointer moved by that other input session during the third game stops
+auto-play, with the words of a held button, and nothing more is played.
+Ctrl+C must end quarro-mimbo with 0. Frames of the cast go to DIR/shots.
+Exit 0 when all hold.
 
 measure prints the CPU that quarro-mimbo takes watching a board for a
-minute (no play).
+minute (no play). demo is scripts/demo --desktop gnome: the same start, then
+N games from seed S with a line per game and the totals, as scripts/demo
+prints them.
 
 Needs build/web/quarro/index.html (web preset) and quarro-mimbo and
 mutter-hand from build/native-release (native-release preset).
@@ -44,7 +47,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browsers  # noqa: E402
 from browsers import PAGE, Failure, Process  # noqa: E402
-from browser_play import cpu_use, drags_equal, events, lines  # noqa: E402
+from browser_play import (animation, cpu_use, drags_equal, events, lines, play_games,  # noqa: E402
+                          totals)
 
 RELEASE = os.path.join(browsers.ROOT, "build", "native-release")
 MIMBO = os.path.join(RELEASE, "app", "linux", "quarro-mimbo")
@@ -56,6 +60,24 @@ MONITOR = (PAGE_SIZE[0], PAGE_SIZE[1] + CHROMIUM_TOP)
 DISPLAY_NAME = "quarro-mutter"
 # Keysyms the user zooms with.
 CONTROL_L, EQUAL = 0xffe3, 0x3d
+
+
+def moves_before_game(run, n):
+    """How many of the page's moves came before game n began; all of them
+    while it has not."""
+    count = 0
+    for l in lines(run.game_log):
+        f = l.split()
+        if f[:1] == ["game"] and f[2:3] == ["start"] and f[1] == str(n):
+            return count
+        if f[:1] == ["move"]:
+            count += 1
+    return count
+
+
+def read_text(path):
+    with open(path, errors="replace") as f:
+        return f.read()
 
 
 def wait_for(test, timeout, step=0.2):
@@ -320,7 +342,9 @@ def e2e(args):
         print("%s: %s" % ("ok" if cond else "FAILED", what), flush=True)
 
     try:
-        run.open_browser(run.server.url + "?seed=11&short=1&screen=lobby")
+        # On the board: the user's hand opening the game from the lobby would
+        # stop auto-play at once.
+        run.open_browser(run.server.url + "?seed=11&short=1")
         run.shot()
         run.start_mimbo()
         run.consent()
@@ -334,26 +358,20 @@ def e2e(args):
               (resets, " ".join(lines(run.game_log, "page "))), flush=True)
         check("one zoom reset", resets == 1)
         run.shot()
-        # The lobby has no button: auto-play waits; the user opens the game.
         run.wait("auto-play on", lambda: events(run.mimbo_log, "autoplay on"), 30)
-        time.sleep(3)
-        check("nothing clicked on the lobby",
-              not events(run.mimbo_log, "click ") and not events(run.mimbo_log, "move "))
-        # The lobby's Quarro tile, centred at (250, 290) on the page, which
-        # fills the monitor below Chromium's toolbars.
-        run.mutter.hand("click", 250, MONITOR[1] - PAGE_SIZE[1] + 290)
         shots_at = 0
         deadline = time.monotonic() + 240
-        while "game 3 start seed 13" not in lines(run.game_log):
+        # Two games, and the third begun.
+        while not [l for l in lines(run.game_log, "move ")[moves_before_game(run, 3):]]:
             if time.monotonic() > deadline or not run.mimbo.running():
                 run.shot("failure")
-                raise Failure("game 3 did not start within 240 s" if run.mimbo.running() else
+                raise Failure("game 3 did not begin within 240 s" if run.mimbo.running() else
                               "quarro-mimbo ended during play")
             made = len(lines(run.game_log, "move "))
             if made >= shots_at:
                 run.shot()
                 shots_at = made + 5
-            time.sleep(0.5)
+            time.sleep(0.25)
         over = [l.split() for l in lines(run.game_log, "game ") if " over " in l]
         run.wait("the second game counted", lambda: len(events(run.mimbo_log, "game ")) >= 2, 15)
         counted = [e.split() for e in events(run.mimbo_log, "game ")]
@@ -363,6 +381,22 @@ def e2e(args):
         check("every reading equals the page's",
               [(o[4], o[6]) for o in over[:2]] == [(c[3], c[5]) for c in counted[:2]])
         check("every drag equals the page's move", drags_equal(run))
+        check("auto-play went on by itself", events(run.mimbo_log, "autoplay ") == ["autoplay on"])
+
+        # The user's hand, in a second input session: the pointer moved over
+        # the page during auto-play stops it, as a held button does.
+        run.mutter.hand("sweep", 300, 350, 420, 420, 400)
+        moved = time.monotonic()
+        run.wait("auto-play off", lambda: events(run.mimbo_log, "autoplay off"), 5)
+        print("== auto-play stopped %.1f s after the user's hand moved the pointer" %
+              (time.monotonic() - moved), flush=True)
+        check("the user's hand stops auto-play",
+              events(run.mimbo_log, "autoplay ") == ["autoplay on", "autoplay off"])
+        sent = len(events(run.mimbo_log, "move "))
+        time.sleep(4)
+        check("nothing played after it", len(events(run.mimbo_log, "move ")) == sent)
+        check("every drag up to it equals the page's move", drags_equal(run))
+        check("said as for a held button", "auto-play off" in read_text(run.mimbo_out.name))
         run.shot()
         code = run.mimbo.stop(signal.SIGINT)
         check("Ctrl+C ends quarro-mimbo with 0", code == 0)
@@ -395,10 +429,42 @@ def measure(args):
     return 0
 
 
+def demo(args):
+    run = Run(args.out)
+    try:
+        run.open_browser(run.server.url + "?seed=%d" % args.seed +
+                         ("&short=1" if args.short else ""))
+        run.start_mimbo()
+        run.consent()
+        run.wait("the page at 848 x 600", lambda: lines(run.game_log, "page ") and
+                 lines(run.game_log, "page ")[-1].split()[1] == "%dx%d" % PAGE_SIZE, 60)
+        run.wait("auto-play on", lambda: events(run.mimbo_log, "autoplay on"), 30)
+        print("== auto-play on; playing %d game(s) in chromium on mutter, through the portal" %
+              args.games, flush=True)
+        ok, secs = play_games(run, args.games, args.short)
+        line, complete = totals(run, args.games, secs)
+        print(line, flush=True)
+        with open(os.path.join(args.out, "totals.txt"), "w") as f:
+            f.write(line + "\n")
+        if not drags_equal(run):
+            print("portal demo: the drags sent and the moves made differ", file=sys.stderr)
+            ok = False
+        ok = ok and complete
+    finally:
+        run.stop()
+    animation(run)
+    print("== screenshots in %s, animation %s/demo.gif, logs %s and %s" %
+          (run.shots, args.out, run.game_log, run.mimbo_log), flush=True)
+    return 0 if ok else 1
+
+
 def main():
     parser = argparse.ArgumentParser(prog="portal_play.py")
-    parser.add_argument("mode", choices=["e2e", "measure"])
+    parser.add_argument("mode", choices=["e2e", "measure", "demo"])
     parser.add_argument("--out")
+    parser.add_argument("--games", type=int, default=2)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--short", action="store_true")
     args = parser.parse_args()
     build = "cmake --preset native-release && cmake --build --preset native-release"
     missing = browsers.missing_build(((PAGE, browsers.WEB_BUILD), (MIMBO, build), (HAND, build)))
@@ -417,7 +483,7 @@ def main():
     shutil.rmtree(args.out, ignore_errors=True)
     os.makedirs(args.out)
     try:
-        code = {"e2e": e2e, "measure": measure}[args.mode](args)
+        code = {"e2e": e2e, "measure": measure, "demo": demo}[args.mode](args)
     except Failure as e:
         print("\nFAILED: %s; logs and screenshots in %s" % (e, args.out), file=sys.stderr)
         return 1
