@@ -27,7 +27,8 @@ const char kLinuxUsage[] =
     "may see the screen and use the mouse and keyboard: allow remote interaction\n"
     "and share the screen. Where the portal keeps no permission (RemoteDesktop\n"
     "version 1) it asks at every start; else the permission is kept beside the\n"
-    "settings and asked for once.\n";
+    "settings and asked for once. There the portal shows where the pointer is:\n"
+    "moving the mouse while auto-play runs stops it.\n";
 
 bool ParseLinuxArgs(const std::vector<std::string>& args, LinuxOptions* options,
                     std::string* error) {

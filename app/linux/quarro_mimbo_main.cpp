@@ -195,9 +195,12 @@ int main(int argc, char** argv) {
     view.Say("game " + std::to_string(GamesPlayed) + ": score " + std::to_string(score) +
              ", tokens " + std::to_string(tokens));
   };
-  if (viaPortal)
+  if (viaPortal) {
     view.Say(PortalConsentNote(portalFacts.remoteDesktopVersion, portalFacts.tokenKept));
-  if (x11 == nullptr) {
+    view.Say(
+        "On Wayland no key of another window reaches us: move the mouse to stop auto-play, "
+        "Ctrl+C to end");
+  } else if (x11 == nullptr) {
     view.Say("On Wayland no key of another window reaches us: stop auto-play with Ctrl+C");
   } else if (!x11->GrabHotKey(kPauseKey, [&cycle] {
                if (PlayActive == 1 && HintPlayActive == 0) cycle.ToggleAutoPlay();
