@@ -11,13 +11,14 @@ Everything a GNOME session has for it is started here: a session bus,
 pipewire, wireplumber, mutter (headless, one virtual monitor), the portal's
 GNOME back end on mutter's display and the portal itself. Chromium starts
 maximized, as a GNOME user keeps a browser, on a monitor on which the page
-is 848 x 600 at 100 %, zoomed to 125 %.
+is 848 x 600 at 100 %, zoomed in.
 
 `quarro-mimbo --autoplay` asks the portal for the session; mutter shows the
-consent dialog, which the test answers as the user would (remote interaction
-switched on, Share), clicking it through mutter's own remote desktop
-service (mutter-hand: a session of the test's own, never the program's). The
-assistant resets the zoom with the keys it sends through the portal, and
+consent dialog. The user first refuses (Escape): quarro-mimbo must say why
+and end with 1. Started again, the test answers the dialog as the user
+would (remote interaction switched on, Share), clicking it through mutter's
+own remote desktop service (mutter-hand: a session of the test's own, never
+the program's). The assistant resets the zoom with the keys it sends through the portal, and
 plays two short games from the board through their end panels: every
 reading and every drag must equal the page's log. Then the user's hand: the
 pointer moved by that other input session during the third game stops
@@ -59,7 +60,7 @@ CHROMIUM_TOP = 87
 MONITOR = (PAGE_SIZE[0], PAGE_SIZE[1] + CHROMIUM_TOP)
 DISPLAY_NAME = "quarro-mutter"
 # Keysyms the user zooms with.
-CONTROL_L, EQUAL = 0xffe3, 0x3d
+CONTROL_L, EQUAL, ESCAPE = 0xffe3, 0x3d, 0xff1b
 
 
 def moves_before_game(run, n):
@@ -285,18 +286,17 @@ class Run:
             [], ["page %dx%d" % PAGE_SIZE]), 10)
         time.sleep(1)
 
-    def start_mimbo(self, autoplay=True):
+    def start_mimbo(self, autoplay=True, extra=()):
         self.mimbo_out = open(os.path.join(self.out, "terminal.txt"), "a")
         self.mimbo = Process([MIMBO, "--log", self.mimbo_log] +
-                             (["--autoplay"] if autoplay else []), self.env,
+                             (["--autoplay"] if autoplay else []) + list(extra), self.env,
                              stdout=self.mimbo_out, stderr=subprocess.STDOUT)
 
-    def consent(self, timeout=60):
-        """Answers the portal's dialog as the user: remote interaction on,
-        then Share. The number of clicks it took."""
+    def dialog(self, timeout=60):
+        """The portal's consent dialog once it shows: the boxes of its Share
+        button and of its remote interaction switch (off)."""
         deadline = time.monotonic() + timeout
-        share = None
-        while share is None:
+        while True:
             if time.monotonic() > deadline or not self.mimbo.running():
                 self.shot("failure")
                 raise Failure("the consent dialog: not shown within %d s" % timeout)
@@ -317,7 +317,12 @@ class Run:
             if not switches:
                 raise Failure("the consent dialog shows no switch for remote interaction; "
                               "see %s/consent.png" % self.shots)
-            switch = max(switches, key=lambda b: b[1])
+            return share, max(switches, key=lambda b: b[1])
+
+    def consent(self):
+        """Answers the portal's dialog as the user: remote interaction on,
+        then Share."""
+        share, switch = self.dialog()
         print("== the consent dialog: Share at %s, the switch at %s" % (share[:2], switch[:2]),
               flush=True)
         self.mutter.hand("click", (switch[0] + switch[2]) // 2, (switch[1] + switch[3]) // 2)
@@ -346,6 +351,15 @@ def e2e(args):
         # stop auto-play at once.
         run.open_browser(run.server.url + "?seed=11&short=1")
         run.shot()
+        # The user says no first (Escape, as Cancel): told why, nothing played.
+        run.start_mimbo(extra=["--desktop", "wayland"])
+        run.dialog()
+        run.mutter.hand("key", ESCAPE)
+        ended = wait_for(lambda: not run.mimbo.running(), 15)
+        check("refused, quarro-mimbo ends with 1 and says why",
+              ended and run.mimbo.stop() == 1 and
+              "the user did not allow it" in read_text(run.mimbo_out.name))
+        check("nothing played when refused", not lines(run.game_log, "move "))
         run.start_mimbo()
         run.consent()
         run.wait("quarro-mimbo on the portal", lambda: events(run.mimbo_log, "desktop "), 20)
