@@ -268,6 +268,7 @@ void PlayCycle::ToggleAutoPlay() {
     PlayWindow = screen_.gameWindow;
   }
   if (on) {
+    handMoves_ = desktop.UserPointerMoves();
     progressText_.clear();
     progressTick_ = desktop.TickCount();
     ArmStep(500);
@@ -317,6 +318,14 @@ void PlayCycle::ShowElapsedTime() {
 void PlayCycle::AutoPlayTimer() {
   Kill(kAutoPlay);
   if (PlayActive != 1) return;
+  // Where the desktop tells the user's own pointer moves from ours (a screen
+  // cast's cursor, with no button state), a move is the hand that takes the
+  // mouse back, as a held button is elsewhere: no step is played under it.
+  if (CurrentDesktop().UserPointerMoves() != handMoves_) {
+    ToggleAutoPlay();
+    stepInMotion_ = false;
+    return;
+  }
   if (MoveDone) PlayStep();
   // Only a running auto-play stops here; with it already off a toggle would
   // start it again on a window that came back.

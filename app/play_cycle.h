@@ -149,6 +149,7 @@ class PlayCycle {
   Engine& engine_;
   PlayView& view_;
   bool cursorWatchStarted_ = false;
+  std::uint32_t handMoves_ = 0;  // the user's pointer moves auto-play began with
   // The bug-report window holds pane 3 while it is open.
   bool bugReportOpen_ = false;
   std::string stopReason_;

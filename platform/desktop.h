@@ -43,6 +43,10 @@ struct Size {
   friend bool operator==(const Size&, const Size&) = default;
 };
 
+// The class of the one window a desktop that tells no windows at all shows
+// (a screen cast): the whole monitor, in which a browser's page may be.
+inline constexpr char kWholeScreenWindowClass[] = "whole-screen";
+
 // One synthesized input, shaped like the OS's own input record so that the
 // win32 side passes it through unchanged.
 struct MouseInput {
@@ -167,6 +171,10 @@ class Desktop {
     bool apart = false;         // false: down is the key state, no presses
   };
   virtual PrimaryButtonState UserPrimaryButton();
+  // Times the user's own hand moved the pointer, from some start, where the
+  // desktop tells it from this program's moves (a screen cast's cursor, at
+  // places the program did not put it); always 0 where it cannot.
+  virtual std::uint32_t UserPointerMoves() { return 0; }
   virtual Size PrimaryScreenSize() = 0;
   // The work area (the monitor less its taskbars) of the monitor that shows
   // most of w; the primary screen where the desktop knows no better.

@@ -108,10 +108,14 @@ bool DragBetween(WindowHandle window, Point from, Point to, int button, bool res
   // The user's hand on the button while we drag takes the mouse back: our
   // release would otherwise end the press the user began, and the drag
   // would go on under the hand.
+  // Where the desktop tells the user's pointer moves from ours, a move is
+  // that hand too.
   const Desktop::PrimaryButtonState start = desktop.UserPrimaryButton();
+  const std::uint32_t startMoves = desktop.UserPointerMoves();
   const auto userTookOver = [&] {
     const Desktop::PrimaryButtonState now = desktop.UserPrimaryButton();
-    return now.apart && (now.down || now.presses != start.presses);
+    return (now.apart && (now.down || now.presses != start.presses)) ||
+           desktop.UserPointerMoves() != startMoves;
   };
   // Sleeps in short slices, watching for the hand; false when it came.
   const auto wait = [&](std::uint32_t ms) {

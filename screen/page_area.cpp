@@ -15,7 +15,8 @@ constexpr int kIconReach = 13;
 // left edge.
 constexpr int kSidebarInner = 44;
 
-constexpr const char* kWindowlessPageBrowsers[] = {"Chromium", "chromium", "firefox", "Firefox"};
+constexpr const char* kWindowlessPageBrowsers[] = {"Chromium", "chromium", "firefox", "Firefox",
+                                                   kWholeScreenWindowClass};
 
 bool IsSidebar(const CxImage& p, int x, int y) {
   if (x < 0 || y < 0 || x >= p.Width() || y >= p.Height()) return false;

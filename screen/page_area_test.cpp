@@ -16,6 +16,8 @@ TEST(PageArea, TheBrowsersOnX11ByTheirWindowClass) {
   EXPECT_TRUE(IsWindowlessPageBrowser("chromium"));  // its app id on Wayland
   EXPECT_TRUE(IsWindowlessPageBrowser("firefox-esr"));
   EXPECT_TRUE(IsWindowlessPageBrowser("Firefox"));
+  // A desktop that names no window shows the whole monitor as one.
+  EXPECT_TRUE(IsWindowlessPageBrowser(kWholeScreenWindowClass));
   EXPECT_FALSE(IsWindowlessPageBrowser("Chrome_WidgetWin_1"));
   EXPECT_FALSE(IsWindowlessPageBrowser("XTerm"));
 }

@@ -5,6 +5,7 @@
 
 #include "screen/activity_log.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -360,6 +361,59 @@ TEST_F(PlayCycleTest, AHoldBegunDuringADragStopsAutoPlayAndTheDragIsNotPlayed) {
   EXPECT_LE(desktop.Now() - pressedAt, 5000u);
   EXPECT_EQ(browser.GetGame().MovesPlayed(), played);
   desktop.UserButton(virtual_keys::LeftButton, false);
+}
+
+// Where the desktop tells the user's pointer moves from ours (a screen
+// cast's cursor, which carries no button state), a move during one of the
+// program's drags lets it go there, under the hand, and auto-play stops at
+// the next step as after a held button, with no reason of its own and no
+// move of its own after the hand's; the program's own drags before it never
+// counted. Where the desktop cannot tell them, the same move changes nothing.
+TEST_F(PlayCycleTest, TheUsersPointerMoveStopsAutoPlayWhereTheDesktopTellsIt) {
+  quarro::FakeBrowser& browser = AddBrowser();
+  StartAndLocate();
+  for (const bool told : {true, false}) {
+    SCOPED_TRACE(told ? "told" : "not told");
+    desktop.SetUserPointerMovesTold(told);
+    PressAutoPlay();
+    ASSERT_EQ(PlayActive, 1);
+    ASSERT_TRUE(RunUntil([&] { return browser.GetGame().MovesPlayed() >= 2; }, 60000));
+    EXPECT_EQ(PlayActive, 1);
+    const int played = browser.GetGame().MovesPlayed();
+    bool midDrag = false;
+    std::uint64_t movedAt = 0;
+    desktop.UserAt(desktop.Now() + 1, [&] {
+      midDrag = desktop.IsKeyDown(virtual_keys::LeftButton);
+      movedAt = desktop.Now();
+      const Point at = desktop.CursorPos();
+      desktop.UserMoveCursor({at.x + 40, at.y + 30});
+    });
+    ASSERT_TRUE(RunUntil([&] { return movedAt != 0; }, 30000));
+    EXPECT_TRUE(midDrag);
+    if (told) {
+      const std::vector<std::string> lines = Activity().RecentLines();
+      ASSERT_FALSE(lines.empty());
+      EXPECT_NE(lines.back().find(" drag-interrupted "), std::string::npos) << lines.back();
+      // Let go where the hand took the pointer: the game may take that drop.
+      const int dropped = browser.GetGame().MovesPlayed();
+      EXPECT_LE(dropped, played + 1);
+      EXPECT_TRUE(RunUntil([] { return PlayActive == 0; }, 2000));
+      EXPECT_EQ(cycle->StopReason(), "");
+      RunFor(3000);
+      EXPECT_EQ(browser.GetGame().MovesPlayed(), dropped);
+      const std::vector<std::string> after = Activity().RecentLines();
+      const auto last = std::find_if(after.rbegin(), after.rend(), [](const std::string& l) {
+        return l.find(" autoplay o") != std::string::npos;
+      });
+      ASSERT_NE(last, after.rend());
+      EXPECT_NE(last->find(" autoplay off"), std::string::npos) << *last;
+    } else {
+      RunFor(5000);
+      EXPECT_EQ(PlayActive, 1);
+      EXPECT_GT(browser.GetGame().MovesPlayed(), played);
+      cycle->ToggleAutoPlay();
+    }
+  }
 }
 
 TEST_F(PlayCycleTest, MonitoringPausesWhileTheBugReportWindowIsOpen) {

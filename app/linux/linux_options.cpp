@@ -17,12 +17,18 @@ const char kLinuxUsage[] =
     "  --minutes M  end after M minutes\n"
     "  --desktop x11|wayland\n"
     "               play on that desktop; by default Wayland's (a wlroots compositor\n"
-    "               such as sway) when WAYLAND_DISPLAY is set and no browser is an\n"
-    "               X11 window\n"
+    "               such as sway, else the desktop portal of GNOME or KDE) when\n"
+    "               WAYLAND_DISPLAY is set and no browser is an X11 window\n"
     "Pause (from any window) stops auto-play; Ctrl+C ends the program.\n"
     "On Wayland no key reaches us from another window: Ctrl+C in this terminal\n"
     "stops auto-play and ends the program. Wayland lets no program size another's\n"
-    "window: when the page is not 848 x 600, a line says which size to make it.\n";
+    "window: when the page is not 848 x 600, a line says which size to make it.\n"
+    "Through the desktop portal (GNOME, KDE) the desktop asks whether this program\n"
+    "may see the screen and use the mouse and keyboard: allow remote interaction\n"
+    "and share the screen. Where the portal keeps no permission (RemoteDesktop\n"
+    "version 1) it asks at every start; else the permission is kept beside the\n"
+    "settings and asked for once. There the portal shows where the pointer is:\n"
+    "moving the mouse while auto-play runs stops it.\n";
 
 bool ParseLinuxArgs(const std::vector<std::string>& args, LinuxOptions* options,
                     std::string* error) {
@@ -110,4 +116,19 @@ std::string WindowChangeAdvice(int dw, int dh) {
   if (what.empty()) return {};
   return "Wayland lets no program size the browser's window: make it " + what +
          ", so that the page is 848 x 600";
+}
+
+std::string PortalTokenPath(const std::string& settingsPath) {
+  const std::size_t slash = settingsPath.rfind('/');
+  if (slash == std::string::npos) return {};
+  return settingsPath.substr(0, slash + 1) + "portal-token";
+}
+
+std::string PortalConsentNote(std::uint32_t remoteDesktopVersion, bool tokenKept) {
+  if (remoteDesktopVersion < 2) {
+    return "This desktop's portal keeps no permission (RemoteDesktop version " +
+           std::to_string(remoteDesktopVersion) + "): it asks you again at every start";
+  }
+  return tokenKept ? "The desktop keeps your permission for the next start"
+                   : "The desktop kept no permission: it will ask you again at the next start";
 }

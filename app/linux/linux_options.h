@@ -1,6 +1,7 @@
 // The command line of quarro-mimbo, and where its settings live.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,3 +44,12 @@ DesktopKind ChooseDesktop(const char* waylandDisplay, bool x11BrowserShown);
 // not size it: the change of width and height in pixels, in words; empty
 // for none.
 std::string WindowChangeAdvice(int dw, int dh);
+
+// Beside the settings file: where the desktop portal's restore token is
+// kept; empty when the settings file has no place.
+std::string PortalTokenPath(const std::string& settingsPath);
+
+// What the user is told of the portal's consent: asked at every start where
+// the portal keeps no permission (RemoteDesktop version 1), else whether it
+// was kept for the next start.
+std::string PortalConsentNote(std::uint32_t remoteDesktopVersion, bool tokenKept);

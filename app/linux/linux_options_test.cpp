@@ -77,6 +77,9 @@ TEST(LinuxOptions, SettingsFollowTheXdgRules) {
   EXPECT_EQ(LinuxSettingsPath("", "/home/u"), "/home/u/.config/quarro-mimbo/Zendor.ini");
   EXPECT_EQ(LinuxSettingsPath("relative", "/home/u"), "/home/u/.config/quarro-mimbo/Zendor.ini");
   EXPECT_EQ(LinuxSettingsPath(nullptr, nullptr), "");
+  // The portal's permission is kept beside the settings, or nowhere.
+  EXPECT_EQ(PortalTokenPath("/cfg/quarro-mimbo/Zendor.ini"), "/cfg/quarro-mimbo/portal-token");
+  EXPECT_EQ(PortalTokenPath(""), "");
 }
 
 class LinuxSettings : public TestDir {

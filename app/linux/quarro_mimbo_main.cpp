@@ -1,7 +1,8 @@
-// quarro-mimbo: the assistant on an X11 or a wlroots Wayland desktop, with a
-// terminal for a window. The same play cycle as the Windows program; the
-// terminal shows its status line, Pause stops auto-play from any window (on
-// X11: Wayland passes no key of another window on), Ctrl+C ends the program.
+// quarro-mimbo: the assistant on an X11 or a Wayland desktop (the wlroots
+// protocols, or the desktop portal), with a terminal for a window. The same
+// play cycle as the Windows program; the terminal shows its status line,
+// Pause stops auto-play from any window (on X11: Wayland passes no key of
+// another window on), Ctrl+C ends the program.
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "app/linux/linux_options.h"
 #include "app/linux/terminal_view.h"
 #include "app/play_cycle.h"
+#include "platform/wayland/portal_desktop.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/x11/x11_desktop.h"
 #include "screen/activity_log.h"
@@ -122,8 +124,12 @@ int main(int argc, char** argv) {
     std::fputs(kLinuxUsage, stdout);
     return 0;
   }
+  const std::string settingsPath =
+      LinuxSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   std::unique_ptr<X11Desktop> x11;
   std::unique_ptr<WaylandDesktop> wayland;
+  PortalFacts portalFacts;
+  bool viaPortal = false;
   const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
   if (options.desktop != "wayland") x11 = CreateX11Desktop();
   if (options.desktop == "wayland" ||
@@ -132,6 +138,21 @@ int main(int argc, char** argv) {
            DesktopKind::Wayland)) {
     std::string why;
     wayland = CreateWaylandDesktop(nullptr, &why);
+    if (wayland == nullptr) {
+      // Not a wlroots compositor: GNOME's and KDE's offer the desktop portal.
+      PortalOptions portal;
+      portal.tokenPath = PortalTokenPath(settingsPath);
+      portal.say = [](const std::string& line) {
+        std::fprintf(stderr, "quarro-mimbo: %s\n", line.c_str());
+      };
+      std::string portalWhy;
+      wayland = CreatePortalDesktop(portal, &portalFacts, &portalWhy);
+      if (wayland == nullptr) {
+        why += "; through the desktop portal: " + portalWhy;
+      } else {
+        viaPortal = true;
+      }
+    }
     if (wayland != nullptr) {
       x11.reset();
     } else if (options.desktop == "wayland" || x11 == nullptr) {
@@ -152,7 +173,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quarro-mimbo: cannot write the log \"%s\"\n", options.log.c_str());
     return 1;
   }
-  Activity().Write(std::string("desktop ") + (wayland != nullptr ? "wayland" : "x11"));
+  Activity().Write(std::string("desktop ") + (viaPortal            ? "wayland-portal"
+                                              : wayland != nullptr ? "wayland"
+                                                                   : "x11"));
   // Said once: the window finder will not say why it finds nothing.
   const std::string notice =
       WaylandNotice(std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"));
@@ -160,8 +183,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quarro-mimbo: %s\n", notice.c_str());
     Activity().Write("wayland " + notice);
   }
-  const std::string settingsPath =
-      LinuxSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   if (!settingsPath.empty()) LoadLinuxSettings(settingsPath);
   if (options.hint) AlwaysHint = true;
   std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -174,7 +195,12 @@ int main(int argc, char** argv) {
     view.Say("game " + std::to_string(GamesPlayed) + ": score " + std::to_string(score) +
              ", tokens " + std::to_string(tokens));
   };
-  if (x11 == nullptr) {
+  if (viaPortal) {
+    view.Say(PortalConsentNote(portalFacts.remoteDesktopVersion, portalFacts.tokenKept));
+    view.Say(
+        "On Wayland no key of another window reaches us: move the mouse to stop auto-play, "
+        "Ctrl+C to end");
+  } else if (x11 == nullptr) {
     view.Say("On Wayland no key of another window reaches us: stop auto-play with Ctrl+C");
   } else if (!x11->GrabHotKey(kPauseKey, [&cycle] {
                if (PlayActive == 1 && HintPlayActive == 0) cycle.ToggleAutoPlay();

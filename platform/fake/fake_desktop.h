@@ -245,6 +245,9 @@ class FakeDesktop : public Desktop {
   void SetKeyState(int virtualKey, bool down);
   // Moves the cursor as the user would (events, no input log).
   void UserMoveCursor(Point screen);
+  // Whether UserPointerMoves counts those moves, as a desktop whose screen
+  // cast shows the pointer does; off, as on Windows, it answers 0.
+  void SetUserPointerMovesTold(bool told) { pointerMovesTold_ = told; }
   // A key pressed or released by the user at the keyboard: state and the
   // focused window's event, no input log.
   void UserKey(int virtualKey, bool down);
@@ -316,6 +319,7 @@ class FakeDesktop : public Desktop {
   // The fake knows which input is the user's (the --- the user's side ---
   // calls) and which the program sent.
   PrimaryButtonState UserPrimaryButton() override;
+  std::uint32_t UserPointerMoves() override { return pointerMovesTold_ ? userPointerMoves_ : 0; }
   Size PrimaryScreenSize() override { return {monitors_[0].Width(), monitors_[0].Height()}; }
   Rect VirtualScreen() override;
   Rect WorkArea(WindowHandle w) override;
@@ -378,6 +382,8 @@ class FakeDesktop : public Desktop {
   std::map<int, bool> keyDown_;
   std::map<int, bool> userDown_;           // physical buttons held by the user's hand
   std::uint32_t userPresses_[2] = {0, 0};  // left, right
+  bool pointerMovesTold_ = false;
+  std::uint32_t userPointerMoves_ = 0;
   std::vector<InputRecord> inputLog_;
   std::vector<OutlineRecord> outlines_;
   bool drawOutlines_ = false;

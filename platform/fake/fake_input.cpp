@@ -171,7 +171,10 @@ Desktop::PrimaryButtonState FakeDesktop::UserPrimaryButton() {
   return b;
 }
 
-void FakeDesktop::UserMoveCursor(Point screen) { MoveCursor(screen); }
+void FakeDesktop::UserMoveCursor(Point screen) {
+  if (!(screen == CursorPos())) ++userPointerMoves_;
+  MoveCursor(screen);
+}
 
 void FakeDesktop::UserKey(int virtualKey, bool down) {
   keyDown_[virtualKey] = down;

@@ -5,6 +5,8 @@ headless sway (a wlroots Wayland compositor), Chromium with
 
 usage: tests/linux/sway_play.py e2e --browser chromium|firefox [--out DIR]
        tests/linux/sway_play.py measure --browser chromium|firefox [--out DIR]
+       tests/linux/sway_play.py demo --browser chromium|firefox [--games N] [--short]
+                                [--seed S] [--out DIR]
 
 sway will not run as root: run as root, the test makes an ordinary user of
 its own (quarro-sway) for it and gives it a runtime folder; the browsers and
@@ -23,7 +25,9 @@ drag must equal the page's log. Ctrl+C must end quarro-mimbo with 0.
 Screenshots (grim) go to DIR/shots. Exit 0 when all hold.
 
 measure prints the CPU that quarro-mimbo takes watching a board for a minute
-(no play), on the page sized as it asks.
+(no play), on the page sized as it asks. demo is scripts/demo --desktop sway:
+the page sized as asked, then N games from seed S with a line per game and
+the totals, as scripts/demo prints them.
 
 Needs build/web/quarro/index.html (web preset) and quarro-mimbo and
 wayland-input from build/native-release (native-release preset).
@@ -43,8 +47,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browsers  # noqa: E402
 from browsers import PAGE, ROOT, TITLE, Failure, Process  # noqa: E402
-from browser_play import (FIREFOX_ZOOM_STEPS, check_three_games, cpu_use, events,  # noqa: E402
-                          lines)
+from browser_play import (FIREFOX_ZOOM_STEPS, animation, check_three_games, cpu_use,  # noqa: E402
+                          drags_equal, events, lines, play_games, totals)
 
 RELEASE = os.path.join(ROOT, "build", "native-release")
 MIMBO = os.path.join(RELEASE, "app", "linux", "quarro-mimbo")
@@ -330,11 +334,41 @@ def measure(args):
     return 0
 
 
+def demo(args):
+    run = Run(args.browser, args.out)
+    try:
+        run.open_browser(run.server.url + "?seed=%d" % args.seed +
+                         ("&short=1" if args.short else ""))
+        run.start_mimbo()
+        run.size_as_told(90)
+        run.wait("auto-play on", lambda: events(run.mimbo_log, "autoplay on"), 30)
+        print("== auto-play on; playing %d game(s) in %s on sway" % (args.games, args.browser),
+              flush=True)
+        ok, secs = play_games(run, args.games, args.short)
+        line, complete = totals(run, args.games, secs)
+        print(line, flush=True)
+        with open(os.path.join(args.out, "totals.txt"), "w") as f:
+            f.write(line + "\n")
+        if not drags_equal(run):
+            print("sway demo: the drags sent and the moves made differ", file=sys.stderr)
+            ok = False
+        ok = ok and complete
+    finally:
+        run.stop()
+    animation(run)
+    print("== screenshots in %s, animation %s/demo.gif, logs %s and %s" %
+          (run.shots, args.out, run.game_log, run.mimbo_log), flush=True)
+    return 0 if ok else 1
+
+
 def main():
     parser = argparse.ArgumentParser(prog="sway_play.py")
-    parser.add_argument("mode", choices=["e2e", "measure"])
+    parser.add_argument("mode", choices=["e2e", "measure", "demo"])
     parser.add_argument("--browser", choices=sorted(PROGRAMS), required=True)
     parser.add_argument("--out")
+    parser.add_argument("--games", type=int, default=2)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--short", action="store_true")
     args = parser.parse_args()
     missing = browsers.missing_build((
         (PAGE, browsers.WEB_BUILD),
@@ -353,7 +387,7 @@ def main():
     shutil.rmtree(args.out, ignore_errors=True)
     os.makedirs(args.out)
     try:
-        code = {"e2e": e2e, "measure": measure}[args.mode](args)
+        code = {"e2e": e2e, "measure": measure, "demo": demo}[args.mode](args)
     except Failure as e:
         print("\nFAILED: %s; logs and screenshots in %s" % (e, args.out), file=sys.stderr)
         return 1
