@@ -34,6 +34,19 @@ void ResetAll() {
 // A game some greedy moves in, so its end panel shows a score and tokens.
 quarro::Game PlayedGame(std::uint64_t seed, int moves) { return quarro::PlayGreedy(seed, moves); }
 
+// Column 5's piece onto column 4 (board positions 95 to 94) makes five 1s
+// on the bottom row; the 2s give the moves after it. Nothing arrives.
+quarro::Game ClearOnTheBottomRow() {
+  quarro::Game game = quarro::Game::Empty();
+  const char* rows[] = {"2.2....2.2", "1111.1.2.2"};
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < quarro::kColumns; ++c) {
+      game.Set(c, quarro::kRows - 2 + r, quarro::PieceFromCode(rows[r][c]));
+    }
+  }
+  return game;
+}
+
 // The assistant's scene, with its parts under short names.
 class PlayCycleTest : public ::testing::Test {
  protected:
@@ -284,6 +297,25 @@ TEST_F(PlayCycleTest, ABoardWithAFloatingPieceIsNeverPlayed) {
   EXPECT_TRUE(RunUntil([&] { return BrowserMoves(browser) > 0; }, 20000));
   RunFor(1000);
   EXPECT_EQ(view.panes[0], "Playing...");
+}
+
+// A clear on the bottom row at the slow pace: what stood on it has fallen
+// while its "+5" still floats over the board, and the game takes no drag
+// until that is gone.
+TEST_F(PlayCycleTest, NoDragWhileAClearsPointsStillFloatOverStandingCells) {
+  quarro::BrowserOptions options;
+  options.anim = quarro::AnimSpeed::Slow;
+  quarro::FakeBrowser& browser = AddBrowser(options);
+  browser.SetGame(ClearOnTheBottomRow());
+  StartAndLocate();
+  PressAutoPlay();
+  ASSERT_EQ(PlayActive, 1);
+  RunUntil([&] { return BrowserMoves(browser) >= 3; }, 30000);
+  cycle->ToggleAutoPlay();
+  const std::vector<std::string>& log = browser.Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "move 95 94 points 5 score 5"), log.end());
+  for (const std::string& line : log) EXPECT_FALSE(line.starts_with("busy ")) << line;
+  EXPECT_EQ(BrowserMoves(browser), 3);
 }
 
 TEST_F(PlayCycleTest, HoldingTheButtonStillForThreeSecondsStopsAutoPlay) {
