@@ -50,6 +50,9 @@ constexpr std::uint32_t kMonitorPeriod = 500;
 // Two looks this far apart that agree see a board at rest; a piece that
 // falls, flashes or is dragged changes cells in less.
 constexpr std::uint32_t kStillGap = 200;
+// A hint waits this long at most for the board to stand; the longest
+// cascade at the slow pace takes a few seconds.
+constexpr std::uint32_t kStandingWaitMs = 10000;
 // The user holds the primary button still this long to take the mouse back.
 constexpr std::uint32_t kMouseHoldMs = 3000;
 constexpr float kMouseRestRadius = 15.0f;
@@ -537,7 +540,12 @@ void PlayCycle::LearnArrivals(const BoardText& text) {
 void PlayCycle::ShowHint() {
   if (!screen_.IsReady() || PlayActive != 0 || MoveDone != 1) return;
   stopReason_.clear();
-  const BoardText text = screen_.ReadScreen();
+  // No other button's play starts while the board is waited for.
+  MoveDone = 0;
+  BoardText text;
+  const bool standing = ReadStandingBoard(&text);
+  MoveDone = 1;
+  if (!standing || PlayActive != 0) return;
   view_.SetBoardText(text);
   UpdateStatistics(text);
   const MoveList moves = engine_.Think(text);
@@ -567,10 +575,12 @@ void PlayCycle::PlayHint() {
   PlayWindow = screen_.gameWindow;
   stopReason_.clear();
   if (!screen_.IsActive()) screen_.Activate();
-  WaitPumping(500);
-  const BoardText text = screen_.ReadScreen();
+  // The game comes in front, then the board must stand.
+  WaitPumping(500 - kStillGap);
+  BoardText text;
+  const bool standing = ReadStandingBoard(&text);
   view_.SetBoardText(text);
-  if (!PlayableReading(text)) {
+  if (!standing || !PlayableReading(text)) {
     EndHintPlay();
     MoveDone = 1;
     return;
@@ -584,6 +594,17 @@ void PlayCycle::PlayHint() {
   } else {
     Arm(kPlayHintPoll, kPollPeriod);
   }
+}
+
+bool PlayCycle::ReadStandingBoard(BoardText* text) {
+  lookFresh_ = false;
+  *text = screen_.ReadScreen();
+  for (std::uint32_t waited = 0; !StandsStill(*text); waited += kStillGap) {
+    if (waited >= kStandingWaitMs) return false;
+    WaitPumping(kStillGap);
+    *text = screen_.ReadScreen();
+  }
+  return true;
 }
 
 void PlayCycle::PlayHintPollTimer() {

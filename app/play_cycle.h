@@ -135,6 +135,9 @@ class PlayCycle {
   // cells (and a panel's numbers) are as a look a moment earlier saw them.
   // Each reading is the next one's earlier look.
   bool StandsStill(const BoardText& text);
+  // For a hint: reads until two looks agree, a while at most; false when
+  // the board never stood. Dispatches messages meanwhile.
+  bool ReadStandingBoard(BoardText* text);
   // The next auto-play step, and a look shortly before it.
   void ArmStep(std::uint32_t ms);
   void StillLookTimer();
