@@ -28,7 +28,7 @@ struct ChaosOptions {
   double displayScale = 1.0;
   int defaultZoom = 100;
   // How the games move (a quarro::AnimSpeed); 0: still pictures.
-  int anim = 0;
+  int anim = 1;
 };
 
 // One kind of disturbance and how the assistant took it.
