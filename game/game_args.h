@@ -8,8 +8,8 @@
 
 #include "game/browser_family.h"
 #include "game/render.h"
-#include "game/session.h"
 #include "game/rules.h"
+#include "game/session.h"
 
 namespace quarro {
 
