@@ -6,7 +6,9 @@
 #include <string>
 
 #include "engine/arrivals.h"
+#include "imaging/analysis.h"
 #include "screen/activity_log.h"
+#include "screen/board_picture.h"
 #include "screen/display_colors.h"
 #include "screen/page_prep.h"
 #include "screen/page_scale_finder.h"
@@ -48,6 +50,9 @@ constexpr std::uint32_t kMonitorPeriod = 500;
 // Two looks this far apart that agree see a board at rest; a piece that
 // falls, flashes or is dragged changes cells in less.
 constexpr std::uint32_t kStillGap = 200;
+// A hint waits this long at most for the board to stand; the longest
+// cascade at the slow pace takes a few seconds.
+constexpr std::uint32_t kStandingWaitMs = 10000;
 // The user holds the primary button still this long to take the mouse back.
 constexpr std::uint32_t kMouseHoldMs = 3000;
 constexpr float kMouseRestRadius = 15.0f;
@@ -72,6 +77,15 @@ bool SameCells(const BoardText& a, const BoardText& b) {
     if (BoardTextAt(a, i) != BoardTextAt(b, i)) return false;
   }
   return true;
+}
+
+// Pieces on the board, or the end panel.
+bool ShowsGame(const BoardText& text) {
+  if (BoardTextAt(text, 104) == 'X') return true;
+  for (int i = 0; i < kCellCount; ++i) {
+    if (BoardTextAt(text, i) != '.') return true;
+  }
+  return false;
 }
 
 const char kGameNotFound[] = "Game Not Found";
@@ -386,31 +400,29 @@ void PlayCycle::StillLookTimer() {
   lookFresh_ = true;
 }
 
-bool PlayCycle::LookSawGame() const {
-  if (!lookTaken_) return false;
-  if (BoardTextAt(lookText_, 104) == 'X') return true;
-  for (int i = 0; i < kCellCount; ++i) {
-    if (BoardTextAt(lookText_, i) != '.') return true;
-  }
-  return false;
-}
-
 bool PlayCycle::StandsStill(const BoardText& text) {
   const bool panel = BoardTextAt(text, 104) == 'X';
   const int score = panel ? screen_.ReadFinalScore() : -1;
   const int tokens = panel ? screen_.ReadTokens() : -1;
   const std::uint32_t now = CurrentDesktop().TickCount();
+  // Cells that read the same can still be in motion: a clear's points float
+  // over them, a blink passes between the samples.
+  if (!panel && ScreenState == 3) {
+    picture_.Take(GameSnapshot.get(), screen_.GetAnchor());
+  } else {
+    picture_.Clear();
+  }
   // The panel is found by its own anchor or over the board, whose cells
   // then read or not: on it only its numbers count.
   const bool agree = lookFresh_ && now - lookTick_ >= kStillGap / 2 &&
-                     (panel || SameCells(text, lookText_)) && score == lookScore_ &&
-                     tokens == lookTokens_;
-  // A panel's numbers count up: they are read only when two looks agree.
-  // A board with no look since the last reading played on (a page being
-  // prepared takes none), or after one of no board and no panel (another
-  // page, one being drawn), has nothing that says it moves.
-  const bool still = agree || (!panel && (!lookFresh_ || !LookSawGame()));
+                     (panel || (SameCells(text, lookText_) && picture_.SameAs(lookPicture_))) &&
+                     score == lookScore_ && tokens == lookTokens_;
+  // A board or a panel stands only when it agrees with a look taken since
+  // the last reading played on (none is taken while the page is prepared);
+  // a reading of nothing of the game has nothing to play.
+  const bool still = agree || !ShowsGame(text);
   lookText_ = text;
+  std::swap(lookPicture_, picture_);
   lookScore_ = score;
   lookTokens_ = tokens;
   lookTick_ = now;
@@ -431,12 +443,14 @@ bool PlayCycle::PlayableReading(const BoardText& text) {
 
 void PlayCycle::PlayStep() {
   const BoardText text = screen_.ReadScreen();
+  // Pieces between rows that differ from the last look are a board in
+  // motion, read again soon; those that stand are misread or half drawn.
   // Not progress either: the watchdog still ends a wait that never settles.
-  if (!PlayableReading(text)) return;
   if (!StandsStill(text)) {
     stepInMotion_ = true;
     return;
   }
+  if (!PlayableReading(text)) return;
   UpdateStatistics(text);
   LearnArrivals(text);
   view_.SetBoardText(text);
@@ -535,7 +549,12 @@ void PlayCycle::LearnArrivals(const BoardText& text) {
 void PlayCycle::ShowHint() {
   if (!screen_.IsReady() || PlayActive != 0 || MoveDone != 1) return;
   stopReason_.clear();
-  const BoardText text = screen_.ReadScreen();
+  // No other button's play starts while the board is waited for.
+  MoveDone = 0;
+  BoardText text;
+  const bool standing = ReadStandingBoard(&text);
+  MoveDone = 1;
+  if (!standing || PlayActive != 0) return;
   view_.SetBoardText(text);
   UpdateStatistics(text);
   const MoveList moves = engine_.Think(text);
@@ -565,10 +584,12 @@ void PlayCycle::PlayHint() {
   PlayWindow = screen_.gameWindow;
   stopReason_.clear();
   if (!screen_.IsActive()) screen_.Activate();
-  WaitPumping(500);
-  const BoardText text = screen_.ReadScreen();
+  // The game comes in front, then the board must stand.
+  WaitPumping(500 - kStillGap);
+  BoardText text;
+  const bool standing = ReadStandingBoard(&text);
   view_.SetBoardText(text);
-  if (!PlayableReading(text)) {
+  if (!standing || !PlayableReading(text)) {
     EndHintPlay();
     MoveDone = 1;
     return;
@@ -582,6 +603,17 @@ void PlayCycle::PlayHint() {
   } else {
     Arm(kPlayHintPoll, kPollPeriod);
   }
+}
+
+bool PlayCycle::ReadStandingBoard(BoardText* text) {
+  lookFresh_ = false;
+  *text = screen_.ReadScreen();
+  for (std::uint32_t waited = 0; !StandsStill(*text); waited += kStillGap) {
+    if (waited >= kStandingWaitMs) return false;
+    WaitPumping(kStillGap);
+    *text = screen_.ReadScreen();
+  }
+  return true;
 }
 
 void PlayCycle::PlayHintPollTimer() {

@@ -13,6 +13,7 @@
 
 #include "app/play_view.h"
 #include "engine/engine.h"
+#include "screen/board_picture.h"
 #include "screen/game_screen.h"
 
 // Process-wide, like the play flags the cycle writes (PlayActive,
@@ -134,11 +135,12 @@ class PlayCycle {
   // cells (and a panel's numbers) are as a look a moment earlier saw them.
   // Each reading is the next one's earlier look.
   bool StandsStill(const BoardText& text);
+  // For a hint: reads until two looks agree, a while at most; false when
+  // the board never stood. Dispatches messages meanwhile.
+  bool ReadStandingBoard(BoardText* text);
   // The next auto-play step, and a look shortly before it.
   void ArmStep(std::uint32_t ms);
   void StillLookTimer();
-  // The last reading showed a board with pieces or the end panel.
-  bool LookSawGame() const;
   // The page of the window the game was last read in is between zoom keys:
   // unreadable for a moment, still the game's. A press of AutoPlay then is
   // taken, and auto-play brings the game in front, where the keys may go;
@@ -169,6 +171,10 @@ class PlayCycle {
   // The last look at the game for StandsStill: its cells, the panel's
   // numbers when it showed one (else -1), and when.
   BoardText lookText_;
+  // The board's picture of that look, and the one just taken (kept to
+  // reuse its memory).
+  BoardPicture lookPicture_;
+  BoardPicture picture_;
   int lookScore_ = -1;
   int lookTokens_ = -1;
   std::uint32_t lookTick_ = 0;

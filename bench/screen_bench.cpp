@@ -25,6 +25,8 @@ struct Scene {
     quarro::BrowserOptions options;
     // A browser whose page the locator leaves alone, so the size stays.
     options.family = quarro::BrowserFamily::Firefox;
+    // Still pictures: the cycle's cost, not the page's animation.
+    options.anim = quarro::AnimSpeed::None;
     options.page = {870 - quarro::FakeBrowser::kFrameWidth,
                     700 - quarro::FakeBrowser::kFrameHeight};
     const quarro::Game game = quarro::PlayGreedy(42, 10);

@@ -8,8 +8,8 @@
 
 #include "game/browser_family.h"
 #include "game/render.h"
-#include "game/session.h"
 #include "game/rules.h"
+#include "game/session.h"
 
 namespace quarro {
 
@@ -32,7 +32,7 @@ struct GameArgs {
   // keeps it; empty: not kept.
   std::string profilePath;
   // How the game moves (--anim none|normal|slow).
-  AnimSpeed anim = AnimSpeed::None;
+  AnimSpeed anim = AnimSpeed::Normal;
 };
 
 // False with a one-line reason for anything it does not understand.

@@ -15,7 +15,7 @@ TEST(GameArgs, EveryOptionAndTheDefaults) {
   EXPECT_EQ(a.defaultZoom, 100);
   EXPECT_FALSE(a.zoomGiven);
   EXPECT_EQ(a.profilePath, "");
-  EXPECT_EQ(a.anim, AnimSpeed::None);
+  EXPECT_EQ(a.anim, AnimSpeed::Normal);
   EXPECT_EQ(a.arrivals, ArrivalRule::Reference);
   ASSERT_TRUE(ParseGameArgs(
       {"--seed", "18446744073709551615", "--zoom", "125", "--page", "900x640", "--pos", "-10,20",
@@ -84,7 +84,7 @@ TEST(GameArgs, AnythingElseIsRefusedAndLeavesTheResultAlone) {
     GameArgs a;
     std::string error;
     EXPECT_FALSE(ParseGameArgs(args, &a, &error)) << args.back();
-    EXPECT_EQ(a.anim, AnimSpeed::None);
+    EXPECT_EQ(a.anim, AnimSpeed::Normal);
   }
   EXPECT_NE(GameUsage().find("lobby"), std::string::npos);
   EXPECT_NE(GameUsage().find("--browser chrome|firefox|ie"), std::string::npos);

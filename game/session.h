@@ -49,7 +49,7 @@ struct SessionOptions {
   // Whose zoom steps Ctrl+plus and Ctrl+minus walk, and whether the page
   // scale is rounded to sixtieths (Firefox).
   BrowserFamily family = BrowserFamily::Chrome;
-  AnimSpeed anim = AnimSpeed::None;
+  AnimSpeed anim = AnimSpeed::Normal;
   // How new pieces arrive (Game's rule).
   ArrivalRule arrivals = ArrivalRule::Reference;
 };

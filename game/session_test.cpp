@@ -35,7 +35,7 @@ int PlayOut(Session& s, int zoom) {
 }
 
 TEST(Session, GameAfterGameThroughPanelAndPortal) {
-  Session s(40);
+  Session s(SessionOptions{.seed = 40, .anim = AnimSpeed::None});
   const int moves = PlayOut(s, 100);
   ASSERT_EQ(s.GamesFinished(), 1);
   EXPECT_EQ(s.CurrentGame().MovesPlayed(), moves);
@@ -80,7 +80,7 @@ Point ButtonPoint(Screen screen) {
 }
 
 TEST(Session, EveryInterstitialInTurnCoversTheHomeIconAndLeadsToTheNextGame) {
-  Session s(SessionOptions{.seed = 7, .shortGames = true});
+  Session s(SessionOptions{.seed = 7, .shortGames = true, .anim = AnimSpeed::None});
   const struct {
     Screen page;
     int variant;
@@ -214,7 +214,7 @@ TEST(Session, DragsOffTheBoardOrIllegalChangeNothing) {
 }
 
 TEST(Session, ZoomedPageTakesZoomedDragsUntilReset) {
-  Session s(42, 110);
+  Session s(SessionOptions{.seed = 42, .zoomPercent = 110, .anim = AnimSpeed::None});
   int from = 0, to = 0;
   ASSERT_TRUE(ChooseGreedyMove(s.CurrentGame(), &from, &to));
   Drag(s, Aim(from, 110), Aim(to, 110));
@@ -544,7 +544,7 @@ TEST(SessionMotion, NormalHasACasualGamesPaceAndSlowTwiceIt) {
 }
 
 TEST(SessionMotion, WithoutAnimationTheGameIsItsStillPictures) {
-  Session s(SessionOptions{.seed = 9});
+  Session s(SessionOptions{.seed = 9, .anim = AnimSpeed::None});
   int from = 0, to = 0;
   for (int i = 0; i < 3 && ChooseGreedyMove(s.CurrentGame(), &from, &to); ++i) {
     const std::uint64_t revision = s.Revision();

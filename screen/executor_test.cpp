@@ -53,7 +53,7 @@ MoveList SomeMove(const quarro::Game& game) {
 }
 
 TEST_F(Executor, DragsMoveTheStackInTheGame) {
-  quarro::FakeBrowser& browser = ReadyBrowser();
+  quarro::FakeBrowser& browser = ReadyBrowser(StillPictures());
   Play();
   for (int i = 0; i < 12; ++i) {
     const MoveList move = SomeMove(browser.GetGame());

@@ -73,7 +73,7 @@ TEST_F(Reader, EveryScreenGivesItsStateAndStatusItems) {
   };
   for (const Case& c : cases) {
     ResetGameScreenState();
-    quarro::FakeBrowser& browser = AddBrowser();
+    quarro::FakeBrowser& browser = AddBrowser(StillPictures());
     GameScreen screen;
     // The page is sized (and the home icon position learnt) on the board
     // screen first; the portal pages are told apart only in a sized window.
@@ -113,7 +113,7 @@ TEST_F(Reader, ButtonsFoundOnPortalPagesAreClickedWhereTheyAre) {
 }
 
 TEST_F(Reader, ScoreAndTokensReadBackExactly) {
-  quarro::FakeBrowser& browser = AddBrowser();
+  quarro::FakeBrowser& browser = AddBrowser(StillPictures());
   GameScreen screen;
   int checked = 0;
   for (std::uint64_t seed = 1; seed <= kSeeds / 2; ++seed) {
@@ -134,7 +134,7 @@ TEST_F(Reader, ScoreAndTokensReadBackExactly) {
 // On the portal the end panel can rise over a board that is still found by
 // its own anchor; its score and tokens sit by the panel, not by the board.
 TEST_F(Reader, PanelOverAFoundBoardIsReadByThePanelsAnchor) {
-  quarro::FakeBrowser& browser = AddBrowser();
+  quarro::FakeBrowser& browser = AddBrowser(StillPictures());
   GameScreen screen;
   for (int i = 0; i < 7 && !(AnchorLocked && ScreenState == 3); ++i) screen.LocateGame();
   ASSERT_EQ(ScreenState, 3);

@@ -14,6 +14,13 @@
 #include "screen/scaled_window_test_util.h"
 #include "settings/settings.h"
 
+// Each state drawn at once: for cases that read frames, not a game in motion.
+inline quarro::BrowserOptions StillPictures() {
+  quarro::BrowserOptions options;
+  options.anim = quarro::AnimSpeed::None;
+  return options;
+}
+
 class ScreenTest : public ::testing::Test {
  protected:
   ScreenTest() {

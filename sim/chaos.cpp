@@ -114,6 +114,7 @@ class ChaosRun {
     o.shortGames = true;
     o.displayScale = options_.displayScale;
     o.defaultZoom = options_.defaultZoom;
+    o.anim = static_cast<quarro::AnimSpeed>(options_.anim);
     // Each family's own profile keeps the zoom the user gave the game.
     o.profile = &profiles_[family_];
     const ScaledScene page = SceneFor(options_.displayScale, options_.defaultZoom, family_);
@@ -123,6 +124,7 @@ class ChaosRun {
     desktop().SetForegroundWindow(browser_->Handle());
     ++browserSerial_;
     eventsSeen_ = 0;
+    logSeen_ = 0;
     recordedCurrent_ = false;
     lastScreen_ = browser_->GetView().screen;
   }
@@ -181,6 +183,12 @@ class ChaosRun {
     *screenChanged = false;
     if (!BrowserAlive()) return false;
     bool progressed = false;
+    const auto& log = browser_->Log();
+    for (; logSeen_ < log.size(); ++logSeen_) {
+      if (log[logSeen_].starts_with("busy ")) {
+        Fault(report_.playedInMotion, "a drag was pressed while a move played out");
+      }
+    }
     const auto& events = browser_->Events();
     for (; eventsSeen_ < events.size(); ++eventsSeen_) {
       using K = quarro::BrowserEvent::Kind;
@@ -504,6 +512,7 @@ class ChaosRun {
   int family_ = 0;
   std::uint64_t nextSeed_ = 1;
   std::size_t eventsSeen_ = 0;
+  std::size_t logSeen_ = 0;
   std::size_t inputsSeen_ = 0;
   bool recordedCurrent_ = false;
   Screen lastScreen_ = Screen::Board;

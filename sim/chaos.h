@@ -27,6 +27,8 @@ struct ChaosOptions {
   // The monitor's scale and the browsers' default zoom (see ScaledScene).
   double displayScale = 1.0;
   int defaultZoom = 100;
+  // How the games move (a quarro::AnimSpeed); 0: still pictures.
+  int anim = 1;
 };
 
 // One kind of disturbance and how the assistant took it.
@@ -49,13 +51,14 @@ struct ChaosReport {
   std::vector<ChaosKind> kinds;
   int gamesPerFamily[3] = {0, 0, 0};  // Chrome, Internet Explorer, Firefox
   // Faults; a clean run has all of them 0.
-  int silentStalls = 0;   // auto-play on, no progress for 10 minutes
-  int silentStops = 0;    // auto-play went off without a reason or the user
-  int doubleCounts = 0;   // a game counted more than once
-  int wrongReadings = 0;  // a count with another score or tokens, or no panel
-  int uncounted = 0;      // a game whose panel was left in peace, never counted
-  int outsideInputs = 0;  // a press, release or key of ours outside the game
-  int disagreements = 0;  // button look, flags and timers out of step
+  int silentStalls = 0;    // auto-play on, no progress for 10 minutes
+  int silentStops = 0;     // auto-play went off without a reason or the user
+  int doubleCounts = 0;    // a game counted more than once
+  int wrongReadings = 0;   // a count with another score or tokens, or no panel
+  int uncounted = 0;       // a game whose panel was left in peace, never counted
+  int outsideInputs = 0;   // a press, release or key of ours outside the game
+  int disagreements = 0;   // button look, flags and timers out of step
+  int playedInMotion = 0;  // a drag pressed while a move still played out
   std::uint64_t virtualMs = 0;
   double realSeconds = 0;
   // The first fault, in words, with where it happened.
@@ -63,7 +66,8 @@ struct ChaosReport {
 
   bool Clean() const {
     return silentStalls == 0 && silentStops == 0 && doubleCounts == 0 && wrongReadings == 0 &&
-           uncounted == 0 && outsideInputs == 0 && disagreements == 0 && refused == 0;
+           uncounted == 0 && outsideInputs == 0 && disagreements == 0 && refused == 0 &&
+           playedInMotion == 0;
   }
 };
 

@@ -95,6 +95,8 @@ TEST(DisplayColors, AnUnlearnableDisplayIsSaidSoAndNeverPlayed) {
   AssistantScene scene(3);
   quarro::BrowserOptions options;
   options.seed = 4;
+  // The frames the colours are learned from, as they were measured.
+  options.anim = quarro::AnimSpeed::None;
   options.displayColors = [profile](CxImage& picture) { profile->Apply(picture); };
   quarro::FakeBrowser& browser = quarro::AddFakeBrowser(scene.desktop, {40, 30}, options);
   scene.desktop.SetForegroundWindow(browser.Handle());

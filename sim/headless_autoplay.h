@@ -28,8 +28,9 @@ struct HeadlessOptions {
   int arrivals = 0;
   // The monitor's colour management (see BrowserOptions::displayColors).
   std::function<void(CxImage&)> displayColors;
-  // How the game moves (a quarro::AnimSpeed); 0: still pictures.
-  int anim = 0;
+  // How the game moves (a quarro::AnimSpeed): normal unless told; 0: still
+  // pictures.
+  int anim = 1;
 };
 
 // Where a user at a display scale has things: a monitor as laptops at that

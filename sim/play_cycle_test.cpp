@@ -16,6 +16,7 @@
 #include "game/policy.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_screen_on_failure.h"
+#include "screen/page_prep.h"
 #include "screen/page_scale_finder.h"
 #include "settings/settings.h"
 #include "sim/assistant_scene.h"
@@ -34,6 +35,19 @@ void ResetAll() {
 
 // A game some greedy moves in, so its end panel shows a score and tokens.
 quarro::Game PlayedGame(std::uint64_t seed, int moves) { return quarro::PlayGreedy(seed, moves); }
+
+// Column 5's piece onto column 4 (board positions 95 to 94) makes five 1s
+// on the bottom row; the 2s give the moves after it. Nothing arrives.
+quarro::Game ClearOnTheBottomRow() {
+  quarro::Game game = quarro::Game::Empty();
+  const char* rows[] = {"2.2....2.2", "1111.1.2.2"};
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < quarro::kColumns; ++c) {
+      game.Set(c, quarro::kRows - 2 + r, quarro::PieceFromCode(rows[r][c]));
+    }
+  }
+  return game;
+}
 
 // The assistant's scene, with its parts under short names.
 class PlayCycleTest : public ::testing::Test {
@@ -285,6 +299,70 @@ TEST_F(PlayCycleTest, ABoardWithAFloatingPieceIsNeverPlayed) {
   EXPECT_TRUE(RunUntil([&] { return BrowserMoves(browser) > 0; }, 20000));
   RunFor(1000);
   EXPECT_EQ(view.panes[0], "Playing...");
+}
+
+// A clear on the bottom row at the slow pace: what stood on it has fallen
+// while its "+5" still floats over the board, and the game takes no drag
+// until that is gone.
+TEST_F(PlayCycleTest, NoDragWhileAClearsPointsStillFloatOverStandingCells) {
+  quarro::BrowserOptions options;
+  options.anim = quarro::AnimSpeed::Slow;
+  quarro::FakeBrowser& browser = AddBrowser(options);
+  browser.SetGame(ClearOnTheBottomRow());
+  StartAndLocate();
+  PressAutoPlay();
+  ASSERT_EQ(PlayActive, 1);
+  RunUntil([&] { return BrowserMoves(browser) >= 3; }, 30000);
+  cycle->ToggleAutoPlay();
+  const std::vector<std::string>& log = browser.Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "move 95 94 points 5 score 5"), log.end());
+  for (const std::string& line : log) EXPECT_FALSE(line.starts_with("busy ")) << line;
+  EXPECT_EQ(BrowserMoves(browser), 3);
+}
+
+// Show Hint and Play Hint pressed the moment the user let a move go: both
+// wait for the board the move leaves, the one to show its move, the other
+// to play it on a board that takes it.
+TEST_F(PlayCycleTest, HintsWaitForTheBoardAUsersMoveLeaves) {
+  quarro::BrowserOptions options;
+  options.anim = quarro::AnimSpeed::Slow;
+  quarro::FakeBrowser& browser = AddBrowser(options);
+  AlwaysHint = false;  // the monitor keeps its hands off the hint
+  browser.SetGame(quarro::Game::Empty());
+  StartAndLocate();
+  // Auto-play prepares the page (its zoom reset blanks the page a moment).
+  PressAutoPlay();
+  ASSERT_TRUE(RunUntil([&] { return PagePrepState() == PrepState::Locked; }, 20000));
+  cycle->ToggleAutoPlay();
+  for (const bool play : {false, true}) {
+    SCOPED_TRACE(play ? "Play Hint" : "Show Hint");
+    browser.SetGame(ClearOnTheBottomRow());
+    RunFor(1000);
+    // Column 5's piece onto column 4, by the user's hand.
+    const Point from = quarro::CellPoint(5, 9), to = quarro::CellPoint(4, 9);
+    desktop.UserMoveCursor({40 + from.x - 2, 30 + from.y - 1});
+    desktop.UserButton(virtual_keys::LeftButton, true);
+    desktop.UserMoveCursor({40 + to.x - 2, 30 + to.y - 1});
+    desktop.UserButton(virtual_keys::LeftButton, false);
+    ASSERT_EQ(BrowserMoves(browser), play ? 2 : 1);
+    ASSERT_TRUE(browser.CurrentSession().Animating());
+    const int hintsBefore = view.hintWrites;
+    if (play) {
+      cycle->PlayHint();
+      ASSERT_TRUE(RunUntil([&] { return cycle->MoveDone == 1 && PlayActive == 0; }, 15000));
+      EXPECT_EQ(BrowserMoves(browser), 3) << "the hint's drag was not taken";
+      for (const std::string& line : browser.Log()) EXPECT_FALSE(line.starts_with("busy ")) << line;
+    } else {
+      // The rules are done at once: the page shows this when it stands.
+      const std::string standing = browser.ExpectedText();
+      cycle->ShowHint();
+      ASSERT_TRUE(RunUntil([&] { return view.hintWrites > hintsBefore; }, 15000));
+      EXPECT_EQ(view.board, standing);
+      Engine::LoadBoard(standing);
+      const Engine::Move best = Engine::FindBestMove();
+      EXPECT_EQ(view.hint, (MoveList{best.from, best.to}));
+    }
+  }
 }
 
 TEST_F(PlayCycleTest, HoldingTheButtonStillForThreeSecondsStopsAutoPlay) {

@@ -63,7 +63,7 @@ struct BrowserOptions {
   std::uint32_t zoomRedrawMs = 0;
   // How the game moves, on the desktop's clock (virtual time); none: each
   // state at once, the still pictures.
-  AnimSpeed anim = AnimSpeed::None;
+  AnimSpeed anim = AnimSpeed::Normal;
 };
 
 // What the game saw happen, in order.

@@ -85,7 +85,7 @@ TEST_P(FakeBrowserFamilies, WindowsHaveTheFamilysClassesAndFrame) {
   EXPECT_TRUE(ParseBrowserFamily(f.name, &parsed));
   EXPECT_EQ(parsed, f.family);
 
-  FakeBrowser& browser = AddBrowser();
+  FakeBrowser& browser = AddBrowser({.anim = AnimSpeed::None});
   EXPECT_EQ(desktop.ClassName(browser.Handle(), 100), f.topClass);
   Rect outer;
   ASSERT_TRUE(desktop.WindowRect(browser.Handle(), &outer));
@@ -123,7 +123,7 @@ TEST_P(FakeBrowserFamilies, WindowsHaveTheFamilysClassesAndFrame) {
 }
 
 TEST_P(FakeBrowserFamilies, DragsLandOnTheCellsUnderThePointer) {
-  FakeBrowser& browser = AddBrowser();
+  FakeBrowser& browser = AddBrowser({.anim = AnimSpeed::None});
   for (int zoom : {100, 110}) {
     browser.UserZoomKeys(zoom == 100 ? 0 : 1);
     ASSERT_EQ(browser.ZoomPercent(), zoom);
@@ -265,7 +265,7 @@ TEST_P(FakeBrowserFamilies, DisplayScaleDefaultZoomAndRememberedZoom) {
 // The assistant finds a zoomed window, resets the zoom with Ctrl+0 (into the
 // focused page area), then reads every board exactly, and the end panel.
 TEST_P(FakeBrowserFamilies, AssistantResetsTheZoomAndReadsTheGame) {
-  FakeBrowser& browser = AddBrowser({.zoomPercent = 125});
+  FakeBrowser& browser = AddBrowser({.zoomPercent = 125, .anim = AnimSpeed::None});
   desktop.SetFocus(browser.PageArea());
   GameScreen screen;
   for (int i = 0; i < 7; ++i) EXPECT_FALSE(screen.LocateGame());  // zoomed: no anchor

@@ -33,7 +33,7 @@ TEST(PageQuery, GivesTheGameTheAddressAsksFor) {
     EXPECT_EQ(args.shortGames, c.shortGames);
     EXPECT_EQ(args.screen, c.screen);
     EXPECT_EQ(args.zoomPercent, 100);
-    EXPECT_EQ(args.anim, AnimSpeed::None);
+    EXPECT_EQ(args.anim, AnimSpeed::Normal);
   }
   for (AnimSpeed speed : {AnimSpeed::None, AnimSpeed::Normal, AnimSpeed::Slow}) {
     GameArgs args;

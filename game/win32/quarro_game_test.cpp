@@ -35,9 +35,12 @@ std::wstring TempFile(const wchar_t* stem) {
 // One run of the program, closed at the end of the test.
 class RunningGame {
  public:
+  // Still pictures unless the case asks for motion: most compare the
+  // window's pixels with the renderer's picture of the state.
   explicit RunningGame(const std::wstring& args) : log_(TempFile(L"quarro-game-")) {
+    const std::wstring still = args.find(L"--anim") == std::wstring::npos ? L" --anim none" : L"";
     started_ = process_.Start(L"\"" + win32_test::ExeFolder() + L"quarro-game.exe\" " + args +
-                              L" --log \"" + log_ + L"\"");
+                              still + L" --log \"" + log_ + L"\"");
   }
   ~RunningGame() {
     process_.Stop();

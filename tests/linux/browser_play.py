@@ -125,8 +125,7 @@ class Run:
             query += "&screen=" + start_screen
         if self.scale:
             query += "&canvas=css"
-        if anim != "none":
-            query += "&anim=" + anim
+        query += "&anim=" + anim
         self.page_url = self.url + query
         self.browser_proc = None
         self.window = None
@@ -481,7 +480,7 @@ def main():
     parser.add_argument("--display-scale", type=float, default=1.0)
     parser.add_argument("--color-profile")
     # How the page's game moves (&anim=); none: still pictures.
-    parser.add_argument("--anim", choices=["none", "normal", "slow"], default="none")
+    parser.add_argument("--anim", choices=["none", "normal", "slow"], default="normal")
     args = parser.parse_args()
     if args.color_profile and args.browser != "chromium":
         parser.error("--color-profile is Chromium's")

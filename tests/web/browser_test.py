@@ -205,7 +205,8 @@ class Test:
         self.browser = name
         self.proc = None
         seed = BROWSERS[name]["seed"]
-        url = "%s?seed=%d" % (self.server.url, seed)
+        # Still pictures: the page is held against the renderer's, pixel for pixel.
+        url = "%s?seed=%d&anim=none" % (self.server.url, seed)
         expected, _ = self.render("board-%d" % seed, "--seed", str(seed))
         board = lambda s, t: s == 3 and t == expected
         try:
@@ -290,7 +291,7 @@ class Test:
                 ["--no-home"] if interstitial else [])
             want, _ = self.render(screen, *args)
             since = len(self.log())
-            self.open_url("%s?seed=%d&screen=%s" % (self.server.url, seed, screen))
+            self.open_url("%s?seed=%d&screen=%s&anim=none" % (self.server.url, seed, screen))
             self.wait_log(screen, r"screen %s%s" % (screen, " no-home" if interstitial
                                                     else ""), since)
             # Two screens may read alike: the pixels tell the new page is up.

@@ -86,6 +86,7 @@ int RunChaosCommand(const HeadlessOptions& base, std::uint64_t seed, int thinkSp
   options.hours = hours;
   options.displayScale = base.displayScale;
   options.defaultZoom = base.defaultZoom;
+  options.anim = base.anim;
   HeadlessCallbacks callbacks;
   callbacks.onGame = [](const HeadlessGame& g) { PrintGame(g); };
   const ChaosReport report = RunChaos(options, callbacks);
@@ -116,6 +117,7 @@ int RunChaosCommand(const HeadlessOptions& base, std::uint64_t seed, int thinkSp
       report.doubleCounts, report.wrongReadings, report.uncounted, report.outsideInputs,
       report.disagreements, report.refused, report.gamesPerFamily[0], report.gamesPerFamily[2],
       report.gamesPerFamily[1]);
+  std::printf("played-in-motion %d\n", report.playedInMotion);
   if (!report.Clean()) {
     std::fprintf(stderr, "mimbo autoplay: %s\n", report.firstFault.c_str());
     return 1;
