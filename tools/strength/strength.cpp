@@ -110,9 +110,15 @@ int main(int argc, char** argv) {
     }
   }
   LookAhead = lookAhead;
+  // The board weights set are the look-ahead's too, when it plays.
+  if (lookAhead == 1) LookAheadTuning = SampledTuning.board;
   LearnedArrivals.Reset();
 
   long long score = 0, tokens = 0, moves = 0, lamps = 0, bonuses = 0;
+  // Points by the move's number in the game, in steps of 25: what a longer
+  // game is worth.
+  constexpr int kStages = 10;
+  long long stagePoints[kStages] = {}, stageMoves[kStages] = {};
   std::vector<double> ms;
   for (int s = seed; s < seed + games; ++s) {
     quarro::Game g(static_cast<std::uint64_t>(s), rule);
@@ -128,10 +134,14 @@ int main(int argc, char** argv) {
       ms.push_back(
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
               .count());
-      if (m.from < 0 || !g.Move(m.from, m.to).legal) {
+      const int stage = std::min(g.MovesPlayed() / 25, kStages - 1);
+      const quarro::MoveOutcome out = g.Move(m.from, m.to);
+      if (m.from < 0 || !out.legal) {
         std::fprintf(stderr, "mimbo-strength: seed %d move %d refused\n", s, g.MovesPlayed());
         return 1;
       }
+      stagePoints[stage] += out.points;
+      ++stageMoves[stage];
       lampMoves += g.AnyColumnFull();
       if (!g.Over()) {
         LearnedArrivals.Observe(before, m.from, m.to, g.BoardText(), g.MovesPlayed() - 1);
@@ -161,5 +171,12 @@ int main(int argc, char** argv) {
       games, score, tokens, moves, bonuses, lamps, hours, static_cast<double>(score) / games,
       static_cast<double>(moves) / games, static_cast<double>(bonuses) / games, tokens / hours,
       at(0.5), at(0.95), ms.empty() ? 0.0 : ms.back());
+  std::printf("points-per-move-by-25-moves");
+  for (int i = 0; i < kStages; ++i) {
+    std::printf(" %.1f/%lld",
+                stageMoves[i] > 0 ? static_cast<double>(stagePoints[i]) / stageMoves[i] : 0.0,
+                stageMoves[i]);
+  }
+  std::printf("\n");
   return 0;
 }
