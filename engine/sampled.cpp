@@ -179,6 +179,7 @@ bool SampledFuture(const Candidate& m, int index, Context& c, std::int64_t* mean
     int arrivalGroups = 0;
     const int arrived = Resolve(board, c.highScore, &arrivalGroups);
     ++c.positions;
+    if (sw.lamp != 0 && *std::max_element(board.height, board.height + N) >= N) sum -= sw.lamp;
 
     int kept = 0;
     int best = 0;
@@ -230,7 +231,7 @@ bool SampledFuture(const Candidate& m, int index, Context& c, std::int64_t* mean
 
 Engine::Move SampledBestMove(SampledStats* stats) {
   const Engine::Move none{-11, -11};
-  Context c{&LookAheadTuning,
+  Context c{&SampledTuning.board,
             &SampledTuning,
             &ActiveArrivals(),
             ActiveMoveNumber(),

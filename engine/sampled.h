@@ -9,10 +9,16 @@
 #include <cstdint>
 
 #include "engine/engine.h"
+#include "engine/lookahead.h"
 
-// Scores in sixteenths of a point, as the look-ahead's (whose board weights
-// it shares).
+// Scores in sixteenths of a point, as the look-ahead's.
 struct SampledWeights {
+  // The board's shape, weighed as the look-ahead weighs it but tuned for
+  // boards the sampled arrivals have already filled.
+  LookAheadWeights board{};
+  // A move after which a column stands full costs play time: the game
+  // warns, and the move after it waits.
+  std::int32_t lamp = 0;
   std::int32_t width = 24;        // first moves met with sampled arrivals
   std::int32_t samples = 16;      // arrivals sampled for each of them
   std::int32_t replyWidth = 8;    // replies to a sample given one more ply

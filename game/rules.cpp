@@ -64,6 +64,7 @@ Game::Game(std::uint64_t seed, ArrivalRule rule) : rng_(seed), rule_(rule) {
   }
   // The opening board holds no ready-made group; clearing them is free.
   Resolve();
+  specialGroups_ = 0;
 }
 
 Game Game::Empty() {
@@ -250,7 +251,10 @@ int Game::Resolve(int* cleared) {
         const int n = CountGroup(c, r, p.kind, &doubled, &seen);
         if (n < 5) continue;
         points += doubled ? 2 * n : n;
-        if (p.kind == kSpecialKind) points += 500;
+        if (p.kind == kSpecialKind) {
+          points += 500;
+          ++specialGroups_;
+        }
         gone += n;
         RemoveGroup(c, r, p.kind);
       }

@@ -105,6 +105,8 @@ class Game {
   int Score() const { return score_; }
   int Tokens() const { return score_ / 10; }
   int MovesPlayed() const { return moves_; }
+  // Groups of the special kind cleared in this game, each worth its bonus.
+  int SpecialGroups() const { return specialGroups_; }
   ArrivalRule Arrivals() const { return rule_; }
 
   bool AnyColumnFull() const;
@@ -130,6 +132,7 @@ class Game {
   Random rng_;
   int score_ = 0;
   int moves_ = 0;
+  int specialGroups_ = 0;
   bool over_ = false;
   bool arrivals_ = true;
   int extraArrivals_ = 0;

@@ -74,6 +74,7 @@ struct ClearCase {
   int fromPos, toPos;
   int points;
   int cleared;
+  int specialGroups = 0;  // kind-6 groups cleared, each with its bonus
 };
 
 void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
@@ -88,6 +89,7 @@ TEST_P(Clearing, ScoresAsTheEngineCounts) {
   EXPECT_EQ(out.points, c.points);
   EXPECT_EQ(out.cleared, c.cleared);
   EXPECT_EQ(g.Score(), c.points);
+  EXPECT_EQ(g.SpecialGroups(), c.specialGroups);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,7 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
         ClearCase{"four_do_not_clear", {"2........2", "22.......1"}, 89, 92, 0, 0},
         // Marked pieces alone never start a group, however many there are.
         ClearCase{"marked_only", {"n........n", "nnnq.....1"}, 89, 94, 0, 0},
-        ClearCase{"special_five", {"6........6", "666......1"}, 89, 93, 505, 5},
+        ClearCase{"special_five", {"6........6", "666......1"}, 89, 93, 505, 5, 1},
+        // Four kind-6 pieces next to each other earn nothing yet.
+        ClearCase{"special_four", {"6........6", "66.......1"}, 89, 92, 0, 0, 0},
+        // The 2s clear and the 6 above them falls into a bonus group.
+        ClearCase{
+            "special_cascade", {"6.........", "2222......", "66664....2"}, 99, 94, 510, 10, 1},
         // Clearing the 2s drops the 3 into a row of four 3s: 5 + 5.
         ClearCase{"cascade", {"3.........", "2222......", "33334....2"}, 99, 94, 10, 10}),
     [](const auto& info) { return std::string(info.param.name); });

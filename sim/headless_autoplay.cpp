@@ -142,6 +142,7 @@ HeadlessReport RunHeadlessAutoPlay(const HeadlessOptions& options,
       g.score = game.Score();
       g.tokens = game.Tokens();
       g.moves = game.MovesPlayed();
+      g.kind6Bonuses = game.SpecialGroups();
       finished.push_back(g);
       // As a user who wants no more games: the cycle stops at this panel.
       if (g.number >= options.games) AlwaysPlayAgain = false;

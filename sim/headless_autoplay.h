@@ -54,7 +54,8 @@ struct HeadlessGame {
   int score = -1;  // as the game reports it
   int tokens = -1;
   int moves = 0;
-  int scoreRead = -1;  // as the assistant read it off the end panel
+  int kind6Bonuses = 0;  // groups of kind 6 cleared, each with its bonus
+  int scoreRead = -1;    // as the assistant read it off the end panel
   int tokensRead = -1;
 };
 

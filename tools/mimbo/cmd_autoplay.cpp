@@ -228,6 +228,9 @@ int RunAutoplay(const std::vector<std::string>& args) {
   std::printf("think-charged %.1f\n", static_cast<double>(report.thinkChargedMs) / 1000.0);
   std::printf("moving-readings %d\n", report.movingReadings);
   std::printf("played-in-motion %d\n", report.playedInMotion);
+  int bonuses = 0;
+  for (int i = 0; i < n; ++i) bonuses += report.games[i].kind6Bonuses;
+  std::printf("kind6-bonuses %d\n", bonuses);
   if (progress && !report.searchMicros.empty()) {
     std::vector<std::uint32_t> us = report.searchMicros;
     std::sort(us.begin(), us.end());
