@@ -7,6 +7,8 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
+import tempfile
 import time
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -26,6 +28,29 @@ def missing_build(builds):
         if not os.path.exists(path):
             return "%s is missing; build it: %s" % (path, how)
     return None
+
+
+def run_mode(args, modes, prefix, tools):
+    """Runs modes[args.mode](args) once every tool is installed, with args.out
+    made a fresh folder (a temporary one without --out, kept only when
+    something failed); a Failure is said with where the logs are. Returns the
+    exit code."""
+    for tool in tools:
+        if shutil.which(tool) is None:
+            print("%s is not installed" % tool, file=sys.stderr)
+            return 1
+    temporary = args.out is None
+    args.out = os.path.abspath(args.out or tempfile.mkdtemp(prefix=prefix))
+    shutil.rmtree(args.out, ignore_errors=True)
+    os.makedirs(args.out)
+    try:
+        code = modes[args.mode](args)
+    except Failure as e:
+        print("\nFAILED: %s; logs and screenshots in %s" % (e, args.out), file=sys.stderr)
+        return 1
+    if code == 0 and temporary:
+        shutil.rmtree(args.out, ignore_errors=True)
+    return code
 
 
 class Process:

@@ -53,8 +53,6 @@ constexpr std::uint32_t kMonitor = 1;
 constexpr std::uint32_t kCursorAsMetadata = 4;
 // Kept until the user revokes it.
 constexpr std::uint32_t kPersistUntilRevoked = 2;
-// Linux input event codes of the buttons (BTN_LEFT and on).
-constexpr std::int32_t kButtonLeft = 0x110, kButtonRight = 0x111, kButtonMiddle = 0x112;
 constexpr WindowHandle kDesktopHandle = 1;
 constexpr WindowHandle kScreenHandle = 2;
 constexpr char kScreenTitle[] = "Screen cast";
@@ -561,22 +559,11 @@ bool Desktop::SendInput(const Input& input) {
     cursor_ = p;
     hand_.Sent(p, NowMs());
   }
-  static constexpr struct {
-    std::uint32_t flag;
-    std::int32_t code;
-    int key;
-    bool down;
-  } kButtons[] = {
-      {mouse_flags::LeftDown, kButtonLeft, virtual_keys::LeftButton, true},
-      {mouse_flags::LeftUp, kButtonLeft, virtual_keys::LeftButton, false},
-      {mouse_flags::RightDown, kButtonRight, virtual_keys::RightButton, true},
-      {mouse_flags::RightUp, kButtonRight, virtual_keys::RightButton, false},
-      {mouse_flags::MiddleDown, kButtonMiddle, virtual_keys::MiddleButton, true},
-      {mouse_flags::MiddleUp, kButtonMiddle, virtual_keys::MiddleButton, false},
-  };
-  for (const auto& b : kButtons) {
+  for (const wayland::ButtonChange& b : wayland::kButtonChanges) {
     if ((m.flags & b.flag) == 0) continue;
-    if (!Notify("NotifyPointerButton", "iu", b.code, b.down ? 1u : 0u)) return false;
+    if (!Notify("NotifyPointerButton", "iu", static_cast<std::int32_t>(b.code), b.down ? 1u : 0u)) {
+      return false;
+    }
     if (b.down) {
       down_.insert(b.key);
     } else {

@@ -37,10 +37,6 @@ namespace {
 constexpr int kFrameTimeoutMs = 2000;
 // How long an activation may take to be reported.
 constexpr int kActivateTimeoutMs = 200;
-// Linux input event codes of the buttons (BTN_LEFT and on).
-constexpr std::uint32_t kButtonLeft = 0x110;
-constexpr std::uint32_t kButtonRight = 0x111;
-constexpr std::uint32_t kButtonMiddle = 0x112;
 // The handle of the desktop itself; toplevels count from the next one.
 constexpr WindowHandle kDesktopHandle = 1;
 
@@ -654,20 +650,7 @@ bool Desktop::SendInput(const Input& input) {
     zwlr_virtual_pointer_v1_frame(pointer_);
     cursor_ = p;
   }
-  static constexpr struct {
-    std::uint32_t flag;
-    std::uint32_t code;
-    int key;
-    bool down;
-  } kButtons[] = {
-      {mouse_flags::LeftDown, kButtonLeft, virtual_keys::LeftButton, true},
-      {mouse_flags::LeftUp, kButtonLeft, virtual_keys::LeftButton, false},
-      {mouse_flags::RightDown, kButtonRight, virtual_keys::RightButton, true},
-      {mouse_flags::RightUp, kButtonRight, virtual_keys::RightButton, false},
-      {mouse_flags::MiddleDown, kButtonMiddle, virtual_keys::MiddleButton, true},
-      {mouse_flags::MiddleUp, kButtonMiddle, virtual_keys::MiddleButton, false},
-  };
-  for (const auto& b : kButtons) {
+  for (const wayland::ButtonChange& b : wayland::kButtonChanges) {
     if ((m.flags & b.flag) == 0) continue;
     SendButton(b.code, b.down);
     if (b.down) {

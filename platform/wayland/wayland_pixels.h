@@ -31,4 +31,22 @@ std::uint32_t KeySymOf(int virtualKey);
 // Where an absolute move (0..65535 over area, as Windows maps it) lands.
 Point AbsolutePoint(std::int32_t dx, std::int32_t dy, const Rect& area);
 
+// What a mouse send's flag presses or releases: the button's Linux input
+// event code (BTN_LEFT and on), which both Wayland ways send, and the
+// virtual key the desktop then reports held.
+struct ButtonChange {
+  std::uint32_t flag;
+  std::uint32_t code;
+  int key;
+  bool down;
+};
+inline constexpr ButtonChange kButtonChanges[] = {
+    {mouse_flags::LeftDown, 0x110, virtual_keys::LeftButton, true},
+    {mouse_flags::LeftUp, 0x110, virtual_keys::LeftButton, false},
+    {mouse_flags::RightDown, 0x111, virtual_keys::RightButton, true},
+    {mouse_flags::RightUp, 0x111, virtual_keys::RightButton, false},
+    {mouse_flags::MiddleDown, 0x112, virtual_keys::MiddleButton, true},
+    {mouse_flags::MiddleUp, 0x112, virtual_keys::MiddleButton, false},
+};
+
 }  // namespace wayland

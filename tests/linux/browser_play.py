@@ -36,11 +36,9 @@ build/native-release/app/linux/quarro-mimbo (native-release preset).
 import argparse
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -488,24 +486,12 @@ def main():
         parser.error("bad number")
     if missing_build(RELEASE_BUILD + " --target quarro-mimbo"):
         return 1
-    for tool in ("xdotool", "import", PROGRAMS[args.browser]) + (() if os.environ.get(
-            "DISPLAY") else ("Xvfb",) + tuple(a for a in WINDOW_MANAGERS.get(args.wm, []) if a[0] != "-")):
-        if shutil.which(tool) is None:
-            print("%s is not installed" % tool, file=sys.stderr)
-            return 1
     # Without --out the logs and screenshots are kept only when something failed.
-    temporary = args.out is None
-    args.out = os.path.abspath(args.out or tempfile.mkdtemp(prefix="quarro-linux-"))
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
-    try:
-        code = {"demo": demo, "e2e": e2e, "measure": measure}[args.mode](args)
-    except Failure as e:
-        print("\nFAILED: %s; logs and screenshots in %s" % (e, args.out), file=sys.stderr)
-        return 1
-    if code == 0 and temporary:
-        shutil.rmtree(args.out, ignore_errors=True)
-    return code
+    tools = ("xdotool", "import", PROGRAMS[args.browser])
+    if not os.environ.get("DISPLAY"):
+        tools += ("Xvfb",) + tuple(a for a in WINDOW_MANAGERS.get(args.wm, []) if a[0] != "-")
+    return browsers.run_mode(args, {"demo": demo, "e2e": e2e, "measure": measure},
+                             "quarro-linux-", tools)
 
 
 if __name__ == "__main__":

@@ -377,23 +377,9 @@ def main():
     if missing:
         print(missing, file=sys.stderr)
         return 1
-    for tool in ("sway", "swaymsg", "grim", PROGRAMS[args.browser]):
-        if shutil.which(tool) is None:
-            print("%s is not installed" % tool, file=sys.stderr)
-            return 1
     # Without --out the logs and screenshots are kept only when something failed.
-    temporary = args.out is None
-    args.out = os.path.abspath(args.out or tempfile.mkdtemp(prefix="quarro-sway-"))
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
-    try:
-        code = {"e2e": e2e, "measure": measure, "demo": demo}[args.mode](args)
-    except Failure as e:
-        print("\nFAILED: %s; logs and screenshots in %s" % (e, args.out), file=sys.stderr)
-        return 1
-    if code == 0 and temporary:
-        shutil.rmtree(args.out, ignore_errors=True)
-    return code
+    return browsers.run_mode(args, {"e2e": e2e, "measure": measure, "demo": demo}, "quarro-sway-",
+                             ("sway", "swaymsg", "grim", PROGRAMS[args.browser]))
 
 
 if __name__ == "__main__":
