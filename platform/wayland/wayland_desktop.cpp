@@ -566,16 +566,9 @@ bool Desktop::CopyFrame(FrameState* state) {
 
 bool Desktop::CaptureScreen(std::int32_t left, std::int32_t top, std::int32_t width,
                             std::int32_t height, CxImage* out) {
-  if (out == nullptr) return false;
-  if (width <= 0 || height <= 0 || !Alive()) {
-    out->Clear();
-    return false;
-  }
+  if (!wayland::BlackCapture(width, height, Alive(), out)) return false;
   CxImage& image = *out;
-  if (!image.CreateForOverwrite(width, height, 24)) return false;
   EmptiedUnlessKept result(image);
-  // Outside the screen reads black.
-  for (std::int32_t y = 0; y < height; ++y) std::memset(image.RowFromTop(y), 0, 3u * width);
   FrameState state;
   if (!CopyFrame(&state)) return false;
   wayland::CopyFrame(

@@ -3,6 +3,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "imaging/cximage.h"
 
@@ -121,6 +122,17 @@ Point AbsolutePoint(std::int32_t dx, std::int32_t dy, const Rect& area) {
     return static_cast<std::int32_t>((v * size) >> 16);
   };
   return {area.left + scale(dx, area.Width()), area.top + scale(dy, area.Height())};
+}
+
+bool BlackCapture(std::int32_t width, std::int32_t height, bool alive, CxImage* out) {
+  if (out == nullptr) return false;
+  if (width <= 0 || height <= 0 || !alive) {
+    out->Clear();
+    return false;
+  }
+  if (!out->CreateForOverwrite(width, height, 24)) return false;
+  for (std::int32_t y = 0; y < height; ++y) std::memset(out->RowFromTop(y), 0, 3u * width);
+  return true;
 }
 
 }  // namespace wayland

@@ -25,6 +25,11 @@ void CopyFrame(const std::uint8_t* frame, std::int32_t width, std::int32_t heigh
                std::int32_t stride, FrameFormat format, bool yInvert, std::int32_t left,
                std::int32_t top, CxImage* image);
 
+// The capture's picture made ready, width x height and black (what lies
+// outside the screen reads); false, the picture emptied where it exists,
+// when there is nothing to capture from or no such picture can be made.
+bool BlackCapture(std::int32_t width, std::int32_t height, bool alive, CxImage* out);
+
 // The XKB key symbol of a Windows virtual key the program sends; 0 for none.
 std::uint32_t KeySymOf(int virtualKey);
 
